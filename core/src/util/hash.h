@@ -1,0 +1,29 @@
+// Fast non-cryptographic hashing with a fixed key (repeatable from run to
+// run), and hash functors for text-keyed robin-map containers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
+namespace gyx {
+
+inline uint64_t hash_bytes(const void* data, size_t size) { return XXH3_64bits(data, size); }
+
+inline uint64_t hash_text(std::string_view s) { return XXH3_64bits(s.data(), s.size()); }
+
+// Heterogeneous text hash: look up std::string keys by std::string_view.
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return static_cast<size_t>(hash_text(s)); }
+};
+struct TextEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const { return a == b; }
+};
+
+}  // namespace gyx

@@ -1,0 +1,60 @@
+#include "util/path.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace gyx::path {
+namespace {
+
+TEST(PathOrder, SortsComponentByComponent) {
+  std::vector<std::string> paths = {"a.py", "a/b.py", "b", "a/b/c.py", "..", ".", "/", "a-b/x.py", "a/"};
+  std::sort(paths.begin(), paths.end(), Less{});
+  // "a" and "a/" are equal and stable_sort is not needed: both precede a-b.
+  std::vector<std::string> want = {"/", ".", "..", "a/", "a/b/c.py", "a/b.py", "a-b/x.py", "a.py", "b"};
+  EXPECT_EQ(paths, want);
+}
+
+TEST(PathOrder, CompareTable) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int want;
+  } cases[] = {
+      {"a/b.py", "a.py", -1},      // component "a" before "a.py"
+      {"a.py", "a/b.py", 1},
+      {"a", "a/b", -1},            // proper prefix first
+      {"a//b.py", "a/b.py", 0},    // repeated separator
+      {"a/b.py/", "a/b.py", 0},    // trailing separator
+      {"a/./b.py", "a/b.py", 0},   // inner "." dropped
+      {"./a.py", "a.py", -1},      // leading "." is a component and sorts first
+      {"/a", "./a", -1},           // "/" before "."
+      {"./a", "../a", -1},         // "." before ".."
+      {"../a", "a", -1},           // ".." before named
+      {"/", "", 1},
+      {"", "", 0},
+      {"a\\b", "a/b", 1},          // backslash is an ordinary character
+      {"a/../b", "a/-", -1},       // ".." before any named component
+      {"src/app/z.py", "src/app/__init__.py", 1},
+  };
+  for (const auto& c : cases) {
+    int got = compare(c.a, c.b);
+    int sign = (got > 0) - (got < 0);
+    EXPECT_EQ(sign, c.want) << c.a << " vs " << c.b;
+    EXPECT_EQ(equal(c.a, c.b), c.want == 0) << c.a << " vs " << c.b;
+    if (c.want == 0) {
+      EXPECT_EQ(hash(c.a), hash(c.b)) << c.a << " vs " << c.b;
+    }
+  }
+}
+
+TEST(PathHash, SeparatesComponentBoundaries) {
+  EXPECT_NE(hash("ab/c"), hash("a/bc"));
+  EXPECT_NE(hash("./a"), hash("a"));
+  EXPECT_NE(hash("/a"), hash("a"));
+}
+
+}  // namespace
+}  // namespace gyx::path
