@@ -1,0 +1,21 @@
+// Import extraction: the imports of one Python file, before resolution.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/config.h"
+#include "parser/raw_import.h"
+
+namespace gyx {
+
+// Parses `text` (valid UTF-8, a whole file) as a Python module and collects
+// its imports by the rules of `config`. On success fills `*imports` in
+// traversal order and returns true; on a syntax error sets `*error` to
+// "{description} at byte offset {offset}" and returns false (no partial list).
+// Pure and thread-safe.
+bool extract_imports(std::string_view text, const ParseConfig& config,
+                     std::vector<RawImport>* imports, std::string* error);
+
+}  // namespace gyx
