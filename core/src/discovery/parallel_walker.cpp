@@ -1,0 +1,189 @@
+#include "discovery/parallel_walker.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "discovery/system_error.h"
+#include "discovery/utf8.h"
+
+namespace gyx {
+namespace {
+
+constexpr size_t kMaxWalkerThreads = 12;
+
+WalkError make_error(const std::string& path, const char* what, int errnum) {
+  WalkError error;
+  error.path = path;
+  error.message = std::string(what) + " '" + display_text(path) + "': " + system_error_text(errnum);
+  return error;
+}
+
+WalkFileType type_of_mode(mode_t mode) {
+  if (S_ISREG(mode)) return WalkFileType::Regular;
+  if (S_ISDIR(mode)) return WalkFileType::Directory;
+  if (S_ISLNK(mode)) return WalkFileType::Symlink;
+  return WalkFileType::Other;
+}
+
+// Directories still to be listed, shared by the workers of one walk.
+struct WorkStack {
+  std::mutex mu;
+  std::condition_variable cv;
+  std::vector<std::string> dirs;
+  size_t outstanding = 0;  // directories queued or being listed
+};
+
+// Lists one directory: every entry goes to `visitor`, subdirectories (not
+// links to them) are appended to `subdirs`. `relative_offset` is where the
+// path below the start path begins in every built path.
+void list_directory(const std::string& dir, size_t relative_offset, WalkVisitor& visitor,
+                    std::vector<std::string>* subdirs) {
+  // O_NOFOLLOW: a directory swapped for a link after it was seen stays unfollowed.
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    visitor.visit_error(make_error(dir, "cannot read directory", errno));
+    return;
+  }
+  DIR* stream = fdopendir(fd);
+  if (stream == nullptr) {
+    int err = errno;
+    close(fd);
+    visitor.visit_error(make_error(dir, "cannot read directory", err));
+    return;
+  }
+  std::string path = dir;
+  if (path.back() != '/') path += '/';
+  const size_t base = path.size();
+  for (;;) {
+    errno = 0;
+    struct dirent* ent = readdir(stream);
+    if (ent == nullptr) {
+      if (errno != 0) visitor.visit_error(make_error(dir, "cannot read directory", errno));
+      break;
+    }
+    const char* name = ent->d_name;
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+    path.resize(base);
+    path += name;
+    WalkFileType type;
+    switch (ent->d_type) {
+      case DT_REG: type = WalkFileType::Regular; break;
+      case DT_DIR: type = WalkFileType::Directory; break;
+      case DT_LNK: type = WalkFileType::Symlink; break;
+      case DT_UNKNOWN: {
+        // Some file systems do not report types while listing.
+        struct stat st;
+        if (fstatat(dirfd(stream), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+          visitor.visit_error(make_error(path, "cannot read file type of", errno));
+          continue;
+        }
+        type = type_of_mode(st.st_mode);
+        break;
+      }
+      default: type = WalkFileType::Other; break;
+    }
+    std::string_view view = path;
+    visitor.visit_entry(WalkEntry{view, view.substr(relative_offset), view.substr(base), type});
+    if (type == WalkFileType::Directory) subdirs->push_back(path);
+  }
+  closedir(stream);
+}
+
+void run_worker(WorkStack& work, size_t relative_offset, std::unique_ptr<WalkVisitor> visitor) {
+  std::vector<std::string> subdirs;
+  for (;;) {
+    std::string dir;
+    {
+      std::unique_lock<std::mutex> lock(work.mu);
+      work.cv.wait(lock, [&] { return !work.dirs.empty() || work.outstanding == 0; });
+      if (work.dirs.empty()) break;
+      dir = std::move(work.dirs.back());
+      work.dirs.pop_back();
+    }
+    subdirs.clear();
+    list_directory(dir, relative_offset, *visitor, &subdirs);
+    std::lock_guard<std::mutex> lock(work.mu);
+    for (auto& d : subdirs) work.dirs.push_back(std::move(d));
+    work.outstanding += subdirs.size();
+    work.outstanding -= 1;
+    if (work.outstanding == 0 || subdirs.size() > 1) {
+      work.cv.notify_all();
+    } else if (subdirs.size() == 1) {
+      work.cv.notify_one();
+    }
+  }
+  // The visitor ends here, on its own thread.
+  visitor.reset();
+}
+
+std::string_view final_component(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  size_t slash = path.rfind('/');
+  return slash == std::string_view::npos || path.size() == 1 ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+size_t default_walker_threads() {
+  size_t count = 0;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) count = static_cast<size_t>(CPU_COUNT(&set));
+  if (count == 0) count = std::thread::hardware_concurrency();
+  if (count == 0) return 1;
+  return std::min(count, kMaxWalkerThreads);
+}
+
+void walk_parallel(const std::string& start, WalkVisitorBuilder& builder, size_t threads) {
+  if (threads == 0) threads = default_walker_threads();
+  {
+    std::unique_ptr<WalkVisitor> start_visitor = builder.build();
+    struct stat st;
+    if (lstat(start.c_str(), &st) != 0) {
+      start_visitor->visit_error(make_error(start, "cannot read", errno));
+      return;
+    }
+    WalkFileType type = type_of_mode(st.st_mode);
+    start_visitor->visit_entry(WalkEntry{start, std::string_view(), final_component(start), type});
+    if (type != WalkFileType::Directory) return;
+  }
+  const size_t relative_offset = !start.empty() && start.back() == '/' ? start.size() : start.size() + 1;
+  WorkStack work;
+  work.dirs.push_back(start);
+  work.outstanding = 1;
+  if (threads == 1) {
+    run_worker(work, relative_offset, builder.build());
+    return;
+  }
+  std::vector<std::unique_ptr<WalkVisitor>> visitors;
+  visitors.reserve(threads);
+  for (size_t i = 0; i < threads; ++i) visitors.push_back(builder.build());
+  std::vector<std::thread> workers;
+  workers.reserve(threads);
+  size_t started = 0;
+  try {
+    for (; started < threads; ++started) {
+      workers.emplace_back(run_worker, std::ref(work), relative_offset, std::move(visitors[started]));
+    }
+  } catch (const std::system_error&) {
+    // Out of threads: the calling thread takes a worker's place, so the walk
+    // still completes with the workers that did start.
+    std::unique_ptr<WalkVisitor> own =
+        visitors[started] ? std::move(visitors[started]) : builder.build();
+    run_worker(work, relative_offset, std::move(own));
+  }
+  for (auto& t : workers) t.join();
+}
+
+}  // namespace gyx

@@ -1,0 +1,39 @@
+// Source discovery: walks every configured source root for Python files and
+// names their modules.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "config/config.h"
+#include "discovery/discovery.h"
+#include "discovery/error.h"
+
+namespace gyx {
+
+// `base` joined with `path`: an absolute `path` replaces `base`, an empty
+// `base` leaves `path` as it is, otherwise one '/' goes between them (none
+// when `base` already ends with one). Nothing is normalised.
+std::string join_path(std::string_view base, std::string_view path);
+
+// Walks each entry of `config.source_roots` (nothing else is read), in order,
+// below `project_root`, and fills `*result` with one SourceRoot per entry,
+// each holding its regular files whose extension is exactly "py", sorted in
+// path order of their paths inside the root. Hidden entries are walked, no
+// ignore files are read, symbolic links are never followed (a root that is
+// itself a link to a directory yields no files). Files whose path inside the
+// root is not valid UTF-8 are left out: no import can name them, so they can
+// never be part of a cycle.
+//
+// Returns false and sets `*error` when a root does not exist or is not a
+// directory (later roots are not examined), or when walking a root met an
+// error (after that root was walked whole; which error is kept when there are
+// several is not fixed). `*result` is then left empty. Prints nothing.
+//
+// `walker_threads` is the walker's thread count; 0 means the default (the
+// available processors, at most 12).
+bool discover(const Config& config, std::string_view project_root, DiscoveryResult* result,
+              DiscoveryError* error, size_t walker_threads = 0);
+
+}  // namespace gyx
