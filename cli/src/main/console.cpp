@@ -1,0 +1,43 @@
+#include "main/console.h"
+
+#include <signal.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace gyx::console {
+namespace {
+
+[[noreturn]] void stdout_failed(int error) {
+  err(std::string("error: failed printing to standard output: ") + std::strerror(error) + "\n");
+  std::_Exit(1);
+}
+
+}  // namespace
+
+void init() { signal(SIGPIPE, SIG_IGN); }
+
+void out(std::string_view text) {
+  if (text.empty()) return;
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) stdout_failed(errno);
+}
+
+void flush_out() {
+  errno = 0;
+  if (std::fflush(stdout) != 0) stdout_failed(errno);
+}
+
+void err(std::string_view text) {
+  if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+void exit(int code) {
+  flush_out();
+  std::_Exit(code);
+}
+
+}  // namespace gyx::console

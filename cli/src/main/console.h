@@ -1,0 +1,31 @@
+// The program's two output streams.
+//
+// Standard output carries reports, dumps and verbose listings; a write to it
+// that fails (for example a closed pipe) ends the process at once with exit
+// code 1 after one "error: " line on standard error. Writes to standard error
+// (warnings, errors, verdicts) ignore failures. Call only from the main
+// thread, except `err`, which any thread may call.
+#pragma once
+
+#include <string_view>
+
+namespace gyx::console {
+
+// Ignores SIGPIPE, so that a closed pipe shows up as a failed write that is
+// reported, instead of killing the process silently. Call first in main.
+void init();
+
+// Appends to standard output (buffered).
+void out(std::string_view text);
+
+// Writes everything buffered for standard output.
+void flush_out();
+
+// Writes to standard error, unbuffered; failures are ignored.
+void err(std::string_view text);
+
+// Flushes standard output (a failure there is reported as above) and ends the
+// process with `code`, without unwinding or running destructors.
+[[noreturn]] void exit(int code);
+
+}  // namespace gyx::console

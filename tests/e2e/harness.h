@@ -1,0 +1,64 @@
+// Runs the built gyx in a fixture project and compares what it prints.
+//
+// A case names the files of a small project (path relative to a fresh
+// temporary directory, and content; a path ending in "/" makes an empty
+// directory), the arguments, and the exact standard output, standard error
+// and exit code expected. In expected texts "<ROOT>" stands for the absolute
+// path of the temporary directory.
+#pragma once
+
+#include <filesystem>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace gyx::e2e {
+
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+struct Case {
+  const char* name;
+  Files files;
+  std::vector<std::string> args;
+  std::string out;
+  std::string err;
+  int code = 0;
+  std::string cwd = "";        // working directory, relative to the project
+  bool close_stdout = false;   // run with standard output a pipe nobody reads
+};
+
+struct RunResult {
+  std::string out;
+  std::string err;
+  int code = -1;  // exit code; 128 + signal number when killed by a signal
+};
+
+// A fresh directory under the system's temporary directory, removed with
+// everything in it when the object goes away.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Writes `files` under `root`, creating directories as needed.
+void write_files(const std::filesystem::path& root, const Files& files);
+
+// Runs gyx with `args` in `cwd`, with SIGPIPE at its default action, and
+// collects both streams. With `close_stdout`, standard output is a pipe whose
+// reading end is already closed.
+RunResult run_gyx(const std::filesystem::path& cwd, const std::vector<std::string>& args,
+                  bool close_stdout = false);
+
+// Runs every case in its own temporary project and checks the three outcomes
+// with gtest expectations, naming the case on failure.
+void run_cases(std::span<const Case> cases);
+
+}  // namespace gyx::e2e
