@@ -52,20 +52,38 @@ bool equal(std::string_view a, std::string_view b) {
   return compare(a, b) == 0;
 }
 
+namespace {
+
+// True when `p` is already in the form its components would be written back
+// in: no empty component ("//", a trailing '/'), no "." other than a leading
+// one. Such a text is its own canonical spelling, so it can be hashed whole.
+bool is_canonical(std::string_view p) {
+  const size_t n = p.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (p[i] != '/') continue;
+    if (i + 1 == n) return n == 1;  // trailing separator (a lone "/" is the root)
+    if (p[i + 1] == '/') return false;
+    if (p[i + 1] == '.' && (i + 2 == n || p[i + 2] == '/')) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 uint64_t hash(std::string_view p) {
+  // Equal paths have one canonical spelling: the components joined by '/',
+  // after a leading "/" for an absolute path. Hashing that spelling keeps the
+  // common case (an already clean path) a single one-shot hash.
+  if (is_canonical(p)) return hash_text(p);
   XXH3_state_t state;
   XXH3_64bits_reset(&state);
   ComponentCursor cursor(p);
   ComponentCursor::Component c;
+  bool need_separator = false;
   while (cursor.next(&c)) {
-    // The kind byte keeps "a" + "b" apart from "ab" and marks special parts.
-    auto kind = static_cast<uint8_t>(c.kind);
-    XXH3_64bits_update(&state, &kind, 1);
-    if (c.kind == ComponentCursor::Kind::Normal) {
-      XXH3_64bits_update(&state, c.text.data(), c.text.size());
-      uint8_t sep = 0;
-      XXH3_64bits_update(&state, &sep, 1);
-    }
+    if (need_separator) XXH3_64bits_update(&state, "/", 1);
+    XXH3_64bits_update(&state, c.text.data(), c.text.size());
+    need_separator = c.kind != ComponentCursor::Kind::Root;
   }
   return XXH3_64bits_digest(&state);
 }

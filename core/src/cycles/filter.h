@@ -1,0 +1,46 @@
+// Narrowing the cycle list by the configuration, and the package of a file.
+//
+// Every filter takes the cycles over and keeps their order.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "config/config.h"
+#include "graph/scc.h"
+
+namespace gyx {
+
+// `path` relative to the longest source root it lies under (roots of equal
+// length in configured order; a root's trailing '/' and '\' ignored, roots
+// that are then empty or "." skipped), with every '\' read as '/'. A path
+// under no root comes back unchanged, backslashes included.
+std::string strip_source_root_prefix(std::string_view path, const std::vector<std::string>& source_roots);
+
+// The first component of the stripped path when it has at least two
+// components ("/", "." or ".." for a leading special component); none for a
+// file directly under a source root.
+std::optional<std::string> package_of_stripped(std::string_view path,
+                                               const std::vector<std::string>& source_roots);
+
+// The cycles whose size n satisfies min_scc_size <= n (<= max_scc_size when set).
+CycleList filter_cycles_by_size(CycleList cycles, const CyclesConfig& config);
+
+// (kept, dir-ignored): a cycle is dir-ignored when every file lies in one of
+// the `ignore_dirs` directories (entries normalised: '\' -> '/', one leading
+// "./" and all trailing '/' removed, empty and "." entries dropped).
+std::pair<CycleList, CycleList> partition_dir_ignored(CycleList cycles,
+                                                      const std::vector<std::string>& ignore_dirs);
+
+// (kept, ignored): a cycle is ignored when an entry lists exactly its files,
+// in any order, compared by path equality (a repeated file never matches).
+std::pair<CycleList, CycleList> filter_ignored_cycles(CycleList cycles,
+                                                      const std::vector<IgnoredCycle>& ignore);
+
+// The cycles whose files all have one and the same package.
+CycleList filter_cycles_by_package(CycleList cycles, const std::vector<std::string>& source_roots);
+
+}  // namespace gyx

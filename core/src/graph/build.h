@@ -1,0 +1,41 @@
+// Building the file dependency graph from the discovered files and the
+// module-level dependencies, and restricting a graph to a set of files.
+#pragma once
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "discovery/discovery.h"
+#include "graph/file_graph.h"
+#include "resolver/records.h"
+#include "util/path.h"
+
+namespace gyx {
+
+// An ordered set of paths in path order; membership by path equality.
+using OrderedPaths = std::set<std::string, path::Less>;
+
+struct GraphBuildResult {
+  FileGraph graph;
+  // One entry per module name that two or more distinct files define: the
+  // name and all its files in path order. The entries come in no fixed order.
+  std::vector<std::pair<std::string, std::vector<std::string>>> ambiguous;
+  EdgeMetadata edges;
+};
+
+// Maps every non-empty module name to the last file that defines it (roots in
+// order, files in their stored order), makes every discovered file a node
+// (root-level __init__.py files included) and adds one edge per dependency
+// whose two modules both map to a file, recording its line (in dependency
+// order) in `edges`. A file importing its own module gets a self-loop. Cannot
+// fail; the caller owns the result.
+GraphBuildResult build_file_dependency_graph(const DiscoveryResult& discovery,
+                                             const ResolveResult& resolved);
+
+// A new graph whose keys are exactly the paths of `paths` (absent ones get an
+// empty set) and whose neighbour sets keep only members of `paths`.
+FileGraph induced_subgraph_on(const FileGraph& graph, const OrderedPaths& paths);
+
+}  // namespace gyx

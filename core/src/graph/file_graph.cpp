@@ -1,0 +1,113 @@
+#include "graph/file_graph.h"
+
+#include <algorithm>
+
+#include "util/hash.h"
+
+namespace gyx {
+
+bool FileGraph::Neighbours::contains(std::string_view p) const {
+  auto it = std::lower_bound(ids_.begin(), ids_.end(), p, [&](uint32_t id, std::string_view q) {
+    return path::compare(pool_->text(id), q) < 0;
+  });
+  return it != ids_.end() && path::equal(pool_->text(*it), p);
+}
+
+uint32_t FileGraph::grow(uint32_t text) {
+  if (text >= nbrs_.size()) {
+    nbrs_.resize(text + 1);
+    is_key_.resize(text + 1, 0);
+  }
+  return text;
+}
+
+bool FileGraph::contains(std::string_view p) const {
+  uint32_t t = pool_.find(p);
+  return t != kNoId && is_key_[t];
+}
+
+std::optional<FileGraph::Neighbours> FileGraph::neighbours(std::string_view p) const {
+  uint32_t t = pool_.find(p);
+  if (t == kNoId || !is_key_[t]) return std::nullopt;
+  return Neighbours(&pool_, nbrs_[t]);
+}
+
+bool FileGraph::has_edge(std::string_view from, std::string_view to) const {
+  auto n = neighbours(from);
+  return n && n->contains(to);
+}
+
+std::vector<std::string_view> FileGraph::sorted_keys() const {
+  std::vector<std::string_view> keys;
+  keys.reserve(keys_.size());
+  for (uint32_t t : keys_) keys.push_back(pool_.text(t));
+  std::sort(keys.begin(), keys.end(), path::Less{});
+  return keys;
+}
+
+void FileGraph::add_node(std::string_view p) { add_node_id(intern(p)); }
+
+bool FileGraph::add_edge(std::string_view from, std::string_view to) {
+  uint32_t f = intern(from);
+  return add_edge_id(f, intern(to));
+}
+
+void FileGraph::add_node_id(uint32_t text) {
+  if (is_key_[text]) return;
+  is_key_[text] = 1;
+  keys_.push_back(text);
+}
+
+bool FileGraph::add_edge_id(uint32_t from, uint32_t to) {
+  add_node_id(from);
+  std::vector<uint32_t>& set = nbrs_[from];
+  std::string_view target = pool_.text(to);
+  auto it = std::lower_bound(set.begin(), set.end(), target, [&](uint32_t id, std::string_view q) {
+    return path::compare(pool_.text(id), q) < 0;
+  });
+  if (it != set.end() && *it == to) return false;
+  set.insert(it, to);
+  ++edge_count_;
+  return true;
+}
+
+void FileGraph::set_neighbour_ids(uint32_t from, std::vector<uint32_t> ids) {
+  add_node_id(from);
+  edge_count_ -= nbrs_[from].size();
+  edge_count_ += ids.size();
+  nbrs_[from] = std::move(ids);
+}
+
+bool FileGraph::operator==(const FileGraph& other) const {
+  if (size() != other.size() || edge_count_ != other.edge_count_) return false;
+  for (Node n : *this) {
+    auto theirs = other.neighbours(n.path);
+    if (!theirs || theirs->size() != n.neighbours.size()) return false;
+    for (size_t i = 0; i < theirs->size(); ++i) {
+      if (!path::equal((*theirs)[i], n.neighbours[i])) return false;
+    }
+  }
+  return true;
+}
+
+size_t EdgeMetadata::KeyHash::operator()(uint64_t k) const {
+  return static_cast<size_t>(hash_bytes(&k, sizeof k));
+}
+
+std::span<const uint32_t> EdgeMetadata::lines(std::string_view from, std::string_view to) const {
+  uint32_t f = pool_.find(from);
+  uint32_t t = pool_.find(to);
+  if (f == kNoId || t == kNoId) return {};
+  auto it = lines_.find(key(f, t));
+  if (it == lines_.end()) return {};
+  return it->second;
+}
+
+void EdgeMetadata::append(std::string_view from, std::string_view to, uint32_t line) {
+  uint32_t f = pool_.intern(from);
+  append_ids(f, pool_.intern(to), line);
+}
+
+void EdgeMetadata::adopt_pool(PathPool pool) { pool_ = std::move(pool); }
+
+}  // namespace gyx

@@ -1,0 +1,54 @@
+#include "graph/interned.h"
+
+#include <algorithm>
+
+namespace gyx {
+
+InternedGraph::InternedGraph(const FileGraph& graph) {
+  const PathPool& pool = graph.pool();
+  // A pool text is a node when it is a key or a member of a neighbour set.
+  std::vector<uint8_t> used(pool.size(), 0);
+  size_t edge_count = 0;
+  for (uint32_t k : graph.key_ids()) {
+    used[k] = 1;
+    for (uint32_t n : graph.neighbour_ids(k)) used[n] = 1;
+    edge_count += graph.neighbour_ids(k).size();
+  }
+  std::vector<uint32_t> order;
+  order.reserve(pool.size());
+  for (uint32_t t = 0; t < pool.size(); ++t) {
+    if (used[t]) order.push_back(t);
+  }
+  std::sort(order.begin(), order.end(),
+            [&](uint32_t a, uint32_t b) { return path::compare(pool.text(a), pool.text(b)) < 0; });
+
+  const auto n = static_cast<uint32_t>(order.size());
+  std::vector<uint32_t> id_of(pool.size(), kNoId);
+  nodes.reserve(n);
+  ids.reserve(n);
+  for (uint32_t v = 0; v < n; ++v) {
+    id_of[order[v]] = v;
+    nodes.push_back(pool.text(order[v]));
+    ids.emplace(nodes.back(), v);
+  }
+
+  // Neighbour sets are in path order, so their ids come out ascending.
+  offsets_.reserve(size_t{n} + 1);
+  targets_.reserve(edge_count);
+  offsets_.push_back(0);
+  for (uint32_t v = 0; v < n; ++v) {
+    uint32_t t = order[v];
+    if (graph.is_key_id(t)) {
+      for (uint32_t m : graph.neighbour_ids(t)) targets_.push_back(id_of[m]);
+    }
+    offsets_.push_back(targets_.size());
+  }
+}
+
+std::optional<uint32_t> InternedGraph::id(std::string_view p) const {
+  auto it = ids.find(p);
+  if (it == ids.end()) return std::nullopt;
+  return it->second;
+}
+
+}  // namespace gyx

@@ -1,0 +1,87 @@
+#include "graph/path_pool.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+#include <utility>
+
+namespace gyx {
+
+namespace {
+constexpr size_t kChunkBytes = 64 * 1024;
+}
+
+PathPool::PathPool(const PathPool& other) {
+  texts_.reserve(other.texts_.size());
+  index_.reserve(other.texts_.size());
+  for (std::string_view t : other.texts_) {
+    std::string_view own = store(t);
+    index_.emplace(own, static_cast<uint32_t>(texts_.size()));
+    texts_.push_back(own);
+  }
+}
+
+PathPool& PathPool::operator=(const PathPool& other) {
+  if (this != &other) *this = PathPool(other);
+  return *this;
+}
+
+PathPool::PathPool(PathPool&& other) noexcept
+    : chunks_(std::move(other.chunks_)),
+      bump_(std::exchange(other.bump_, nullptr)),
+      bump_left_(std::exchange(other.bump_left_, 0)),
+      texts_(std::move(other.texts_)),
+      index_(std::move(other.index_)) {}
+
+PathPool& PathPool::operator=(PathPool&& other) noexcept {
+  if (this != &other) {
+    chunks_ = std::move(other.chunks_);
+    bump_ = std::exchange(other.bump_, nullptr);
+    bump_left_ = std::exchange(other.bump_left_, 0);
+    texts_ = std::move(other.texts_);
+    index_ = std::move(other.index_);
+  }
+  return *this;
+}
+
+std::string_view PathPool::store(std::string_view p) {
+  if (p.empty()) return {};
+  if (p.size() > kChunkBytes / 4) {
+    // Long texts get a chunk of their own so they waste no shared space.
+    chunks_.push_back(std::make_unique<char[]>(p.size()));
+    std::memcpy(chunks_.back().get(), p.data(), p.size());
+    return {chunks_.back().get(), p.size()};
+  }
+  if (bump_left_ < p.size()) {
+    chunks_.push_back(std::make_unique<char[]>(kChunkBytes));
+    bump_ = chunks_.back().get();
+    bump_left_ = kChunkBytes;
+  }
+  char* dst = bump_;
+  std::memcpy(dst, p.data(), p.size());
+  bump_ += p.size();
+  bump_left_ -= p.size();
+  return {dst, p.size()};
+}
+
+uint32_t PathPool::intern(std::string_view p) {
+  auto it = index_.find(p);
+  if (it != index_.end()) return it->second;
+  std::string_view own = store(p);
+  auto id = static_cast<uint32_t>(texts_.size());
+  index_.emplace(own, id);
+  texts_.push_back(own);
+  return id;
+}
+
+std::vector<uint32_t> PathPool::ranks() const {
+  std::vector<uint32_t> order(texts_.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::sort(order.begin(), order.end(),
+            [&](uint32_t a, uint32_t b) { return path::compare(texts_[a], texts_[b]) < 0; });
+  std::vector<uint32_t> rank(texts_.size());
+  for (uint32_t r = 0; r < order.size(); ++r) rank[order[r]] = r;
+  return rank;
+}
+
+}  // namespace gyx

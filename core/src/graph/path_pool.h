@@ -1,0 +1,59 @@
+// A store of distinct path texts with dense 32-bit ids.
+//
+// Texts are interned once (path equality decides what is distinct; the first
+// spelling seen is kept) and live in large chunks, so the views handed out stay
+// valid as long as the pool lives, also after the pool is moved. Copying a pool
+// copies the texts; views into the copy point into the copy.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include <tsl/robin_map.h>
+
+#include "util/path.h"
+
+namespace gyx {
+
+// The all-ones 32-bit value: "no node", "not visited", "no id".
+inline constexpr uint32_t kNoId = UINT32_MAX;
+
+class PathPool {
+ public:
+  PathPool() = default;
+  PathPool(const PathPool& other);
+  PathPool& operator=(const PathPool& other);
+  PathPool(PathPool&& other) noexcept;
+  PathPool& operator=(PathPool&& other) noexcept;
+
+  // The id of `p`, adding a copy of it first when no path-equal text is held.
+  uint32_t intern(std::string_view p);
+
+  // The id of the text path-equal to `p`, or kNoId.
+  uint32_t find(std::string_view p) const {
+    auto it = index_.find(p);
+    return it == index_.end() ? kNoId : it->second;
+  }
+
+  std::string_view text(uint32_t id) const { return texts_[id]; }
+  size_t size() const { return texts_.size(); }
+
+  // For every id, its position among all held texts in path order.
+  std::vector<uint32_t> ranks() const;
+
+ private:
+  std::string_view store(std::string_view p);
+
+  std::vector<std::unique_ptr<char[]>> chunks_;  // owns every text's bytes
+  char* bump_ = nullptr;                          // free space of the newest shared chunk
+  size_t bump_left_ = 0;
+  std::vector<std::string_view> texts_;  // id -> text (into chunks_)
+  tsl::robin_map<std::string_view, uint32_t, path::Hash, path::Equal,
+                 std::allocator<std::pair<std::string_view, uint32_t>>, true>
+      index_;
+};
+
+}  // namespace gyx
