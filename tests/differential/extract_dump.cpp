@@ -1,0 +1,177 @@
+// gyx_extract_dump: prints what gyx's import extraction makes of each file,
+// for every setting combination the differential check compares.
+//
+// Usage: gyx_extract_dump [FILE...]   (no arguments: one path per stdin line)
+//
+// One JSON object per file and line, in the order the files were given:
+//   {"file": ..., "status": "ok", "results": {COMBO: [record, ...], ...}}
+//   {"file": ..., "status": "error", "error": ...}
+//   {"file": ..., "status": "skip", "reason": ...}
+// with the record shape and combination names of reference.py. A file whose
+// combinations do not all succeed or all fail alike gets status
+// "inconsistent": the parse must not depend on the settings.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "config/config.h"
+#include "parser/imports.h"
+
+namespace {
+
+using nlohmann::json;
+
+struct Combo {
+  const char* name;
+  gyx::ParseConfig config;
+};
+
+gyx::ParseConfig make_config(bool local, bool strings,
+                             gyx::StringImportsMode mode, size_t min_dots) {
+  gyx::ParseConfig c;
+  c.local_imports = local;
+  c.string_imports = strings;
+  c.string_imports_mode = mode;
+  c.string_imports_min_dots = min_dots;
+  return c;
+}
+
+// Must match COMBOS in reference.py.
+std::vector<Combo> all_combos() {
+  using M = gyx::StringImportsMode;
+  std::vector<Combo> combos;
+  for (bool local : {false, true}) {
+    combos.push_back({local ? "L1S0" : "L0S0", make_config(local, false, M::CallSites, 2)});
+    combos.push_back({local ? "L1SC" : "L0SC", make_config(local, true, M::CallSites, 2)});
+    combos.push_back({local ? "L1A0" : "L0A0", make_config(local, true, M::All, 0)});
+    combos.push_back({local ? "L1A2" : "L0A2", make_config(local, true, M::All, 2)});
+  }
+  return combos;
+}
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool valid_utf8(std::string_view s) {
+  size_t i = 0;
+  const size_t n = s.size();
+  while (i < n) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t len;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+      if (c == 0xE0) lo = 0xA0;
+      if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      if (c == 0xF0) lo = 0x90;
+      if (c == 0xF4) hi = 0x8F;
+    } else {
+      return false;
+    }
+    if (n - i < len) return false;
+    for (size_t k = 1; k < len; ++k) {
+      const unsigned char b = static_cast<unsigned char>(s[i + k]);
+      const unsigned char min = k == 1 ? lo : 0x80;
+      const unsigned char max = k == 1 ? hi : 0xBF;
+      if (b < min || b > max) return false;
+    }
+    i += len;
+  }
+  return true;
+}
+
+const char* kind_text(gyx::ImportKind kind) {
+  switch (kind) {
+    case gyx::ImportKind::Import: return "import";
+    case gyx::ImportKind::From: return "from";
+    case gyx::ImportKind::String: return "string";
+  }
+  return "?";
+}
+
+json record_json(const gyx::RawImport& r) {
+  json names = json::array();
+  for (const auto& n : r.names) {
+    names.push_back({n.name, n.asname ? json(*n.asname) : json(nullptr)});
+  }
+  return {{"kind", kind_text(r.kind)},
+          {"module", r.module ? json(*r.module) : json(nullptr)},
+          {"level", r.level},
+          {"line", r.line},
+          {"names", std::move(names)}};
+}
+
+json dump_file(const std::string& path, const std::vector<Combo>& combos) {
+  json out = {{"file", path}};
+  std::ifstream in(path, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.good() && !in.eof()) {
+    out["status"] = "skip";
+    out["reason"] = "could not read";
+    return out;
+  }
+  if (!valid_utf8(text)) {
+    out["status"] = "skip";
+    out["reason"] = "not valid UTF-8";
+    return out;
+  }
+  json results = json::object();
+  int failures = 0;
+  std::string first_error;
+  std::vector<gyx::RawImport> imports;
+  for (const Combo& combo : combos) {
+    imports.clear();
+    std::string error;
+    if (gyx::extract_imports(text, combo.config, &imports, &error)) {
+      json list = json::array();
+      for (const auto& r : imports) list.push_back(record_json(r));
+      results[combo.name] = std::move(list);
+    } else {
+      if (failures++ == 0) first_error = error;
+    }
+  }
+  if (failures == 0) {
+    out["status"] = "ok";
+    out["results"] = std::move(results);
+  } else if (failures == static_cast<int>(combos.size())) {
+    out["status"] = "error";
+    out["error"] = first_error;
+  } else {
+    out["status"] = "inconsistent";
+    out["error"] = first_error;
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  const std::vector<Combo> combos = all_combos();
+  auto emit = [&](const std::string& path) {
+    std::cout << dump_file(path, combos).dump(-1, ' ', false, json::error_handler_t::replace)
+              << '\n';
+  };
+  if (argc > 1) {
+    for (int i = 1; i < argc; ++i) emit(argv[i]);
+  } else {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+      if (!line.empty()) emit(line);
+    }
+  }
+  std::cout.flush();
+  return std::cout.good() ? 0 : 1;
+}
