@@ -1,0 +1,135 @@
+#include "cycles/filter.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include <tsl/robin_set.h>
+
+#include "util/path.h"
+
+namespace gyx {
+
+namespace {
+
+std::string with_forward_slashes(std::string_view text) {
+  std::string out(text);
+  std::replace(out.begin(), out.end(), '\\', '/');
+  return out;
+}
+
+// `text` lies in directory `dir` when it is the directory or below it.
+bool lies_in(std::string_view text, std::string_view dir) {
+  return text.starts_with(dir) && (text.size() == dir.size() || text[dir.size()] == '/');
+}
+
+}  // namespace
+
+std::string strip_source_root_prefix(std::string_view path, const std::vector<std::string>& source_roots) {
+  if (source_roots.empty()) return std::string(path);
+  std::vector<std::string_view> roots(source_roots.begin(), source_roots.end());
+  std::stable_sort(roots.begin(), roots.end(),
+                   [](std::string_view a, std::string_view b) { return a.size() > b.size(); });
+  const std::string normalised = with_forward_slashes(path);
+  for (std::string_view root : roots) {
+    // Only the trailing separators of a root are ignored; a '\' inside it
+    // stays as written.
+    size_t end = root.find_last_not_of("/\\");
+    root = end == std::string_view::npos ? std::string_view() : root.substr(0, end + 1);
+    if (root.empty() || root == ".") continue;
+    if (normalised.size() > root.size() && lies_in(normalised, root)) {
+      return normalised.substr(root.size() + 1);
+    }
+  }
+  return std::string(path);
+}
+
+std::optional<std::string> package_of_stripped(std::string_view path,
+                                               const std::vector<std::string>& source_roots) {
+  const std::string stripped = strip_source_root_prefix(path, source_roots);
+  path::ComponentCursor cursor(stripped);
+  path::ComponentCursor::Component first, second;
+  if (!cursor.next(&first) || !cursor.next(&second)) return std::nullopt;
+  return std::string(first.text);
+}
+
+CycleList filter_cycles_by_size(CycleList cycles, const CyclesConfig& config) {
+  std::erase_if(cycles, [&](const PathList& cycle) {
+    size_t n = cycle.size();
+    return n < config.min_scc_size || (config.max_scc_size && n > *config.max_scc_size);
+  });
+  return cycles;
+}
+
+std::pair<CycleList, CycleList> partition_dir_ignored(CycleList cycles,
+                                                      const std::vector<std::string>& ignore_dirs) {
+  std::vector<std::string> dirs;
+  for (const std::string& entry : ignore_dirs) {
+    std::string dir = with_forward_slashes(entry);
+    if (dir.size() >= 2 && dir.starts_with("./")) dir.erase(0, 2);
+    while (!dir.empty() && dir.back() == '/') dir.pop_back();
+    if (dir.empty() || dir == ".") continue;
+    dirs.push_back(std::move(dir));
+  }
+  std::pair<CycleList, CycleList> split;
+  if (dirs.empty()) {
+    split.first = std::move(cycles);
+    return split;
+  }
+  for (PathList& cycle : cycles) {
+    bool all_inside = std::all_of(cycle.begin(), cycle.end(), [&](const std::string& file) {
+      const std::string text = with_forward_slashes(file);
+      return std::any_of(dirs.begin(), dirs.end(), [&](const std::string& d) { return lies_in(text, d); });
+    });
+    (all_inside ? split.second : split.first).push_back(std::move(cycle));
+  }
+  return split;
+}
+
+namespace {
+
+struct PathListHash {
+  size_t operator()(const PathList& list) const {
+    uint64_t h = list.size();
+    for (const std::string& p : list) h = (h ^ path::hash(p)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(h);
+  }
+};
+
+struct PathListEqual {
+  bool operator()(const PathList& a, const PathList& b) const {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const std::string& x, const std::string& y) { return path::equal(x, y); });
+  }
+};
+
+}  // namespace
+
+std::pair<CycleList, CycleList> filter_ignored_cycles(CycleList cycles, const std::vector<IgnoredCycle>& ignore) {
+  tsl::robin_set<PathList, PathListHash, PathListEqual> entries;
+  for (const IgnoredCycle& entry : ignore) {
+    PathList files = entry.files;
+    std::stable_sort(files.begin(), files.end(), path::Less{});
+    entries.insert(std::move(files));
+  }
+  std::pair<CycleList, CycleList> split;
+  for (PathList& cycle : cycles) {
+    (entries.contains(cycle) ? split.second : split.first).push_back(std::move(cycle));
+  }
+  return split;
+}
+
+CycleList filter_cycles_by_package(CycleList cycles, const std::vector<std::string>& source_roots) {
+  std::erase_if(cycles, [&](const PathList& cycle) {
+    if (cycle.empty()) return true;
+    std::optional<std::string> package = package_of_stripped(cycle[0], source_roots);
+    if (!package) return true;
+    for (size_t i = 1; i < cycle.size(); ++i) {
+      std::optional<std::string> other = package_of_stripped(cycle[i], source_roots);
+      if (!other || !path::equal(*other, *package)) return true;
+    }
+    return false;
+  });
+  return cycles;
+}
+
+}  // namespace gyx
