@@ -1,0 +1,72 @@
+// Parallel reading and import extraction of every discovered file, with the
+// per-file progress events handed out afterwards in discovery order.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/config.h"
+#include "discovery/discovery.h"
+#include "parser/raw_import.h"
+
+namespace gyx {
+
+// Why a file has no import list.
+struct FileFailure {
+  enum class Kind {
+    ReadError,   // the file could not be read, or is not valid UTF-8
+    ParseError,  // "invalid Python syntax: {extractor's error}"
+  };
+  Kind kind = Kind::ReadError;
+  std::string message;
+
+  bool operator==(const FileFailure&) const = default;
+};
+
+// One file's outcome. Exactly one of `imports` and `failure` is set.
+struct ParsedFile {
+  // The file's record in the DiscoveryResult, which must outlive this record.
+  const PythonFile* file = nullptr;
+  // The project root joined with file->path: the path that was read.
+  std::string path;
+  std::optional<std::vector<RawImport>> imports;
+  std::optional<FileFailure> failure;
+};
+
+// The progress event of one file. Borrows from its ParsedFile (`module`,
+// `imports`, `path`), owns only `message`; valid during the callback call.
+struct ExtractEvent {
+  enum class Kind {
+    Parsed,      // `module` and `imports` set (also when the list is empty)
+    ReadError,   // `path` (the record's path) and `message` set
+    ParseError,  // `module` and `message` set
+  };
+  Kind kind = Kind::Parsed;
+  std::string_view module;
+  const std::vector<RawImport>* imports = nullptr;
+  std::string_view path;
+  std::string message;
+};
+
+using ExtractProgress = std::function<void(const ExtractEvent&)>;
+
+// Reads each file of `discovery` (roots in order, files in their order) at
+// project_root joined with its path, whole, and extracts its imports by the
+// rules of `config`, in parallel on the TBB worker pool. Returns one record
+// per file, in that order; a file that cannot be read, is not UTF-8 or does
+// not parse gets its failure and never stops the run. Each file's text is
+// released as soon as its imports are extracted.
+//
+// When `progress` is set it is called once per file after all files were
+// parsed, on the calling thread, in the order of the result. Never fails.
+std::vector<ParsedFile> parse_all(const DiscoveryResult& discovery, const ParseConfig& config,
+                                  std::string_view project_root,
+                                  const ExtractProgress& progress = nullptr);
+
+// The event of one record (the step that parse_all's callback loop takes).
+ExtractEvent extract_event(const ParsedFile& parsed);
+
+}  // namespace gyx

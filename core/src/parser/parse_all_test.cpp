@@ -1,0 +1,179 @@
+#include "parser/parse_all.h"
+
+#include <unistd.h>
+
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <tbb/global_control.h>
+
+#include "discovery/test_tree.h"
+#include "discovery/walk.h"
+
+namespace gyx {
+namespace {
+
+using testing::TestTree;
+
+DiscoveryResult discover_src(const TestTree& tree) {
+  Config config;
+  config.source_roots = {"src"};
+  DiscoveryResult result;
+  DiscoveryError error;
+  EXPECT_TRUE(discover(config, tree.root(), &result, &error, 2)) << to_string(error);
+  return result;
+}
+
+struct Seen {
+  ExtractEvent::Kind kind;
+  std::string module;
+  std::string path;
+  std::string message;
+  size_t imports;
+  std::thread::id thread;
+};
+
+std::vector<Seen> collect_events(const DiscoveryResult& d, std::string_view project_root,
+                                 std::vector<ParsedFile>* parsed) {
+  std::vector<Seen> seen;
+  *parsed = parse_all(d, ParseConfig{}, project_root, [&](const ExtractEvent& e) {
+    seen.push_back({e.kind, std::string(e.module), std::string(e.path), e.message,
+                    e.imports ? e.imports->size() : 0, std::this_thread::get_id()});
+  });
+  return seen;
+}
+
+TEST(ParseAll, NoFiles) {
+  DiscoveryResult empty;
+  int calls = 0;
+  auto parsed = parse_all(empty, ParseConfig{}, "/nowhere", [&](const ExtractEvent&) { ++calls; });
+  EXPECT_TRUE(parsed.empty());
+  EXPECT_EQ(calls, 0);
+}
+
+TEST(ParseAll, OutcomesAndEventsInDiscoveryOrder) {
+  TestTree tree;
+  tree.write("src/a.py", "import os\n\nfrom . import b\n");
+  tree.write("src/b.py", "def broken(:\n");
+  tree.write("src/c.py", "x = '\xFF'\n");
+  tree.write("src/d.py", "# only a comment\n");
+  tree.write("src/__init__.py", "import (\n");
+  tree.write("src/gone.py", "import os\n");
+  DiscoveryResult d = discover_src(tree);
+  ASSERT_EQ(d.roots.at(0).files.size(), 6u);
+  ASSERT_EQ(unlink(tree.path("src/gone.py").c_str()), 0);  // deleted after discovery
+
+  std::vector<ParsedFile> parsed;
+  std::vector<Seen> seen = collect_events(d, tree.root(), &parsed);
+  ASSERT_EQ(parsed.size(), 6u);
+  ASSERT_EQ(seen.size(), 6u);
+  const char* order[] = {"src/__init__.py", "src/a.py", "src/b.py", "src/c.py", "src/d.py", "src/gone.py"};
+  for (size_t i = 0; i < 6; ++i) {
+    EXPECT_EQ(parsed[i].file, &d.roots[0].files[i]);
+    EXPECT_EQ(parsed[i].path, tree.path(order[i]));
+    EXPECT_NE(parsed[i].imports.has_value(), parsed[i].failure.has_value()) << order[i];
+    EXPECT_EQ(seen[i].thread, std::this_thread::get_id());
+  }
+
+  // The root-level __init__.py: a parse error under the empty module name.
+  EXPECT_EQ(seen[0].kind, ExtractEvent::Kind::ParseError);
+  EXPECT_EQ(seen[0].module, "");
+
+  ASSERT_TRUE(parsed[1].imports.has_value());
+  std::vector<RawImport> want_a = {
+      RawImport{std::nullopt, {{"os", std::nullopt}}, 0, 1, ImportKind::Import},
+      RawImport{std::nullopt, {{"b", std::nullopt}}, 1, 3, ImportKind::From},
+  };
+  EXPECT_EQ(*parsed[1].imports, want_a);
+  EXPECT_EQ(seen[1].kind, ExtractEvent::Kind::Parsed);
+  EXPECT_EQ(seen[1].module, "a");
+  EXPECT_EQ(seen[1].imports, 2u);
+
+  ASSERT_TRUE(parsed[2].failure.has_value());
+  EXPECT_EQ(parsed[2].failure->kind, FileFailure::Kind::ParseError);
+  EXPECT_EQ(parsed[2].failure->message.rfind("invalid Python syntax: ", 0), 0u) << parsed[2].failure->message;
+  EXPECT_NE(parsed[2].failure->message.find(" at byte offset "), std::string::npos);
+  EXPECT_EQ(seen[2].kind, ExtractEvent::Kind::ParseError);
+  EXPECT_EQ(seen[2].module, "b");
+  EXPECT_EQ(seen[2].message, parsed[2].failure->message);
+
+  // Not UTF-8: a read failure, not a parse failure.
+  ASSERT_TRUE(parsed[3].failure.has_value());
+  EXPECT_EQ(parsed[3].failure->kind, FileFailure::Kind::ReadError);
+  EXPECT_EQ(parsed[3].failure->message, "invalid UTF-8 at byte offset 5");
+  EXPECT_EQ(seen[3].kind, ExtractEvent::Kind::ReadError);
+  EXPECT_EQ(seen[3].path, tree.path("src/c.py"));
+
+  ASSERT_TRUE(parsed[4].imports.has_value());
+  EXPECT_TRUE(parsed[4].imports->empty());
+  EXPECT_EQ(seen[4].kind, ExtractEvent::Kind::Parsed);
+
+  // A file gone since discovery: the event names the joined path.
+  EXPECT_EQ(seen[5].kind, ExtractEvent::Kind::ReadError);
+  EXPECT_EQ(seen[5].path, tree.path("src/gone.py"));
+  EXPECT_EQ(seen[5].message, "No such file or directory");
+  EXPECT_EQ(seen[5].module, "");
+
+  // Without a callback the records are the same.
+  auto quiet = parse_all(d, ParseConfig{}, tree.root());
+  ASSERT_EQ(quiet.size(), parsed.size());
+  for (size_t i = 0; i < quiet.size(); ++i) {
+    EXPECT_EQ(quiet[i].imports, parsed[i].imports);
+    EXPECT_EQ(quiet[i].failure, parsed[i].failure);
+  }
+}
+
+TEST(ParseAll, DirectoryAndAbsolutePaths) {
+  TestTree tree;
+  tree.mkdir("src/dir.py");
+  tree.write("abs/m.py", "import x\n");
+  DiscoveryResult d;
+  d.roots.push_back(SourceRoot{tree.path("src"), {PythonFile{"src/dir.py", "dir"}}});
+  d.roots.push_back(SourceRoot{tree.path("abs"), {PythonFile{tree.path("abs/m.py"), "m"}}});
+  auto parsed = parse_all(d, ParseConfig{}, tree.root());
+  ASSERT_EQ(parsed.size(), 2u);
+  ASSERT_TRUE(parsed[0].failure.has_value());
+  EXPECT_EQ(parsed[0].failure->kind, FileFailure::Kind::ReadError);
+  EXPECT_EQ(parsed[0].failure->message, "Is a directory");
+  EXPECT_EQ(parsed[1].path, tree.path("abs/m.py"));  // an absolute path is read as it is
+  ASSERT_TRUE(parsed[1].imports.has_value());
+  EXPECT_EQ(parsed[1].imports->size(), 1u);
+}
+
+// The records and the event order do not depend on the number of workers.
+TEST(ParseAll, SameResultForAnyPoolSize) {
+  TestTree tree;
+  for (int i = 0; i < 120; ++i) {
+    std::string text;
+    for (int k = 0; k <= i % 7; ++k) text += "import m" + std::to_string((i + k) % 120) + "\n";
+    if (i % 11 == 0) text += "def (\n";
+    if (i % 13 == 0) text += "s = b'\xC3'\n\xC3\n";
+    tree.write("src/p" + std::to_string(i % 9) + "/m" + std::to_string(i) + ".py", text);
+  }
+  DiscoveryResult d = discover_src(tree);
+  std::vector<ParsedFile> reference;
+  std::vector<Seen> reference_events;
+  {
+    tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
+    reference_events = collect_events(d, tree.root(), &reference);
+  }
+  for (size_t workers : {2, 3, 8}) {
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, workers);
+    for (int repeat = 0; repeat < 3; ++repeat) {
+      std::vector<ParsedFile> parsed;
+      std::vector<Seen> events = collect_events(d, tree.root(), &parsed);
+      ASSERT_EQ(parsed.size(), reference.size());
+      for (size_t i = 0; i < parsed.size(); ++i) {
+        EXPECT_EQ(parsed[i].file, reference[i].file);
+        EXPECT_EQ(parsed[i].imports, reference[i].imports) << parsed[i].path;
+        EXPECT_EQ(parsed[i].failure, reference[i].failure) << parsed[i].path;
+        EXPECT_EQ(events[i].kind, reference_events[i].kind);
+        EXPECT_EQ(events[i].message, reference_events[i].message);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace gyx

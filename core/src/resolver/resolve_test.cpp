@@ -1,0 +1,290 @@
+#include "resolver/resolve.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <tbb/global_control.h>
+
+namespace gyx {
+namespace {
+
+RawImport imp(std::initializer_list<const char*> names, uint32_t line) {
+  RawImport r;
+  r.kind = ImportKind::Import;
+  for (const char* n : names) r.names.push_back({n, std::nullopt});
+  r.line = line;
+  return r;
+}
+
+RawImport from(uint32_t level, std::optional<std::string> module, std::initializer_list<const char*> names,
+               uint32_t line) {
+  RawImport r;
+  r.kind = ImportKind::From;
+  r.module = std::move(module);
+  r.level = level;
+  for (const char* n : names) r.names.push_back({n, std::nullopt});
+  r.line = line;
+  return r;
+}
+
+RawImport str(const char* text, uint32_t line) {
+  RawImport r;
+  r.kind = ImportKind::String;
+  r.names.push_back({text, std::nullopt});
+  r.line = line;
+  return r;
+}
+
+ModuleIndex index_of(std::initializer_list<const char*> names) {
+  ModuleIndex index;
+  for (const char* n : names) index.modules.insert(n);
+  return index;
+}
+
+using Deps = std::vector<ResolvedDep>;
+using Unresolved = std::vector<UnresolvedImport>;
+using Suppressed = std::vector<SuppressedAncestorEdge>;
+
+template <typename T>
+std::vector<T> sorted(std::vector<T> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+// One file's imports against one index; each case names what must come out.
+struct Case {
+  const char* what;
+  const char* module;
+  bool is_init;
+  std::vector<RawImport> imports;
+  Deps deps;
+  Unresolved unresolved;
+  Suppressed suppressed;
+  bool ancestors = true;
+};
+
+void check(const ModuleIndex& index, const std::vector<Case>& cases,
+           StringImportsMode mode = StringImportsMode::CallSites, size_t min_dots = 2) {
+  for (const Case& c : cases) {
+    ResolveContext context;
+    context.is_init = c.is_init;
+    context.include_ancestor_init = c.ancestors;
+    context.mode = mode;
+    context.min_dots = min_dots;
+    FileResolution got = resolve_file(c.module, c.imports, index, context);
+    EXPECT_EQ(sorted(got.deps), sorted(c.deps)) << c.what;
+    EXPECT_EQ(sorted(got.unresolved), sorted(c.unresolved)) << c.what;
+    EXPECT_EQ(sorted(got.suppressed), sorted(c.suppressed)) << c.what;
+  }
+}
+
+TEST(Resolve, ImportStatementsAndAncestors) {
+  ModuleIndex index = index_of({"pkg", "pkg.a", "pkg.b", "pkg.sub", "pkg.sub.deep", "app", "app.b", "a.b"});
+  check(index, {
+      {"sibling: ancestor withheld", "pkg.a", false, {imp({"pkg.b"}, 3)},
+       {{"pkg.a", "pkg.b", 3}}, {}, {{"pkg.a", "pkg", 3}}},
+      {"ancestor edges off", "pkg.a", false, {imp({"pkg.b"}, 3)}, {{"pkg.a", "pkg.b", 3}}, {}, {}, false},
+      {"outsider gets the ancestor edge", "lib.x", false, {imp({"app.b"}, 3)},
+       {{"lib.x", "app", 3}, {"lib.x", "app.b", 3}}, {}, {}},
+      {"name prefix is not package containment", "pkgx.a", false, {imp({"pkg.b"}, 1)},
+       {{"pkgx.a", "pkg", 1}, {"pkgx.a", "pkg.b", 1}}, {}, {}},
+      {"several ancestors, all containing", "pkg.sub.x", false, {imp({"pkg.sub.deep"}, 2)},
+       {{"pkg.sub.x", "pkg.sub.deep", 2}}, {}, {{"pkg.sub.x", "pkg", 2}, {"pkg.sub.x", "pkg.sub", 2}}},
+      {"the importer itself as ancestor adds nothing", "pkg", true, {imp({"pkg.b"}, 4)},
+       {{"pkg", "pkg.b", 4}}, {}, {}},
+      {"direct edge to own package is kept", "pkg.a", false, {imp({"pkg"}, 5)}, {{"pkg.a", "pkg", 5}}, {}, {}},
+      {"self import", "pkg.a", false, {imp({"pkg.a"}, 6)}, {{"pkg.a", "pkg.a", 6}}, {}, {{"pkg.a", "pkg", 6}}},
+      {"no fallback to a parent", "m", false, {imp({"a.b.c", "os.path", "a"}, 1)}, {},
+       {{"m", "a.b.c"}, {"m", "os.path"}, {"m", "a"}}, {}},
+      {"ancestor not in the index", "m", false, {imp({"a.b"}, 1)}, {{"m", "a.b", 1}}, {}, {}},
+  });
+}
+
+TEST(Resolve, FromImports) {
+  ModuleIndex index = index_of({"pkg", "pkg.a", "pkg.b", "pkg.sub", "x", "mod", "a", "a.z", "a.b", "a.b.c"});
+  check(index, {
+      {"relative sibling module", "pkg.a", false, {from(1, std::nullopt, {"b"}, 2)},
+       {{"pkg.a", "pkg.b", 2}}, {}, {{"pkg.a", "pkg", 2}}},
+      {"name that is no module: plain edge to the package", "pkg.a", false,
+       {from(1, std::nullopt, {"setup"}, 2)}, {{"pkg.a", "pkg", 2}}, {}, {}},
+      {"in __init__.py one dot is the package itself", "pkg", true, {from(1, std::nullopt, {"setup"}, 1)},
+       {{"pkg", "pkg", 1}}, {}, {}},
+      {"in __init__.py .sub", "pkg", true, {from(1, "sub", {"y"}, 1)}, {{"pkg", "pkg.sub", 1}}, {}, {}},
+      {"plain module: one dot is the parent", "a.b.c", false, {from(1, std::nullopt, {"c"}, 1)},
+       {{"a.b.c", "a.b.c", 1}}, {}, {{"a.b.c", "a", 1}, {"a.b.c", "a.b", 1}}},
+      {"plain module: two dots", "a.b.c", false, {from(2, std::nullopt, {"z"}, 7)},
+       {{"a.b.c", "a.z", 7}}, {}, {{"a.b.c", "a", 7}}},
+      {"top-level: one dot is the root", "mod", false, {from(1, std::nullopt, {"x"}, 1)},
+       {{"mod", "x", 1}}, {}, {}},
+      {"top-level: unknown name", "mod", false, {from(1, std::nullopt, {"nothing"}, 1)}, {},
+       {{"mod", ""}}, {}},
+      {"top-level: climbing", "mod", false, {from(2, std::nullopt, {"x"}, 1)}, {}, {{"mod", ".."}}, {}},
+      {"climbing keeps the module text", "pkg.mod", false, {from(3, "a", {"b"}, 1)}, {},
+       {{"pkg.mod", "...a"}}, {}},
+      {"exactly to the root from a package", "pkg.a", false, {from(2, std::nullopt, {"x"}, 1)},
+       {{"pkg.a", "x", 1}}, {}, {}},
+      {"root __init__: one dot", "", true, {from(1, std::nullopt, {"x"}, 1)}, {{"", "x", 1}}, {}, {}},
+      {"root __init__: two dots climb", "", true, {from(2, std::nullopt, {"x"}, 1)}, {}, {{"", ".."}}, {}},
+      {"from os import path", "m", false, {from(0, "os", {"path"}, 1)}, {}, {{"m", "os"}}, {}},
+      {"star import of a package", "m", false, {from(0, "pkg", {"*"}, 1)}, {{"m", "pkg", 1}}, {}, {}},
+      {"star import of nothing known", "m", false, {from(0, "nothere", {"*"}, 1)}, {}, {{"m", "nothere"}}, {}},
+      {"one module among names: the target gets no edge of its own", "lib.x", false,
+       {from(0, "pkg", {"a", "func"}, 4)}, {{"lib.x", "pkg", 4}, {"lib.x", "pkg.a", 4}}, {}, {}},
+      {"module names only, ancestors off", "lib.x", false, {from(0, "pkg", {"a", "b"}, 4)},
+       {{"lib.x", "pkg.a", 4}, {"lib.x", "pkg.b", 4}}, {}, {}, false},
+  });
+}
+
+TEST(Resolve, StringImports) {
+  ModuleIndex index = index_of({"pkg", "pkg.mod", "x", "self.mod"});
+  std::vector<Case> call_sites = {
+      {"exact module", "m", false, {str("pkg.mod", 2)}, {{"m", "pkg", 2}, {"m", "pkg.mod", 2}}, {}, {}},
+      {"no prefix search", "m", false, {str("pkg.mod.func", 2)}, {}, {}, {}},
+      {"no dots needed", "m", false, {str("x", 3)}, {{"m", "x", 3}}, {}, {}},
+      {"never unresolved", "m", false, {str("os.path", 3)}, {}, {}, {}},
+      {"naming itself", "self.mod", false, {str("self.mod", 3)}, {}, {}, {}},
+  };
+  check(index, call_sites, StringImportsMode::CallSites, 2);
+  std::vector<Case> all_2 = {
+      {"one attempt only", "m", false, {str("pkg.mod.func", 2)}, {}, {}, {}},
+      {"too few parts", "m", false, {str("pkg.mod", 2)}, {}, {}, {}},
+  };
+  check(index, all_2, StringImportsMode::All, 2);
+  std::vector<Case> all_1 = {
+      {"longest prefix first", "m", false, {str("pkg.mod.func", 2)}, {{"m", "pkg", 2}, {"m", "pkg.mod", 2}}, {}, {}},
+      {"shortest tried prefix has two parts", "m", false, {str("pkg.nothing", 2)}, {}, {}, {}},
+      {"self by prefix", "self.mod", false, {str("self.mod.attr", 1)}, {}, {}, {}},
+  };
+  check(index, all_1, StringImportsMode::All, 1);
+  std::vector<Case> all_0 = {
+      {"single words", "m", false, {str("x", 1), str("hello", 2)}, {{"m", "x", 1}}, {}, {}},
+      {"down to one part", "m", false, {str("pkg.other.thing", 5)}, {{"m", "pkg", 5}}, {}, {}},
+  };
+  check(index, all_0, StringImportsMode::All, 0);
+}
+
+TEST(ResolveParsed, MergesSortsAndDeduplicates) {
+  DiscoveryResult discovery;
+  discovery.roots.push_back(SourceRoot{"src", {
+      PythonFile{"src/lib/x.py", "lib.x"},
+      PythonFile{"src/pkg/__init__.py", "pkg"},
+      PythonFile{"src/pkg/a.py", "pkg.a"},
+      PythonFile{"src/pkg/b.py", "pkg.b"},
+      PythonFile{"src/pkg/broken.py", "pkg.broken"},
+  }});
+  ModuleIndex index = ModuleIndex::from_discovery(discovery);
+  const auto& f = discovery.roots[0].files;
+  std::vector<ParsedFile> parsed(5);
+  for (size_t i = 0; i < 5; ++i) parsed[i].file = &f[i];
+  parsed[0].imports = {from(0, "pkg", {"a", "b"}, 1), imp({"pkg.broken", "os"}, 2), imp({"os"}, 2)};
+  parsed[1].imports = {from(1, std::nullopt, {"a"}, 1), from(1, "a", {"thing"}, 1)};
+  parsed[2].imports = {imp({"pkg.b"}, 3), imp({"pkg.b"}, 3), imp({"pkg.b"}, 9)};
+  parsed[3].imports = std::vector<RawImport>{};
+  parsed[4].failure = FileFailure{FileFailure::Kind::ParseError, "invalid Python syntax: x"};
+
+  Config config;
+  ResolveResult got = resolve_parsed(parsed, index, config);
+  Deps want_deps = {
+      {"lib.x", "pkg", 1}, {"lib.x", "pkg", 2}, {"lib.x", "pkg.a", 1}, {"lib.x", "pkg.b", 1},
+      {"lib.x", "pkg.broken", 2},  // a failed file is still a module
+      {"pkg", "pkg.a", 1},         // is_init from the path: "." is pkg itself
+      {"pkg.a", "pkg.b", 3}, {"pkg.a", "pkg.b", 9},
+  };
+  EXPECT_EQ(got.deps, want_deps);
+  EXPECT_EQ(got.unresolved, (Unresolved{{"lib.x", "os"}}));
+  EXPECT_EQ(got.suppressed, (Suppressed{{"pkg.a", "pkg", 3}, {"pkg.a", "pkg", 9}}));
+
+  config.resolve.include_ancestor_init = false;
+  got = resolve_parsed(parsed, index, config);
+  EXPECT_TRUE(got.suppressed.empty());
+  EXPECT_EQ(got.deps.size(), 6u);
+}
+
+TEST(ResolveParsed, TextsSortByteByByte) {
+  DiscoveryResult discovery;
+  discovery.roots.push_back(SourceRoot{"", {PythonFile{"z.py", "z"}, PythonFile{"a.py", "a"},
+                                            PythonFile{"ab.py", "ab"}, PythonFile{"a/b.py", "a.b"},
+                                            PythonFile{"\xC3\xA9.py", "\xC3\xA9"}}});
+  ModuleIndex index = ModuleIndex::from_discovery(discovery);
+  std::vector<ParsedFile> parsed(5);
+  for (size_t i = 0; i < 5; ++i) {
+    parsed[i].file = &discovery.roots[0].files[i];
+    parsed[i].imports = {imp({"z", "q"}, 1)};
+  }
+  ResolveResult got = resolve_parsed(parsed, index, Config{});
+  std::vector<std::string> froms;
+  for (const auto& d : got.deps) froms.push_back(d.from);
+  EXPECT_EQ(froms, (std::vector<std::string>{"a", "a.b", "ab", "z", "\xC3\xA9"}));
+}
+
+TEST(ModuleIndex, FromDiscovery) {
+  DiscoveryResult discovery;
+  discovery.roots.push_back(SourceRoot{"src", {PythonFile{"src/__init__.py", ""},
+                                               PythonFile{"src/pkg/__init__.py", "pkg"},
+                                               PythonFile{"src/pkg/mod.py", "pkg.mod"},
+                                               PythonFile{"src/a/b.py", "a.b"}}});
+  discovery.roots.push_back(SourceRoot{"lib", {PythonFile{"lib/a/b/__init__.py", "a.b"}}});
+  ModuleIndex index = ModuleIndex::from_discovery(discovery);
+  EXPECT_EQ(index.modules.size(), 3u);
+  EXPECT_TRUE(index.contains("pkg"));
+  EXPECT_TRUE(index.contains("pkg.mod"));
+  EXPECT_TRUE(index.contains("a.b"));
+  EXPECT_FALSE(index.contains(""));
+  EXPECT_FALSE(index.contains("a"));
+  EXPECT_FALSE(index.contains("PKG"));
+  EXPECT_FALSE(ModuleIndex{}.contains("pkg"));
+}
+
+// Many files resolved on pools of different sizes give identical results.
+TEST(ResolveParsed, SameResultForAnyPoolSize) {
+  std::mt19937 rng(7);
+  DiscoveryResult discovery;
+  SourceRoot root;
+  for (int i = 0; i < 400; ++i) {
+    std::string m = "p" + std::to_string(i % 5) + ".m" + std::to_string(i);
+    root.files.push_back(PythonFile{"src/" + m + ".py", m});
+  }
+  root.files.push_back(PythonFile{"src/p1/__init__.py", "p1"});
+  discovery.roots.push_back(root);
+  ModuleIndex index = ModuleIndex::from_discovery(discovery);
+  std::vector<ParsedFile> parsed(discovery.roots[0].files.size());
+  for (size_t i = 0; i < parsed.size(); ++i) {
+    parsed[i].file = &discovery.roots[0].files[i];
+    std::vector<RawImport> imports;
+    for (int k = 0; k < 8; ++k) {
+      int t = static_cast<int>(rng() % 450);
+      std::string target = "p" + std::to_string(t % 5) + ".m" + std::to_string(t);
+      uint32_t line = static_cast<uint32_t>(rng() % 4 + 1);
+      RawImport r = imp({}, line);
+      r.names.push_back({target, std::nullopt});
+      imports.push_back(r);
+      imports.push_back(from(1, std::nullopt, {}, line));
+      imports.back().names.push_back({"m" + std::to_string(t), std::nullopt});
+    }
+    parsed[i].imports = std::move(imports);
+  }
+  ResolveResult reference;
+  {
+    tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
+    reference = resolve_parsed(parsed, index, Config{});
+  }
+  ASSERT_FALSE(reference.deps.empty());
+  ASSERT_FALSE(reference.unresolved.empty());
+  ASSERT_FALSE(reference.suppressed.empty());
+  for (size_t workers : {2, 4, 8}) {
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, workers);
+    for (int repeat = 0; repeat < 3; ++repeat) {
+      ResolveResult got = resolve_parsed(parsed, index, Config{});
+      EXPECT_EQ(got.deps, reference.deps);
+      EXPECT_EQ(got.unresolved, reference.unresolved);
+      EXPECT_EQ(got.suppressed, reference.suppressed);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace gyx
