@@ -322,6 +322,8 @@ class ReportReader {
     return Expect{false, field.kind, field.record, field.slot(f.target)};
   }
 
+  static bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
   static bool is_integer(Kind kind) {
     return kind == Kind::U32 || kind == Kind::U64 || kind == Kind::LineItem;
   }
@@ -383,11 +385,11 @@ class ReportReader {
   }
 
   // Records the first failure with the place where reading stopped. A
-  // number is only known to end when the byte after it has been read, so
-  // the place is moved back onto its last digit.
+  // number is only known to end when the byte after it has been read (unless
+  // the text ends), so the place is moved back onto its last digit.
   bool fail(const std::string& message, bool after_number) {
     size_t consumed = static_cast<size_t>(*furthest_ - text_.data());
-    if (after_number && consumed > 0 && consumed < text_.size()) --consumed;
+    if (after_number && consumed > 0 && !is_digit(text_[consumed - 1])) --consumed;
     size_t line = 1, line_start = 0;
     for (size_t i = 0; i + 1 < consumed; ++i) {
       if (text_[i] == '\n') {
