@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -270,6 +271,30 @@ TEST(Discover, ResultDoesNotDependOnThreads) {
       ASSERT_TRUE(o.ok);
       ASSERT_EQ(paths_of(o.result.roots.at(0)), want) << threads << " threads";
     }
+  }
+}
+
+// A real tree, against an independent listing: regular files named *.py,
+// links not followed, sorted in path order.
+TEST(Discover, MatchesAnIndependentListingOfARealTree) {
+  const std::string root = "/usr/lib/python3.11";
+  if (!std::filesystem::is_directory(root)) GTEST_SKIP() << root << " is not installed";
+  std::vector<std::string> want;
+  namespace fs = std::filesystem;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    if (it->is_symlink()) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (it->is_regular_file() && it->path().extension() == ".py" && it->path().stem() != "") {
+      want.push_back(it->path().string());
+    }
+  }
+  std::sort(want.begin(), want.end(), path::Less{});
+  for (size_t threads : {1, 4, 12}) {
+    Outcome o = run("/", {root}, threads);
+    ASSERT_TRUE(o.ok) << to_string(o.error);
+    EXPECT_EQ(paths_of(o.result.roots.at(0)), want) << threads << " threads";
   }
 }
 

@@ -1,0 +1,123 @@
+// Full discovery + parsing + resolution over real directory trees, once on
+// one thread and once on all cores.
+//
+//   resolver_bench [DIR...] [--repeat N] [--discovery-only]
+//
+// Each DIR is walked as one absolute source root (default: the azure package
+// tree). Prints the files, megabytes read and the best time of N runs per
+// setting, and the speed-up of all cores over one thread.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <tbb/global_control.h>
+#include <tbb/info.h>
+
+#include "discovery/walk.h"
+#include "parser/parse_all.h"
+#include "resolver/index.h"
+#include "resolver/resolve.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Figures {
+  size_t files = 0;
+  size_t failed = 0;
+  size_t deps = 0;
+  double discover_s = 0;
+  double total_s = 0;
+};
+
+bool run_once(const std::string& dir, bool discovery_only, size_t walker_threads, Figures* out) {
+  gyx::Config config;
+  config.source_roots = {dir};
+  auto start = Clock::now();
+  gyx::DiscoveryResult discovery;
+  gyx::DiscoveryError error;
+  if (!gyx::discover(config, "/", &discovery, &error, walker_threads)) {
+    std::fprintf(stderr, "discovery error: %s\n", gyx::to_string(error).c_str());
+    return false;
+  }
+  auto discovered = Clock::now();
+  out->files = discovery.roots[0].files.size();
+  if (!discovery_only) {
+    gyx::ModuleIndex index = gyx::ModuleIndex::from_discovery(discovery);
+    std::vector<gyx::ParsedFile> parsed = gyx::parse_all(discovery, config.parse, "/");
+    gyx::ResolveResult resolved = gyx::resolve_parsed(parsed, index, config);
+    out->failed = static_cast<size_t>(
+        std::count_if(parsed.begin(), parsed.end(), [](const gyx::ParsedFile& p) { return p.failure.has_value(); }));
+    out->deps = resolved.deps.size();
+  }
+  auto end = Clock::now();
+  out->discover_s = std::chrono::duration<double>(discovered - start).count();
+  out->total_s = std::chrono::duration<double>(end - start).count();
+  return true;
+}
+
+bool best_of(const std::string& dir, bool discovery_only, size_t threads, int repeat, Figures* best) {
+  tbb::global_control pool(tbb::global_control::max_allowed_parallelism, threads);
+  for (int i = 0; i < repeat; ++i) {
+    Figures f;
+    if (!run_once(dir, discovery_only, threads == 1 ? 1 : 0, &f)) return false;
+    if (i == 0 || f.total_s < best->total_s) *best = f;
+  }
+  return true;
+}
+
+double megabytes(const std::string& dir) {
+  gyx::Config config;
+  config.source_roots = {dir};
+  gyx::DiscoveryResult discovery;
+  gyx::DiscoveryError error;
+  if (!gyx::discover(config, "/", &discovery, &error)) return 0;
+  double bytes = 0;
+  for (const auto& f : discovery.roots[0].files) {
+    struct stat st;
+    if (stat(f.path.c_str(), &st) == 0) bytes += static_cast<double>(st.st_size);
+  }
+  return bytes / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> dirs;
+  int repeat = 3;
+  bool discovery_only = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) {
+      repeat = std::max(1, std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "--discovery-only") == 0) {
+      discovery_only = true;
+    } else {
+      dirs.push_back(argv[i]);
+    }
+  }
+  if (dirs.empty()) dirs.push_back("/usr/lib/python3/dist-packages/azure");
+  const size_t cores = static_cast<size_t>(tbb::info::default_concurrency());
+  std::printf("%s, best of %d runs, %zu cores\n",
+              discovery_only ? "discovery only" : "discover + parse + resolve", repeat, cores);
+  for (const std::string& dir : dirs) {
+    Figures one, all;
+    if (!best_of(dir, discovery_only, 1, repeat, &one) || !best_of(dir, discovery_only, cores, repeat, &all)) {
+      return 1;
+    }
+    double mb = megabytes(dir);
+    std::printf("%s\n  files %zu (%zu failed), %.1f MB, %zu deps\n", dir.c_str(), all.files, all.failed, mb,
+                all.deps);
+    std::printf("  1 thread:  %.3f s (discovery %.3f s), %.0f MB/s\n", one.total_s, one.discover_s,
+                mb / one.total_s);
+    std::printf("  %zu threads: %.3f s (discovery %.3f s), %.0f MB/s\n", cores, all.total_s, all.discover_s,
+                mb / all.total_s);
+    std::printf("  speed-up %.2fx (discovery %.2fx)\n", one.total_s / all.total_s, one.discover_s / all.discover_s);
+  }
+  return 0;
+}
