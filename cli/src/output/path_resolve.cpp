@@ -1,0 +1,64 @@
+#include "output/path_resolve.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "util/unicode.h"
+
+namespace gyx {
+namespace {
+
+std::string normalize(std::string_view input) {
+  std::string_view text = unicode::trim_white_space(input);
+  if (text.starts_with("./")) text.remove_prefix(2);
+  while (text.ends_with('/')) text.remove_suffix(1);
+  // Backslashes are replaced only now, so a trailing '\' survives as '/'.
+  std::string normalized(text);
+  std::replace(normalized.begin(), normalized.end(), '\\', '/');
+  return normalized;
+}
+
+}  // namespace
+
+std::optional<PathMatch> match_trace_candidate(const OrderedPaths& all_paths, std::string_view candidate,
+                                               bool dir_hint) {
+  if (!dir_hint) return match_path(all_paths, candidate);
+  std::string prefix = std::string(candidate) + "/";
+  PathMatch match{{}, true};
+  for (const std::string& p : all_paths) {
+    if (p.starts_with(prefix)) match.files.push_back(p);
+  }
+  if (match.files.empty()) return std::nullopt;
+  return match;
+}
+
+std::optional<TraceMatch> resolve_path_to_nodes(const OrderedPaths& all_paths, std::string_view input,
+                                                const std::vector<std::string>& source_roots,
+                                                std::ostream& warnings) {
+  std::string normalized = normalize(input);
+  bool dir_hint = unicode::trim_white_space(input).ends_with('/');
+
+  if (std::optional<PathMatch> match = match_trace_candidate(all_paths, normalized, dir_hint)) {
+    return TraceMatch{std::move(match->files), match->is_dir, std::move(normalized)};
+  }
+
+  // Paths used to be relative to the source root; point users of the old
+  // form at the path that would have matched.
+  for (const std::string& root : source_roots) {
+    std::string_view prefix = root;
+    while (prefix.ends_with('/')) prefix.remove_suffix(1);
+    std::string candidate = fmt::format("{}/{}", prefix, normalized);
+    if (match_trace_candidate(all_paths, candidate, dir_hint)) {
+      warnings << fmt::format(
+          "warning: '{}' matched no files; paths are project-root-relative in 0.6.0 \u2014 did you "
+          "mean '{}'?\n",
+          normalized, candidate);
+      warnings.flush();
+      break;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace gyx
