@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <functional>
 #include <utility>
 
 #include "config/config.h"
@@ -66,159 +67,163 @@ std::string describe(const toml::node& node) {
 
 // Decodes a parsed document into a Config by the schema of "gyx.toml".
 // Every reader returns false after filling `error_` with the key path of
-// the value it was decoding.
+// the value it was decoding; a key that is absent keeps its default.
 class Decoder {
  public:
   Decoder(std::string_view text, TomlError* error) : text_(text), error_(error) {}
 
   bool config(const toml::table& root, Config* out) {
-    const toml::node* roots = root.get("source-roots");
-    if (!roots) {
-      path_.push_back("source-roots");
-      return fail(nullptr, fmt::format("missing key `{}`", joined()));
-    }
-    return texts(root, "source-roots", &out->source_roots) &&
-           with_table(root, "parse", [&](const toml::table& t) { return parse(t, &out->parse); }) &&
-           with_table(root, "resolve", [&](const toml::table& t) { return resolve(t, &out->resolve); }) &&
-           with_table(root, "cycles", [&](const toml::table& t) { return cycles(t, &out->cycles); }) &&
-           texts(root, "exclude", &out->exclude);
+    if (!root.get("source-roots")) return missing(nullptr, "source-roots");
+    return field(root, "source-roots", texts(&out->source_roots)) &&
+           field(root, "parse", table([&](const toml::table& t) { return parse(t, &out->parse); })) &&
+           field(root, "resolve", table([&](const toml::table& t) { return resolve(t, &out->resolve); })) &&
+           field(root, "cycles", table([&](const toml::table& t) { return cycles(t, &out->cycles); })) &&
+           field(root, "exclude", texts(&out->exclude));
   }
 
  private:
   bool parse(const toml::table& t, ParseConfig* out) {
-    return boolean(t, "local-imports", &out->local_imports) &&
-           boolean(t, "string-imports", &out->string_imports) &&
-           size(t, "string-imports-min-dots", &out->string_imports_min_dots) &&
-           mode(t, "string-imports-mode", &out->string_imports_mode);
+    return field(t, "local-imports", boolean(&out->local_imports)) &&
+           field(t, "string-imports", boolean(&out->string_imports)) &&
+           field(t, "string-imports-min-dots", size(&out->string_imports_min_dots)) &&
+           field(t, "string-imports-mode", mode(&out->string_imports_mode));
   }
 
   bool resolve(const toml::table& t, ResolveConfig* out) {
-    return boolean(t, "include-ancestor-init", &out->include_ancestor_init) &&
-           boolean(t, "include-self-ancestor-init", &out->include_self_ancestor_init);
+    return field(t, "include-ancestor-init", boolean(&out->include_ancestor_init)) &&
+           field(t, "include-self-ancestor-init", boolean(&out->include_self_ancestor_init));
   }
 
   bool cycles(const toml::table& t, CyclesConfig* out) {
-    return size(t, "min-scc-size", &out->min_scc_size) &&
-           optional_size(t, "max-scc-size", &out->max_scc_size) &&
-           optional_size(t, "max-cycles", &out->max_cycles) && ignore(t, &out->ignore) &&
-           texts(t, "cyclic-files", &out->cyclic_files) &&
-           boolean(t, "ignore-derived-ancestor-init", &out->ignore_derived_ancestor_init) &&
-           texts(t, "ignore-dirs", &out->ignore_dirs);
+    return field(t, "min-scc-size", size(&out->min_scc_size)) &&
+           field(t, "max-scc-size", optional_size(&out->max_scc_size)) &&
+           field(t, "max-cycles", optional_size(&out->max_cycles)) &&
+           field(t, "ignore", ignore_entries(&out->ignore)) &&
+           field(t, "cyclic-files", texts(&out->cyclic_files)) &&
+           field(t, "ignore-derived-ancestor-init", boolean(&out->ignore_derived_ancestor_init)) &&
+           field(t, "ignore-dirs", texts(&out->ignore_dirs));
   }
 
-  bool ignore(const toml::table& t, std::vector<IgnoredCycle>* out) {
-    const toml::node* node = enter(t, "ignore");
-    if (!node) return true;
-    const toml::array* entries = node->as_array();
-    if (!entries) return wrong_type(*node, "an array of tables");
-    for (const toml::node& element : *entries) {
-      const toml::table* entry = element.as_table();
-      if (!entry) return wrong_element(element, "a table");
-      IgnoredCycle cycle;
-      if (!entry->get("files")) {
-        path_.push_back("files");
-        return fail(entry, fmt::format("missing key `{}`", joined()));
-      }
-      if (!texts(*entry, "files", &cycle.files)) return false;
-      if (const toml::node* reason = enter(*entry, "reason")) {
-        const toml::value<std::string>* text = reason->as_string();
-        if (!text) return wrong_type(*reason, "a string");
-        cycle.reason = text->get();
-        leave();
-      }
-      out->push_back(std::move(cycle));
-    }
-    leave();
-    return true;
-  }
-
-  // Runs `decode` on the table under `key`, when present.
-  template <typename F>
-  bool with_table(const toml::table& parent, const char* key, F decode) {
-    const toml::node* node = enter(parent, key);
-    if (!node) return true;
-    const toml::table* table = node->as_table();
-    if (!table) return wrong_type(*node, "a table");
-    if (!decode(*table)) return false;
-    leave();
-    return true;
-  }
-
-  bool boolean(const toml::table& t, const char* key, bool* out) {
-    const toml::node* node = enter(t, key);
-    if (!node) return true;
-    const toml::value<bool>* value = node->as_boolean();
-    if (!value) return wrong_type(*node, "a boolean");
-    *out = value->get();
-    leave();
-    return true;
-  }
-
-  bool size(const toml::table& t, const char* key, size_t* out) {
-    const toml::node* node = enter(t, key);
-    if (!node) return true;
-    const toml::value<int64_t>* value = node->as_integer();
-    if (!value) return wrong_type(*node, "an integer of 0 or more");
-    if (value->get() < 0) {
-      return fail(node, fmt::format("invalid value for `{}`: expected an integer of 0 or more, found {}",
-                                    joined(), value->get()));
-    }
-    *out = static_cast<size_t>(value->get());
-    leave();
-    return true;
-  }
-
-  bool optional_size(const toml::table& t, const char* key, std::optional<size_t>* out) {
-    if (!t.get(key)) return true;
-    size_t value = 0;
-    if (!size(t, key, &value)) return false;
-    *out = value;
-    return true;
-  }
-
-  bool mode(const toml::table& t, const char* key, StringImportsMode* out) {
-    const toml::node* node = enter(t, key);
-    if (!node) return true;
-    const toml::value<std::string>* value = node->as_string();
-    if (!value) return wrong_type(*node, R"(one of the strings "call-sites" and "all")");
-    if (value->get() == "call-sites") {
-      *out = StringImportsMode::CallSites;
-    } else if (value->get() == "all") {
-      *out = StringImportsMode::All;
-    } else {
-      return fail(node, fmt::format(R"(invalid value for `{}`: found {}, expected "call-sites" or "all")",
-                                    joined(), quote_text(value->get())));
-    }
-    leave();
-    return true;
-  }
-
-  bool texts(const toml::table& t, const char* key, std::vector<std::string>* out) {
-    const toml::node* node = enter(t, key);
-    if (!node) return true;
-    const toml::array* array = node->as_array();
-    if (!array) return wrong_type(*node, "an array of strings");
-    std::vector<std::string> list;
-    list.reserve(array->size());
-    for (const toml::node& element : *array) {
-      const toml::value<std::string>* text = element.as_string();
-      if (!text) return wrong_element(element, "a string");
-      list.push_back(text->get());
-    }
-    *out = std::move(list);
-    leave();
-    return true;
-  }
-
-  // Steps into `key` of `t`: returns its node with the key pushed on the
-  // path, or nullptr (path unchanged) when the key is absent.
-  const toml::node* enter(const toml::table& t, const char* key) {
+  // Runs `decode` on the value under `key` when the key is present, with the
+  // key on the path meanwhile.
+  template <typename Decode>
+  bool field(const toml::table& t, const char* key, Decode decode) {
     const toml::node* node = t.get(key);
-    if (node) path_.push_back(key);
-    return node;
+    if (!node) return true;
+    path_.push_back(key);
+    if (!decode(*node)) return false;
+    path_.pop_back();
+    return true;
   }
 
-  void leave() { path_.pop_back(); }
+  // The value decoders: each returns a function that decodes one node.
+  using Reader = std::function<bool(const toml::node&)>;
+
+  template <typename Decode>
+  Reader table(Decode decode) {
+    return [this, decode](const toml::node& node) {
+      const toml::table* t = node.as_table();
+      return t ? decode(*t) : wrong_type(node, "a table");
+    };
+  }
+
+  Reader boolean(bool* out) {
+    return [this, out](const toml::node& node) {
+      const toml::value<bool>* value = node.as_boolean();
+      if (!value) return wrong_type(node, "a boolean");
+      *out = value->get();
+      return true;
+    };
+  }
+
+  Reader size(size_t* out) {
+    return [this, out](const toml::node& node) {
+      const toml::value<int64_t>* value = node.as_integer();
+      if (!value) return wrong_type(node, "an integer of 0 or more");
+      if (value->get() < 0) {
+        return fail(&node, fmt::format("invalid value for `{}`: expected an integer of 0 or more, found {}",
+                                       joined(), value->get()));
+      }
+      *out = static_cast<size_t>(value->get());
+      return true;
+    };
+  }
+
+  Reader optional_size(std::optional<size_t>* out) {
+    return [this, out](const toml::node& node) {
+      size_t value = 0;
+      if (!size(&value)(node)) return false;
+      *out = value;
+      return true;
+    };
+  }
+
+  Reader mode(StringImportsMode* out) {
+    return [this, out](const toml::node& node) {
+      const toml::value<std::string>* value = node.as_string();
+      if (!value) return wrong_type(node, R"(one of the strings "call-sites" and "all")");
+      if (value->get() == "call-sites") {
+        *out = StringImportsMode::CallSites;
+      } else if (value->get() == "all") {
+        *out = StringImportsMode::All;
+      } else {
+        return fail(&node, fmt::format(R"(invalid value for `{}`: found {}, expected "call-sites" or "all")",
+                                       joined(), quote_text(value->get())));
+      }
+      return true;
+    };
+  }
+
+  Reader text(std::optional<std::string>* out) {
+    return [this, out](const toml::node& node) {
+      const toml::value<std::string>* value = node.as_string();
+      if (!value) return wrong_type(node, "a string");
+      *out = value->get();
+      return true;
+    };
+  }
+
+  Reader texts(std::vector<std::string>* out) {
+    return [this, out](const toml::node& node) {
+      const toml::array* array = node.as_array();
+      if (!array) return wrong_type(node, "an array of strings");
+      std::vector<std::string> list;
+      list.reserve(array->size());
+      for (const toml::node& element : *array) {
+        const toml::value<std::string>* value = element.as_string();
+        if (!value) return wrong_element(element, "a string");
+        list.push_back(value->get());
+      }
+      *out = std::move(list);
+      return true;
+    };
+  }
+
+  Reader ignore_entries(std::vector<IgnoredCycle>* out) {
+    return [this, out](const toml::node& node) {
+      const toml::array* array = node.as_array();
+      if (!array) return wrong_type(node, "an array of tables");
+      std::vector<IgnoredCycle> entries;
+      entries.reserve(array->size());
+      for (const toml::node& element : *array) {
+        const toml::table* entry = element.as_table();
+        if (!entry) return wrong_element(element, "a table");
+        if (!entry->get("files")) return missing(entry, "files");
+        IgnoredCycle cycle;
+        if (!field(*entry, "files", texts(&cycle.files)) || !field(*entry, "reason", text(&cycle.reason))) {
+          return false;
+        }
+        entries.push_back(std::move(cycle));
+      }
+      *out = std::move(entries);
+      return true;
+    };
+  }
+
+  bool missing(const toml::node* at, const char* key) {
+    path_.push_back(key);
+    return fail(at, fmt::format("missing key `{}`", joined()));
+  }
 
   bool wrong_type(const toml::node& node, const char* expected) {
     return fail(&node, fmt::format("invalid type for `{}`: expected {}, found {}", joined(), expected,
