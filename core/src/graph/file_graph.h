@@ -44,10 +44,19 @@ class FileGraph {
 
       iterator() = default;
       std::string_view operator*() const { return pool_->text(*it_); }
+      std::string_view operator[](difference_type n) const { return pool_->text(it_[n]); }
       iterator& operator++() { ++it_; return *this; }
       iterator operator++(int) { iterator t = *this; ++it_; return t; }
+      iterator& operator--() { --it_; return *this; }
+      iterator operator--(int) { iterator t = *this; --it_; return t; }
+      iterator& operator+=(difference_type n) { it_ += n; return *this; }
+      iterator& operator-=(difference_type n) { it_ -= n; return *this; }
+      iterator operator+(difference_type n) const { return {pool_, it_ + n}; }
+      friend iterator operator+(difference_type n, const iterator& i) { return i + n; }
+      iterator operator-(difference_type n) const { return {pool_, it_ - n}; }
       difference_type operator-(const iterator& o) const { return it_ - o.it_; }
       bool operator==(const iterator& o) const { return it_ == o.it_; }
+      auto operator<=>(const iterator& o) const { return it_ <=> o.it_; }
 
      private:
       friend class Neighbours;

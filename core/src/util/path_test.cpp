@@ -38,6 +38,12 @@ TEST(PathOrder, CompareTable) {
       {"a\\b", "a/b", 1},          // backslash is an ordinary character
       {"a/../b", "a/-", -1},       // ".." before any named component
       {"src/app/z.py", "src/app/__init__.py", 1},
+      {"//a", "/a", 0},            // repeated root separator
+      {"./", ".", 0},
+      {".//a/", "./a", 0},
+      {"a/.", "a", 0},
+      {"/./a", "/a", 0},
+      {"a/./../b", "a/../b", 0},
   };
   for (const auto& c : cases) {
     int got = compare(c.a, c.b);

@@ -1,0 +1,90 @@
+#include "graph/build.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "graph/test_util.h"
+
+namespace gyx {
+namespace {
+
+using testing::lines_of;
+using testing::make_graph;
+using testing::neighbours_of;
+
+SourceRoot root(std::vector<PythonFile> files) { return SourceRoot{"", std::move(files)}; }
+
+TEST(BuildGraph, EmptyProject) {
+  GraphBuildResult r = build_file_dependency_graph(DiscoveryResult{}, ResolveResult{});
+  EXPECT_TRUE(r.graph.empty());
+  EXPECT_TRUE(r.ambiguous.empty());
+  EXPECT_TRUE(r.edges.empty());
+}
+
+TEST(BuildGraph, PackageAndModuleFileShareAName) {
+  DiscoveryResult d{{root({{"src/pkg/__init__.py", "pkg"}, {"src/pkg.py", "pkg"}, {"src/app.py", "app"}})}};
+  ResolveResult res;
+  res.deps = {{"app", "pkg", 3}};
+  GraphBuildResult r = build_file_dependency_graph(d, res);
+  ASSERT_EQ(r.ambiguous.size(), 1u);
+  EXPECT_EQ(r.ambiguous[0].first, "pkg");
+  EXPECT_EQ(r.ambiguous[0].second, (std::vector<std::string>{"src/pkg/__init__.py", "src/pkg.py"}));
+  EXPECT_EQ(neighbours_of(r.graph, "src/app.py"), (std::vector<std::string>{"src/pkg.py"}));
+  EXPECT_TRUE(r.graph.contains("src/pkg/__init__.py"));
+  EXPECT_EQ(r.graph.size(), 3u);
+}
+
+TEST(BuildGraph, AmbiguousNamesAcrossRootsAndWithinOne) {
+  // Roots lib then src: the later root wins. Three files of one name list all
+  // three in path order, whatever the walk order.
+  DiscoveryResult d{{root({{"lib/m.py", "m"}, {"lib/t.py", "t"}}),
+                     root({{"src/m.py", "m"}, {"src/t/__init__.py", "t"}, {"src/u.py", "u"}}),
+                     root({{"a/t.py", "t"}})}};
+  ResolveResult res;
+  res.deps = {{"u", "m", 1}, {"u", "t", 2}};
+  GraphBuildResult r = build_file_dependency_graph(d, res);
+  std::sort(r.ambiguous.begin(), r.ambiguous.end());
+  ASSERT_EQ(r.ambiguous.size(), 2u);
+  EXPECT_EQ(r.ambiguous[0].second, (std::vector<std::string>{"lib/m.py", "src/m.py"}));
+  EXPECT_EQ(r.ambiguous[1].second, (std::vector<std::string>{"a/t.py", "lib/t.py", "src/t/__init__.py"}));
+  EXPECT_EQ(neighbours_of(r.graph, "src/u.py"), (std::vector<std::string>{"a/t.py", "src/m.py"}));
+}
+
+TEST(BuildGraph, SameFileListedTwiceIsNotShared) {
+  DiscoveryResult d{{root({{"src/a.py", "a"}}), root({{"src/a.py", "a"}})}};
+  GraphBuildResult r = build_file_dependency_graph(d, ResolveResult{});
+  EXPECT_TRUE(r.ambiguous.empty());
+  EXPECT_EQ(r.graph.size(), 1u);
+}
+
+TEST(BuildGraph, EdgesLinesAndSelfLoops) {
+  DiscoveryResult d{{root({{"src/__init__.py", ""}, {"src/a.py", "a"}, {"src/b.py", "b"}})}};
+  ResolveResult res;
+  res.deps = {
+      {"", "a", 1},    // a root-level __init__.py is never the start of an edge
+      {"a", "b", 9},   // two imports of one pair: one edge, both lines in list order
+      {"a", "b", 4},
+      {"a", "a", 5},   // self-import
+      {"a", "gone", 6},
+  };
+  GraphBuildResult r = build_file_dependency_graph(d, res);
+  EXPECT_EQ(r.graph.size(), 3u);
+  EXPECT_TRUE(neighbours_of(r.graph, "src/__init__.py").empty());
+  EXPECT_EQ(neighbours_of(r.graph, "src/a.py"), (std::vector<std::string>{"src/a.py", "src/b.py"}));
+  EXPECT_EQ(lines_of(r.edges, "src/a.py", "src/b.py"), (std::vector<uint32_t>{9, 4}));
+  EXPECT_EQ(lines_of(r.edges, "src/a.py", "src/a.py"), (std::vector<uint32_t>{5}));
+  EXPECT_EQ(r.edges.size(), 2u);
+}
+
+TEST(InducedSubgraph, KeepsOnlyEdgesInsideTheSet) {
+  FileGraph g = make_graph({{"a.py", {"b.py", "c.py"}}, {"b.py", {"a.py"}}, {"c.py", {"a.py"}}});
+  FileGraph sub = induced_subgraph_on(g, OrderedPaths{"a.py", "b.py", "ghost.py"});
+  EXPECT_EQ(sub, make_graph({{"a.py", {"b.py"}}, {"b.py", {"a.py"}}, {"ghost.py", {}}}));
+  EXPECT_FALSE(sub.contains("c.py"));
+}
+
+}  // namespace
+}  // namespace gyx

@@ -1,0 +1,78 @@
+#include "graph/file_graph.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "graph/test_util.h"
+
+namespace gyx {
+namespace {
+
+using testing::make_graph;
+using testing::neighbours_of;
+
+TEST(FileGraph, NeighbourSetsAreInPathOrderWhateverTheInsertionOrder) {
+  FileGraph g;
+  for (const char* to : {"a.py", "b.py", "a/z.py", "a/b.py", "b.py"}) g.add_edge("m.py", to);
+  EXPECT_EQ(neighbours_of(g, "m.py"), (std::vector<std::string>{"a/b.py", "a/z.py", "a.py", "b.py"}));
+  EXPECT_EQ(g.edge_count(), 4u);
+  // Only the importer becomes a key.
+  EXPECT_TRUE(g.contains("m.py"));
+  EXPECT_FALSE(g.contains("a.py"));
+  EXPECT_EQ(g.size(), 1u);
+}
+
+TEST(FileGraph, PathEqualSpellingsNameOneNode) {
+  FileGraph g;
+  g.add_node("a/b.py");
+  g.add_edge("a//b.py", "c.py");
+  EXPECT_FALSE(g.add_edge("a/b.py/", "c.py"));
+  EXPECT_TRUE(g.add_edge("a/b.py/", "./c.py"));  // ./c.py is another path
+  EXPECT_EQ(g.size(), 1u);
+  EXPECT_TRUE(g.has_edge("a/b.py", "c.py"));
+  EXPECT_EQ(neighbours_of(g, "a/./b.py"), (std::vector<std::string>{"./c.py", "c.py"}));
+  // The first spelling seen is kept.
+  EXPECT_EQ((*g.begin()).path, "a/b.py");
+}
+
+TEST(FileGraph, CopiesAndMovesKeepTheirTexts) {
+  FileGraph original = make_graph({{"pkg/a.py", {"pkg/b.py"}}, {"pkg/b.py", {"pkg/a.py"}}});
+  FileGraph copy = original;
+  copy.add_edge("pkg/b.py", "pkg/c.py");
+  EXPECT_FALSE(copy == original);
+  EXPECT_EQ(neighbours_of(original, "pkg/b.py"), (std::vector<std::string>{"pkg/a.py"}));
+
+  std::string_view key = (*original.begin()).path;
+  FileGraph moved = std::move(original);
+  EXPECT_EQ(key, "pkg/a.py");  // views survive the move
+  EXPECT_EQ(neighbours_of(moved, "pkg/a.py"), (std::vector<std::string>{"pkg/b.py"}));
+  EXPECT_EQ(moved.sorted_keys(), (std::vector<std::string_view>{"pkg/a.py", "pkg/b.py"}));
+}
+
+TEST(FileGraph, LongAndManyTextsStayIntact) {
+  FileGraph g;
+  std::vector<std::string> names;
+  for (int i = 0; i < 5000; ++i) names.push_back("dir/" + std::string(static_cast<size_t>(i % 97) * 7, 'x') + std::to_string(i));
+  names.push_back(std::string(100000, 'y'));
+  for (const std::string& n : names) g.add_edge("root.py", n);
+  auto nbrs = g.neighbours("root.py");
+  ASSERT_TRUE(nbrs);
+  for (const std::string& n : names) EXPECT_TRUE(nbrs->contains(n)) << n.substr(0, 20);
+}
+
+TEST(EdgeMetadata, KeepsLinesInInsertionOrderPerPair) {
+  EdgeMetadata e;
+  e.append("a.py", "b.py", 7);
+  e.append("a.py", "b.py", 3);
+  e.append("a.py", "b.py", 7);
+  e.append("b.py", "a.py", 1);
+  EXPECT_EQ(testing::lines_of(e, "a.py", "b.py"), (std::vector<uint32_t>{7, 3, 7}));
+  EXPECT_EQ(testing::lines_of(e, "a.py/", "b.py"), (std::vector<uint32_t>{7, 3, 7}));
+  EXPECT_TRUE(e.lines("a.py", "c.py").empty());
+  EXPECT_EQ(e.size(), 2u);
+}
+
+}  // namespace
+}  // namespace gyx
