@@ -2,12 +2,15 @@
 // directory, removed with everything in it when the object ends.
 #pragma once
 
+#include <grp.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -56,7 +59,34 @@ class TestTree {
   std::string root_;
 };
 
-// Permission bits do not stop root: tests of unreadable entries skip then.
-inline bool running_as_root() { return geteuid() == 0; }
+// Runs `body` in a child process that cannot ignore permission bits (when
+// the tests run as root, the child becomes the unprivileged user "nobody"),
+// and returns the text it produced, or "child failed". The tree must be
+// readable by others for the child to reach it.
+inline std::string run_unprivileged(const std::function<std::string()>& body) {
+  int fds[2];
+  if (pipe(fds) != 0) return "pipe failed";
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    if (geteuid() == 0) {
+      const gid_t nobody = 65534;
+      if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(3);
+    }
+    std::string out = body();
+    if (write(fds[1], out.data(), out.size()) < 0) _exit(4);
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string out;
+  char buf[512];
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
+  return out;
+}
 
 }  // namespace gyx::testing

@@ -1,9 +1,6 @@
 #include "discovery/walk.h"
 
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -202,34 +199,11 @@ TEST(DiscoveryError, PrintableFormsShowPathsAsText) {
   EXPECT_EQ(to_string(walk), "error walking source root 'proj/src': cannot read directory 'x': denied");
 }
 
-// Runs discovery in a child process without root's power to ignore
-// permission bits (when the tests run as root), and returns "ok" or the
-// printable error.
 std::string discover_unprivileged(const std::string& project_root, std::vector<std::string> roots) {
-  int fds[2];
-  if (pipe(fds) != 0) return "pipe failed";
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    if (geteuid() == 0) {
-      const gid_t nobody = 65534;
-      if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(3);
-    }
-    Outcome o = run(project_root, std::move(roots), 4);
-    std::string out = o.ok ? "ok" : to_string(o.error);
-    if (write(fds[1], out.data(), out.size()) < 0) _exit(4);
-    _exit(0);
-  }
-  close(fds[1]);
-  std::string out;
-  char buf[512];
-  ssize_t n;
-  while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
-  return out;
+  return testing::run_unprivileged([&] {
+    Outcome o = run(project_root, roots, 4);
+    return o.ok ? std::string("ok") : to_string(o.error);
+  });
 }
 
 TEST(Discover, UnlistableDirectoryFailsTheWalk) {
