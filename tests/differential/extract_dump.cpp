@@ -10,7 +10,6 @@
 // with the record shape and combination names of reference.py. A file whose
 // combinations do not all succeed or all fail alike gets status
 // "inconsistent": the parse must not depend on the settings.
-#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -22,6 +21,7 @@
 
 #include "config/config.h"
 #include "parser/imports.h"
+#include "util/unicode.h"
 
 namespace {
 
@@ -55,39 +55,10 @@ std::vector<Combo> all_combos() {
   return combos;
 }
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool valid_utf8(std::string_view s) {
-  size_t i = 0;
-  const size_t n = s.size();
-  while (i < n) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t len;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    } else {
-      return false;
-    }
-    if (n - i < len) return false;
-    for (size_t k = 1; k < len; ++k) {
-      const unsigned char b = static_cast<unsigned char>(s[i + k]);
-      const unsigned char min = k == 1 ? lo : 0x80;
-      const unsigned char max = k == 1 ? hi : 0xBF;
-      if (b < min || b > max) return false;
-    }
-    i += len;
+// Well-formed UTF-8: gyx reads nothing else as source text.
+bool valid_utf8(std::string_view text) {
+  for (size_t pos = 0; pos < text.size();) {
+    if (gyx::unicode::next_code_point(text, &pos) == gyx::unicode::kInvalidCodePoint) return false;
   }
   return true;
 }

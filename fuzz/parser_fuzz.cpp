@@ -1,0 +1,146 @@
+// Fuzz target for the Python tokenizer, parser and import extraction.
+//
+// Every well-formed UTF-8 input is extracted under four settings; besides
+// the sanitizers' findings, an input fails when the results break what must
+// hold whatever the text:
+//   - the parse does not depend on the settings: all four accept or all
+//     reject, with the same error text, which ends in " at byte offset N"
+//     with N at most the input size;
+//   - every record is well formed and its line lies within the text;
+//   - the default list is the module-level part of the local-imports list,
+//     and string imports only add records: without them the statement
+//     records are the same, in the same order.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/config.h"
+#include "parser/imports.h"
+#include "util/unicode.h"
+
+namespace {
+
+struct Outcome {
+  bool ok = false;
+  std::vector<gyx::RawImport> imports;
+  std::string error;
+};
+
+[[noreturn]] void fail(const char* what, const std::string& detail = {}) {
+  std::fprintf(stderr, "invariant broken: %s %s\n", what, detail.c_str());
+  std::abort();
+}
+
+Outcome run(std::string_view text, bool local, bool strings, gyx::StringImportsMode mode,
+            size_t min_dots) {
+  gyx::ParseConfig config;
+  config.local_imports = local;
+  config.string_imports = strings;
+  config.string_imports_mode = mode;
+  config.string_imports_min_dots = min_dots;
+  Outcome out;
+  out.ok = gyx::extract_imports(text, config, &out.imports, &out.error);
+  return out;
+}
+
+void check_error(const std::string& error, size_t size) {
+  static constexpr std::string_view kAt = " at byte offset ";
+  const size_t at = error.rfind(kAt);
+  if (at == std::string::npos || at == 0) fail("error text without offset:", error);
+  const std::string digits = error.substr(at + kAt.size());
+  if (digits.empty() || digits.size() > 10 ||
+      digits.find_first_not_of("0123456789") != std::string::npos) {
+    fail("error offset is not a number:", error);
+  }
+  if (std::stoull(digits) > size) fail("error offset past the end:", error);
+}
+
+void check_records(const std::vector<gyx::RawImport>& imports, uint32_t last_line) {
+  for (const gyx::RawImport& r : imports) {
+    if (r.line < 1 || r.line > last_line) fail("line out of range");
+    if (r.names.empty()) fail("record without names");
+    for (const auto& n : r.names) {
+      if (n.name.empty()) fail("empty imported name");
+    }
+    switch (r.kind) {
+      case gyx::ImportKind::Import:
+        if (r.module || r.level != 0) fail("import statement with module or level");
+        break;
+      case gyx::ImportKind::From:
+        if (!r.module && r.level == 0) fail("from-import without module and level");
+        if (r.module && r.module->empty()) fail("from-import with empty module");
+        break;
+      case gyx::ImportKind::String:
+        if (r.module || r.level != 0 || r.names.size() != 1 || r.names[0].asname) {
+          fail("malformed string import");
+        }
+        if (r.names[0].name.front() == '.' || r.names[0].name.back() == '.') {
+          fail("string import is not a dotted name:", r.names[0].name);
+        }
+        break;
+    }
+  }
+}
+
+std::vector<gyx::RawImport> statements_only(const std::vector<gyx::RawImport>& imports) {
+  std::vector<gyx::RawImport> out;
+  for (const auto& r : imports) {
+    if (r.kind != gyx::ImportKind::String) out.push_back(r);
+  }
+  return out;
+}
+
+// True when `part` is `whole` with some records left out.
+bool is_subsequence(const std::vector<gyx::RawImport>& part,
+                    const std::vector<gyx::RawImport>& whole) {
+  size_t i = 0;
+  for (const auto& r : whole) {
+    if (i < part.size() && part[i] == r) ++i;
+  }
+  return i == part.size();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  // Source text reaches the extractor only as well-formed UTF-8.
+  uint32_t last_line = 1;
+  for (size_t pos = 0; pos < text.size();) {
+    if (text[pos] == '\n') ++last_line;
+    if (gyx::unicode::next_code_point(text, &pos) == gyx::unicode::kInvalidCodePoint) {
+      return -1;
+    }
+  }
+
+  using M = gyx::StringImportsMode;
+  const Outcome defaults = run(text, false, false, M::CallSites, 2);
+  const Outcome local = run(text, true, false, M::CallSites, 2);
+  const Outcome calls = run(text, true, true, M::CallSites, 2);
+  const Outcome all = run(text, true, true, M::All, 0);
+
+  for (const Outcome* o : {&local, &calls, &all}) {
+    if (o->ok != defaults.ok) fail("accept/reject depends on the settings");
+    if (!o->ok && o->error != defaults.error) fail("error text depends on the settings");
+  }
+  if (!defaults.ok) {
+    check_error(defaults.error, size);
+    return 0;
+  }
+  for (const Outcome* o : {&defaults, &local, &calls, &all}) check_records(o->imports, last_line);
+  for (const auto& r : defaults.imports) {
+    if (r.kind == gyx::ImportKind::String) fail("string import with string imports off");
+  }
+  if (!is_subsequence(defaults.imports, local.imports)) {
+    fail("default records are not part of the local-imports records");
+  }
+  if (statements_only(calls.imports) != local.imports ||
+      statements_only(all.imports) != local.imports) {
+    fail("string imports changed the statement records");
+  }
+  return 0;
+}
