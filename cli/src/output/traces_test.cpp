@@ -1,0 +1,179 @@
+#include "output/traces.h"
+
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+namespace gyx {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+struct Import {
+  std::string from;
+  std::string to;
+  std::vector<uint32_t> lines;
+};
+
+struct Project {
+  FileGraph graph;
+  EdgeMetadata edges;
+  SccList sccs;
+  CycleList cycles;  // every cycle of the graph but those under `removed`
+};
+
+Project make_project(const Strings& files, const std::vector<Import>& imports, std::string_view removed = "") {
+  Project p;
+  for (const std::string& f : files) p.graph.add_node(f);
+  for (const Import& i : imports) {
+    p.graph.add_edge(i.from, i.to);
+    for (uint32_t line : i.lines) p.edges.append(i.from, i.to, line);
+  }
+  p.sccs = strongly_connected_components(p.graph);
+  for (PathList& cycle : cycles_from_sccs(p.graph, p.sccs)) {
+    if (removed.empty() || !cycle.front().starts_with(removed)) p.cycles.push_back(std::move(cycle));
+  }
+  return p;
+}
+
+// Cycles, in number order: 1 = {m, n} (app, 2 files), 2 = {a, b, e} (app,
+// 3 files), 3 = {lib/x, lib/y}. The cycle {z/p, z/q} is not reported. In SCC
+// order (first member path) cycle 2 comes before cycle 1.
+Project sample() {
+  return make_project(
+      {"src/app/a.py", "src/app/b.py", "src/app/c.py", "src/app/d.py", "src/app/e.py", "src/app/h.py",
+       "src/app/m.py", "src/app/n.py", "src/app/t.py", "src/app/u.py", "src/lib/x.py", "src/lib/y.py",
+       "src/z/p.py", "src/z/q.py"},
+      {
+          {"src/app/a.py", "src/app/b.py", {1}},
+          {"src/app/b.py", "src/app/e.py", {2}},
+          {"src/app/e.py", "src/app/a.py", {3}},
+          {"src/app/m.py", "src/app/n.py", {4}},
+          {"src/app/n.py", "src/app/m.py", {5}},
+          {"src/lib/x.py", "src/lib/y.py", {1}},
+          {"src/lib/y.py", "src/lib/x.py", {1}},
+          {"src/lib/x.py", "src/app/m.py", {9}},
+          {"src/app/t.py", "src/app/a.py", {7, 3, 7}},
+          {"src/app/t.py", "src/app/m.py", {8}},
+          {"src/app/c.py", "src/app/h.py", {2}},
+          {"src/app/h.py", "src/app/e.py", {6}},
+          {"src/z/p.py", "src/z/q.py", {1}},
+          {"src/z/q.py", "src/z/p.py", {1}},
+          {"src/app/u.py", "src/z/p.py", {4}},
+      },
+      "src/z/");
+}
+
+JsonImpactEntry member(uint64_t cycle, const std::string& file) { return {cycle, "member", file, {}, {}}; }
+
+JsonImpactEntry reachable(uint64_t cycle, std::vector<JsonBranchHop> hops) {
+  std::string entry = hops.back().to;
+  std::vector<uint32_t> from_lines = hops.front().lines;
+  return {cycle, "reachable", entry, from_lines, hops};
+}
+
+JsonTrace file_trace(const std::string& path, std::vector<JsonImpactEntry> impacts) {
+  return {path, "file", {{path, std::move(impacts)}}};
+}
+
+TEST(BuildTraces, Impacts) {
+  const Project p = sample();
+  ASSERT_EQ(p.cycles.size(), 3u);
+  struct Case {
+    const char* name;
+    Strings traces;
+    TraceOutcome outcome;
+  };
+  const Case cases[] = {
+      {"reachable cycles in SCC order, not number order; lines sorted and unique",
+       {"src/app/t.py"},
+       {{file_trace("src/app/t.py",
+                    {reachable(2, {{"src/app/t.py", "src/app/a.py", {3, 7}}}),
+                     reachable(1, {{"src/app/t.py", "src/app/m.py", {8}}})})},
+        {}}},
+      {"a chain of two hops enters the cycle at its last file",
+       {"src/app/c.py"},
+       {{file_trace("src/app/c.py",
+                    {reachable(2, {{"src/app/c.py", "src/app/h.py", {2}}, {"src/app/h.py", "src/app/e.py", {6}}})})},
+        {}}},
+      {"a member of one cycle that reaches another gets both",
+       {"src/lib/x.py"},
+       {{file_trace("src/lib/x.py",
+                    {reachable(1, {{"src/lib/x.py", "src/app/m.py", {9}}}), member(3, "src/lib/x.py")})},
+        {}}},
+      {"a cycle removed from the report is no impact; nor is an isolated file",
+       {"src/app/u.py", "src/app/d.py"},
+       {{file_trace("src/app/u.py", {}), file_trace("src/app/d.py", {})}, {}}},
+      {"a directory lists every matched file in path order, impacted or not",
+       {"./src/z/"},
+       {{{"src/z/", "directory", {{"src/z/p.py", {}}, {"src/z/q.py", {}}}}}, {}}},
+      {"the same value twice is traced once; another spelling of it is traced again",
+       {"src/app/d.py", "src/app/d.py", "./src/app/d.py"},
+       {{file_trace("src/app/d.py", {}), file_trace("src/app/d.py", {})}, {}}},
+      {"the file keeps the spelling it was matched with, entries use the graph's",
+       {"src//app/b.py"},
+       {{{"src//app/b.py", "file", {{"src//app/b.py", {member(2, "src/app/b.py")}}}}}, {}}},
+      {"values that match nothing are listed once each, as written",
+       {" ./nope/ ", "src/app/d.py", "nope.py", " ./nope/ "},
+       {{file_trace("src/app/d.py", {})}, {" ./nope/ ", "nope.py"}}},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream warnings;
+    TraceOutcome outcome = build_traces(c.traces, p.cycles, p.sccs, p.graph, p.edges, {"src"}, warnings);
+    EXPECT_EQ(outcome, c.outcome) << c.name;
+    if (c.outcome.unknown_paths.empty()) {
+      EXPECT_EQ(warnings.str(), "") << c.name;
+    }
+  }
+}
+
+TEST(BuildTraces, Warnings) {
+  const Project p = sample();
+  std::ostringstream warnings;
+  TraceOutcome outcome =
+      build_traces({"nope.py", "app/t.py", "nope.py"}, p.cycles, p.sccs, p.graph, p.edges, {"src"}, warnings);
+  EXPECT_TRUE(outcome.traced.empty());
+  EXPECT_EQ(outcome.unknown_paths, (Strings{"nope.py", "app/t.py"}));
+  EXPECT_EQ(warnings.str(),
+            "warning: trace path 'nope.py' matched no first-party files\n"
+            "warning: 'app/t.py' matched no files; paths are project-root-relative in 0.6.0 \xE2\x80\x94 "
+            "did you mean 'src/app/t.py'?\n"
+            "warning: trace path 'app/t.py' matched no first-party files\n");
+}
+
+TEST(BuildTraces, NoReportedCyclesMeansNoImpacts) {
+  const Project p = sample();
+  TraceOutcome outcome = build_traces({"src/app/"}, {}, p.sccs, p.graph, p.edges, {"src"});
+  ASSERT_EQ(outcome.traced.size(), 1u);
+  EXPECT_EQ(outcome.traced[0].path, "src/app/");
+  EXPECT_EQ(outcome.traced[0].files.size(), 10u);
+  for (const JsonTraceFile& f : outcome.traced[0].files) EXPECT_TRUE(f.impacts.empty()) << f.path;
+}
+
+TEST(BuildTraces, ManyFilesKeepMatchOrder) {
+  // Enough files for the work to be spread over threads; each result must
+  // land in its own file's slot.
+  Strings files = {"src/app/a.py", "src/app/b.py"};
+  std::vector<Import> imports = {{"src/app/a.py", "src/app/b.py", {1}}, {"src/app/b.py", "src/app/a.py", {1}}};
+  for (int i = 0; i < 500; ++i) {
+    std::string f = "src/many/f" + std::to_string(1000 + i) + ".py";
+    files.push_back(f);
+    imports.push_back({f, i % 2 ? "src/app/a.py" : "src/app/b.py", {static_cast<uint32_t>(i + 1)}});
+  }
+  Project p = make_project(files, imports);
+  TraceOutcome outcome = build_traces({"src/many"}, p.cycles, p.sccs, p.graph, p.edges, {"src"});
+  ASSERT_EQ(outcome.traced.size(), 1u);
+  const JsonTrace& trace = outcome.traced[0];
+  EXPECT_EQ(trace.kind, "directory");
+  ASSERT_EQ(trace.files.size(), 500u);
+  for (int i = 0; i < 500; ++i) {
+    std::string f = "src/many/f" + std::to_string(1000 + i) + ".py";
+    std::string entry = i % 2 ? "src/app/a.py" : "src/app/b.py";
+    EXPECT_EQ(trace.files[i].path, f);
+    EXPECT_EQ(trace.files[i].impacts,
+              std::vector<JsonImpactEntry>{reachable(1, {{f, entry, {static_cast<uint32_t>(i + 1)}}})});
+  }
+}
+
+}  // namespace
+}  // namespace gyx
