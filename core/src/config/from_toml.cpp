@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -250,6 +251,63 @@ class Decoder {
   std::vector<std::string> path_;
 };
 
+// The reader rejects an integer beyond 64 bits with a syntax error that
+// does not say whose value it is. To name the key, a copy of the text with
+// the literal quoted is read again and the literal looked up in it. Returns
+// false, leaving `*error` alone, when that does not work out (the copy may
+// hold another syntax error further on).
+bool name_oversized_integer(std::string_view text, TomlError* error) {
+  if (!error->span || error->message.find("is not representable in 64 bits") == std::string::npos) return false;
+  // The reader reports the position just past the literal.
+  size_t end = std::min(error->span->first, text.size());
+  size_t start = end;
+  auto literal_char = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
+           c == '+' || c == '-';
+  };
+  while (start > 0 && literal_char(text[start - 1])) --start;
+  if (start == end) return false;
+  std::string_view literal = text.substr(start, end - start);
+
+  std::string copy;
+  copy.reserve(text.size() + 2);
+  copy.append(text.substr(0, start)).append(1, '"').append(literal).append(1, '"').append(text.substr(end));
+  toml::table root;
+  try {
+    root = toml::parse(copy);
+  } catch (const toml::parse_error&) {
+    return false;
+  }
+
+  size_t line_start = text.substr(0, start).rfind('\n');
+  line_start = line_start == std::string_view::npos ? 0 : line_start + 1;
+  toml::source_position want{static_cast<toml::source_index>(1 + std::count(text.begin(), text.begin() + start, '\n')), 1};
+  for (size_t pos = line_start; pos < start; ++want.column) unicode::next_code_point(text, &pos);
+
+  // Depth-first, without recursion; nesting is already bounded.
+  std::vector<std::pair<const toml::node*, std::vector<std::string>>> stack = {{&root, {}}};
+  while (!stack.empty()) {
+    auto [node, path] = std::move(stack.back());
+    stack.pop_back();
+    if (const toml::table* table = node->as_table()) {
+      for (const auto& [key, value] : *table) {
+        std::vector<std::string> inner = path;
+        inner.emplace_back(key.str());
+        stack.emplace_back(&value, std::move(inner));
+      }
+    } else if (const toml::array* array = node->as_array()) {
+      for (const toml::node& element : *array) stack.emplace_back(&element, path);
+    } else if (node->is_string() && node->source().begin == want) {
+      error->message = fmt::format("invalid value for `{}`: integer {} does not fit in 64 bits",
+                                   fmt::join(path, "."), literal);
+      error->span = std::make_pair(start, end);
+      error->keys = std::move(path);
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 bool Config::from_toml(std::string_view text, Config* config, ConfigError* error) {
@@ -280,7 +338,9 @@ bool Config::from_toml(std::string_view text, Config* config, ConfigError* error
   try {
     root = toml::parse(text);
   } catch (const toml::parse_error& e) {
-    return parse_failure(TomlError{std::string(e.description()), byte_range(text, e.source()), {}, {}});
+    TomlError syntax{std::string(e.description()), byte_range(text, e.source()), {}, {}};
+    name_oversized_integer(text, &syntax);
+    return parse_failure(std::move(syntax));
   }
 
   Config decoded;

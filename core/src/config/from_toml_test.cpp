@@ -144,8 +144,16 @@ TEST(FromToml, ParseFailures) {
       {"source-roots = [\"src\"]\nsource-roots = []", {}, "redefine"},
       {"source-roots = [\"src\"]\n[parse]\n[parse]", {}, "redefine"},
       {"source-roots = [\"src\"", {}, ""},
-      {"source-roots = []\n[cycles]\nmin-scc-size = 99999999999999999999", {}, "64 bits"},
-      {"source-roots = []\n[cycles]\nmin-scc-size = 9223372036854775808", {}, "64 bits"},
+      // Integers beyond 64 bits are syntax errors that still name the key.
+      {"source-roots = []\n[cycles]\nmin-scc-size = 99999999999999999999", {"cycles", "min-scc-size"},
+       "invalid value for `cycles.min-scc-size`: integer 99999999999999999999 does not fit in 64 bits"},
+      {"source-roots = []\n[cycles]\nmin-scc-size = 9223372036854775808", {"cycles", "min-scc-size"}, "64 bits"},
+      {"source-roots = []\ncycles = { max-cycles = -9_223_372_036_854_775_809 }", {"cycles", "max-cycles"},
+       "integer -9_223_372_036_854_775_809 does"},
+      {"source-roots = []\ncycles.max-cycles = 0xFFFFFFFFFFFFFFFFF", {"cycles", "max-cycles"}, "64 bits"},
+      {"source-roots = []\nexclude = [\"a\", 99999999999999999999]", {"exclude"}, "64 bits"},
+      {"source-roots = []\n[tool]\n\"x.y\" = 99999999999999999999", {"tool", "x.y"}, "64 bits"},
+      {"source-roots = []\nx = 99999999999999999999\ny = [", {}, "64 bits"},  // later error: key not named
       {"source-roots = [\"\xff\"]", {}, ""},
       {std::string_view("source-roots = [\"a\0\"]", 21), {}, ""},
       {"\xEF\xBB\xBF\xEF\xBB\xBFsource-roots = []", {}, "byte-order mark"},  // only one mark is skipped
