@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "output/json_fixture_test.h"
+#include "output/json_string.h"
 #include "output/json_writer.h"
 
 namespace gyx {
@@ -125,6 +126,9 @@ TEST(JsonReader, Errors) {
        "missing field `relationship` at line 1 column 176"},
       // A nested record's problem is met before the enclosing record ends.
       {R"({"cycles":[{"index":1}]})", "missing field `packages` at line 1 column 22"},
+      // Keys match exactly.
+      {R"({"Version":2,"summary":{"cycles_reported":0,"cycles_suppressed":0},"cycles":[]})",
+       "missing field `version` at line 1 column 79"},
       // Duplicates fail at their second occurrence.
       {R"({"version":2,"version":2})", "duplicate field `version` at line 1 column 22"},
       {H + R"(,"cycles":[]})", "duplicate field `cycles` at line 1 column 87"},
@@ -161,6 +165,13 @@ TEST(JsonReader, Errors) {
   for (const Case& c : cases) {
     EXPECT_EQ(read_error(c.text), c.error) << c.text;
   }
+}
+
+TEST(JsonReader, MessagesAreValidUtf8) {
+  // The parser quotes what it read; a bad byte must not reach the terminal.
+  std::string error = read_error("{\"version\":\"\xFF\"}");
+  EXPECT_EQ(utf8_lossy(error), error);
+  EXPECT_TRUE(error.ends_with(" at line 1 column 13")) << error;
 }
 
 TEST(JsonReader, NestingLimit) {
