@@ -40,4 +40,9 @@ void exit(int code) {
   std::_Exit(code);
 }
 
+void stop(std::string_view message, int code) {
+  err(message);
+  exit(code);
+}
+
 }  // namespace gyx::console

@@ -28,4 +28,8 @@ void err(std::string_view text);
 // process with `code`, without unwinding or running destructors.
 [[noreturn]] void exit(int code);
 
+// Writes `message` (complete, with its newline) to standard error, then ends
+// the process as `exit` does.
+[[noreturn]] void stop(std::string_view message, int code);
+
 }  // namespace gyx::console

@@ -1,0 +1,62 @@
+#include "checks/checks.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <set>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "discovery/utf8.h"
+#include "util/unicode.h"
+
+namespace gyx {
+namespace {
+
+std::string slashes(std::string text) {
+  std::replace(text.begin(), text.end(), '\\', '/');
+  return text;
+}
+
+[[noreturn]] void finish(const CheckVerdict& verdict) {
+  std::fwrite(verdict.text.data(), 1, verdict.text.size(), stderr);
+  std::fflush(stderr);
+  std::_Exit(verdict.code);
+}
+
+}  // namespace
+
+CheckVerdict check_max_cycles(size_t count, size_t budget) {
+  if (count > budget) return {fmt::format("cycle count {} exceeds max-cycles {}\n", count, budget), 1};
+  return {fmt::format("cycle count {} within max-cycles {}\n", count, budget), 0};
+}
+
+CheckVerdict check_cyclic_files(const std::vector<std::string>& configured,
+                                const std::vector<std::string>& computed) {
+  std::set<std::string> want;
+  for (const std::string& entry : configured) {
+    want.insert(slashes(std::string(unicode::trim_white_space(entry))));
+  }
+  std::set<std::string> have;
+  for (const std::string& path : computed) have.insert(slashes(display_text(path)));
+
+  if (want == have) return {fmt::format("cyclic files unchanged ({} files)\n", have.size()), 0};
+  std::string text = "cyclic files changed:\n";
+  std::vector<std::string> added, removed;
+  std::set_difference(have.begin(), have.end(), want.begin(), want.end(), std::back_inserter(added));
+  std::set_difference(want.begin(), want.end(), have.begin(), have.end(), std::back_inserter(removed));
+  for (const std::string& path : added) text += "  + " + path + "\n";
+  for (const std::string& path : removed) text += "  - " + path + "\n";
+  return {std::move(text), 1};
+}
+
+void run_check_max_cycles(size_t count, size_t budget) { finish(check_max_cycles(count, budget)); }
+
+void run_check_cyclic_files(const std::vector<std::string>& configured,
+                            const std::vector<std::string>& computed) {
+  finish(check_cyclic_files(configured, computed));
+}
+
+}  // namespace gyx

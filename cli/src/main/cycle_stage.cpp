@@ -1,0 +1,109 @@
+#include "main/cycle_stage.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "cycles/baseline_direct_fallback.h"
+#include "cycles/collect.h"
+#include "cycles/filter.h"
+#include "graph/build.h"
+#include "main/console.h"
+#include "resolver/resolve.h"
+#include "util/path.h"
+
+namespace gyx {
+namespace {
+
+// `files` sorted in path order equals some cycle of `lists`, position by
+// position.
+bool matches_some_cycle(std::vector<std::string> files, std::initializer_list<const CycleList*> lists) {
+  std::sort(files.begin(), files.end(), path::Less());
+  for (const CycleList* list : lists) {
+    for (const PathList& cycle : *list) {
+      if (std::equal(files.begin(), files.end(), cycle.begin(), cycle.end(), path::Equal())) return true;
+    }
+  }
+  return false;
+}
+
+std::string join(const std::vector<std::string>& texts, const char* quote) {
+  std::string out;
+  for (const std::string& text : texts) {
+    if (!out.empty()) out += ", ";
+    out += quote + text + quote;
+  }
+  return out;
+}
+
+// The set of files in cycles, from a graph without ancestor edges when the
+// baseline applies.
+PathList cyclic_files(const CycleList& kept, const Startup& run, const Pipeline& p, bool needed) {
+  const Config& config = run.config;
+  if (!(config.cycles.ignore_derived_ancestor_init && config.resolve.include_ancestor_init && needed)) {
+    return collect_cyclic_files(kept);
+  }
+  Config direct_config = config;
+  direct_config.resolve.include_ancestor_init = false;
+  ResolveResult direct = resolve_parsed(p.parsed, p.index, direct_config);
+  GraphBuildResult built = build_file_dependency_graph(p.discovery, direct);
+  if (p.excluded_files.empty()) return collect_cyclic_files_with_direct_fallback(kept, built.graph);
+  return collect_cyclic_files_with_direct_fallback(kept, apply_exclusions(built.graph, p.excluded_files));
+}
+
+}  // namespace
+
+std::string unmatched_ignore_warnings(const std::vector<IgnoredCycle>& ignore,
+                                      const std::vector<std::string>& source_roots,
+                                      const CycleList& list_ignored, const CycleList& remaining) {
+  std::string out;
+  for (const IgnoredCycle& entry : ignore) {
+    if (matches_some_cycle(entry.files, {&list_ignored})) continue;
+    std::vector<std::string> sorted = entry.files;
+    std::sort(sorted.begin(), sorted.end(), path::Less());
+    out += fmt::format("warning: ignore entry [{}] did not match any detected cycle\n", join(sorted, ""));
+    for (const std::string& root : source_roots) {
+      std::string prefix = root;
+      while (!prefix.empty() && prefix.back() == '/') prefix.pop_back();
+      prefix += '/';
+      std::vector<std::string> candidates;
+      for (const std::string& file : entry.files) candidates.push_back(prefix + file);
+      if (matches_some_cycle(candidates, {&list_ignored, &remaining})) {
+        out += fmt::format(
+            "  hint: ignore entry looks pre-0.6.0 (source-root-relative); rewrite to "
+            "project-root-relative, e.g. files = [{}]\n",
+            join(candidates, "\""));
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+CycleStage run_cycle_stage(const Cli& cli, const Startup& run, const Pipeline& p) {
+  const Config& config = run.config;
+  CycleStage s;
+  run.spinner->set_message("Detecting cycles...");
+  s.sccs = strongly_connected_components(p.analysis_graph);
+  CycleList sized = filter_cycles_by_size(cycles_from_sccs(p.analysis_graph, s.sccs), config.cycles);
+  auto [kept, dir_ignored] = partition_dir_ignored(std::move(sized), config.cycles.ignore_dirs);
+  s.dir_ignored = std::move(dir_ignored);
+
+  const bool needed = cli.dump_cyclic_files || cli.check_cyclic_files || cli.show_cyclic_files;
+  if (needed && config.cycles.ignore_derived_ancestor_init && !config.resolve.include_ancestor_init) {
+    console::err(
+        "warning: --ignore-derived-ancestor-init / [cycles] ignore-derived-ancestor-init has no effect "
+        "when include-ancestor-init is disabled\n");
+  }
+  s.cyclic_file_set = cyclic_files(kept, run, p, needed);
+
+  auto [remaining, list_ignored] = filter_ignored_cycles(std::move(kept), config.cycles.ignore);
+  s.list_ignored = std::move(list_ignored);
+  console::err(unmatched_ignore_warnings(config.cycles.ignore, config.source_roots, s.list_ignored, remaining));
+  s.final_cycles = cli.package ? filter_cycles_by_package(std::move(remaining), config.source_roots)
+                               : std::move(remaining);
+  run.spinner->finish_and_clear();
+  return s;
+}
+
+}  // namespace gyx

@@ -1,0 +1,45 @@
+// The human-readable report: the final cycles grouped by package, each file
+// with the lines where it imports the other members of its cycle, and with
+// --trace the impact of the cycles on the traced paths.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "config/config.h"
+#include "graph/file_graph.h"
+#include "graph/scc.h"
+#include "output/json_report.h"
+#include "output/traces.h"
+
+namespace gyx {
+
+// The inputs of the report; every reference must outlive the call.
+struct HumanReportInput {
+  const CycleList& final_cycles;
+  size_t dir_ignored = 0;   // number of cycles removed by ignore-dirs
+  size_t list_ignored = 0;  // number of cycles removed by ignore entries
+  bool package = false;     // --package was given
+  const std::vector<std::string>& source_roots;
+  const EdgeMetadata& edges;
+};
+
+// The cycle listing: header, suppression notes, group headers and cycles.
+std::string human_cycle_listing(const HumanReportInput& input);
+
+// The impact block of one traced file ("    impacted by {} cycle{}:" and one
+// line per impact, in list order).
+std::string file_impacts_text(const std::vector<JsonImpactEntry>& impacts);
+
+// Writes `file_impacts_text` to standard output.
+void print_file_impacts(const std::vector<JsonImpactEntry>& impacts);
+
+// Writes the "--- cycle impact ---" section of a trace outcome to standard
+// output.
+void print_trace_section(const TraceOutcome& outcome);
+
+// True when some file of some trace has at least one impact.
+bool any_impact(const TraceOutcome& outcome);
+
+}  // namespace gyx

@@ -1,0 +1,97 @@
+#include "main/pipeline.h"
+
+#include <fmt/format.h>
+
+#include "discovery/utf8.h"
+#include "discovery/walk.h"
+#include "graph/build.h"
+#include "graph/restore.h"
+#include "main/console.h"
+#include "main/verbose.h"
+#include "output/path_resolve.h"
+#include "resolver/resolve.h"
+
+namespace gyx {
+
+void on_extract_event(const ExtractEvent& event, bool verbose_text) {
+  switch (event.kind) {
+    case ExtractEvent::Kind::Parsed:
+      if (verbose_text) console::out(verbose_import_block(event.module, *event.imports));
+      break;
+    case ExtractEvent::Kind::ReadError:
+      console::err(fmt::format("  warning: could not read {}: {}\n", display_text(event.path), event.message));
+      break;
+    case ExtractEvent::Kind::ParseError:
+      console::err(fmt::format("  warning: parse error in {}: {}\n", display_text(event.module), event.message));
+      break;
+  }
+}
+
+namespace {
+
+size_t file_count(const DiscoveryResult& discovery) {
+  size_t total = 0;
+  for (const SourceRoot& root : discovery.roots) total += root.files.size();
+  return total;
+}
+
+// Resolves each exclude entry against the graph's files; warns about the
+// entries that match nothing.
+void resolve_excludes(const FileGraph& graph, const Startup& run, Pipeline* p) {
+  if (run.excludes.empty()) return;
+  OrderedPaths all_nodes;
+  for (std::string_view node : graph.sorted_keys()) all_nodes.emplace_hint(all_nodes.end(), node);
+  for (const std::string& entry : run.excludes) {
+    std::optional<TraceMatch> match = resolve_path_to_nodes(all_nodes, entry, run.config.source_roots);
+    if (!match) {
+      console::err(fmt::format("warning: exclude path '{}' matched no first-party files\n", display_text(entry)));
+      continue;
+    }
+    p->excluded_labels.push_back(match->is_dir ? match->normalized + "/" : match->normalized);
+    for (std::string& file : match->files) p->excluded_files.insert(std::move(file));
+  }
+}
+
+}  // namespace
+
+Pipeline run_pipeline(const Startup& run) {
+  Pipeline p;
+  const bool verbose = run.verbose_text;
+  run.spinner->set_message("Discovering Python files...");
+  DiscoveryError error;
+  if (!discover(run.config, run.project_root, &p.discovery, &error)) {
+    console::stop("discovery error: " + to_string(error) + "\n", 1);
+  }
+  if (verbose) console::out(verbose_discovery(p.discovery));
+
+  run.spinner->set_message(
+      fmt::format("Extracting and resolving imports from {} files...", file_count(p.discovery)));
+  if (verbose) console::out("\n--- imports ---\nproject root: " + display_text(run.project_root) + "\n");
+  p.index = ModuleIndex::from_discovery(p.discovery);
+  p.parsed = parse_all(p.discovery, run.config.parse, run.project_root,
+                       [verbose](const ExtractEvent& event) { on_extract_event(event, verbose); });
+  p.resolved = resolve_parsed(p.parsed, p.index, run.config);
+  if (verbose) console::out(verbose_resolution(p.resolved));
+
+  run.spinner->set_message("Building dependency graph...");
+  GraphBuildResult built = build_file_dependency_graph(p.discovery, p.resolved);
+  if (run.config.resolve.include_ancestor_init && run.config.resolve.include_self_ancestor_init) {
+    restore_self_ancestor_init_edges(built.graph, built.edges, module_paths_of(p.discovery),
+                                     p.resolved.suppressed);
+  }
+  p.edges = std::move(built.edges);
+  for (const auto& [module, files] : built.ambiguous) {
+    std::string joined;
+    for (const std::string& file : files) joined += (joined.empty() ? "" : ", ") + display_text(file);
+    console::err(fmt::format("warning: module '{}' is defined by multiple files: {}\n", module, joined));
+  }
+  if (verbose) console::out(verbose_graph(built.graph));
+
+  resolve_excludes(built.graph, run, &p);
+  p.analysis_graph = p.excluded_files.empty() ? std::move(built.graph)
+                                              : apply_exclusions(built.graph, p.excluded_files);
+  run.spinner->set_message("Detecting cycles...");
+  return p;
+}
+
+}  // namespace gyx

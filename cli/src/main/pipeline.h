@@ -1,0 +1,45 @@
+// The analysis pipeline: from the configured source roots to the file graph
+// after exclusions, with the spinner messages, the warnings of each step and,
+// in verbose text mode, the intermediate listings on standard output.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "discovery/discovery.h"
+#include "graph/exclusion.h"
+#include "graph/file_graph.h"
+#include "parser/parse_all.h"
+#include "resolver/index.h"
+#include "resolver/records.h"
+#include "main/startup.h"
+
+namespace gyx {
+
+// The values the pipeline leaves for the cycle stage and the reports.
+// `parsed` points into `discovery`: keep them together (moving the record
+// keeps the pointers valid).
+struct Pipeline {
+  DiscoveryResult discovery;
+  ModuleIndex index;
+  std::vector<ParsedFile> parsed;   // one per discovered file, discovery order
+  ResolveResult resolved;
+  EdgeMetadata edges;               // import lines of the whole graph, never restricted
+  PathHashSet excluded_files;       // files matched by the exclude entries
+  std::vector<std::string> excluded_labels;  // one per matching entry, in exclude order
+  // The file graph after the optional restoration and the exclusions (the
+  // graph itself when no entry matched).
+  FileGraph analysis_graph;
+};
+
+// Runs discovery, parsing, resolution, graph building, the optional
+// restoration of self-ancestor edges and the exclusions. A discovery failure
+// ends the process ("discovery error: {}", exit code 1); nothing else fails.
+Pipeline run_pipeline(const Startup& run);
+
+// The progress callback of parsing: verbose import blocks on standard output
+// (only when `verbose_text`), read and parse failures as warnings on
+// standard error (always).
+void on_extract_event(const ExtractEvent& event, bool verbose_text);
+
+}  // namespace gyx

@@ -1,0 +1,144 @@
+#include "main/startup.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <set>
+
+#include "config/dump.h"
+#include "config/error.h"
+#include "discovery/utf8.h"
+#include "main/console.h"
+#include "main/find_config.h"
+
+namespace gyx {
+namespace {
+
+std::string errno_text(int error) { return std::strerror(error); }
+
+// The working directory, or the process ends.
+std::string current_directory() {
+  std::error_code ec;
+  std::filesystem::path cwd = std::filesystem::current_path(ec);
+  if (ec) console::stop("error: failed to determine current directory: " + ec.message() + "\n", 1);
+  return cwd.string();
+}
+
+// Reads the whole file as UTF-8 text; on failure returns false with the
+// system's error text in `*error`.
+bool read_utf8_file(const std::string& path, std::string* text, std::string* error) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = errno_text(errno);
+    return false;
+  }
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *error = errno_text(errno);
+      close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    text->append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  if (!is_valid_utf8(*text)) {
+    *error = "stream did not contain valid UTF-8";
+    return false;
+  }
+  return true;
+}
+
+// The option combinations that make no sense, checked before anything is
+// loaded; the first that applies stops the run.
+void check_combinations(const Cli& cli, const std::optional<std::string>& config_path) {
+  if (cli.write && !cli.dump_cyclic_files && !cli.dump_ignores) {
+    console::stop("error: --write requires --dump-cyclic-files or --dump-ignores\n", 2);
+  }
+  if (cli.write && cli.check_cyclic_files) {
+    console::stop("error: --write cannot be combined with --check-cyclic-files\n", 2);
+  }
+  if (cli.write && !config_path) {
+    console::stop("error: --write requires an existing gyx.toml, but none was found\n", 2);
+  }
+  if (!cli.write && cli.check_max_cycles && cli.check_cyclic_files) {
+    console::stop("error: --check-max-cycles cannot be combined with --check-cyclic-files\n", 2);
+  }
+}
+
+// Overrides only switch settings on (or set the budget); none switches back.
+void apply_overrides(const Cli& cli, Config* config) {
+  if (cli.max_cycles) config->cycles.max_cycles = cli.max_cycles;
+  if (cli.no_include_ancestor_init) config->resolve.include_ancestor_init = false;
+  if (cli.ignore_derived_ancestor_init) config->cycles.ignore_derived_ancestor_init = true;
+  if (cli.include_self_ancestor_init) config->resolve.include_self_ancestor_init = true;
+  if (cli.local_imports) config->parse.local_imports = true;
+  if (cli.include_string_imports) config->parse.string_imports = true;
+}
+
+}  // namespace
+
+std::vector<std::string> merge_excludes(const std::vector<std::string>& from_config,
+                                        const std::vector<std::string>& from_cli) {
+  std::vector<std::string> merged;
+  std::set<std::string_view> seen;
+  for (const auto* list : {&from_config, &from_cli}) {
+    for (const std::string& entry : *list) {
+      if (seen.insert(entry).second) merged.push_back(entry);
+    }
+  }
+  return merged;
+}
+
+Startup start_up(const Cli& cli) {
+  Startup run;
+  run.cwd = current_directory();
+  if (cli.config) {
+    run.config_path = cli.config;
+  } else if (auto found = find_config(run.cwd)) {
+    run.config_path = found->string();
+  }
+  check_combinations(cli, run.config_path);
+
+  run.json = cli.format == OutputFormat::Json;
+  run.verbose_text = cli.verbose && !run.json;
+  run.spinner = std::make_unique<Spinner>(!cli.verbose && !run.json && isatty(STDERR_FILENO));
+
+  if (run.config_path) {
+    if (run.verbose_text) console::out("found config: " + display_text(*run.config_path) + "\n");
+    std::string text, error;
+    if (!read_utf8_file(*run.config_path, &text, &error)) {
+      console::stop("error: failed to read config file: " + error + "\n", 1);
+    }
+    ConfigError config_error;
+    if (!Config::from_toml(text, &run.config, &config_error)) {
+      console::stop("error: failed to parse config file: " + config_error.to_string() + "\n", 1);
+    }
+    run.project_root = std::filesystem::path(*run.config_path).parent_path().string();
+  } else {
+    if (run.verbose_text) console::out("no gyx.toml found, using defaults\n");
+    run.config = Config::built_in();
+    run.project_root = run.cwd;
+  }
+
+  apply_overrides(cli, &run.config);
+  if (cli.check_max_cycles && !run.config.cycles.max_cycles) {
+    console::stop("error: --check-max-cycles requires --max-cycles or [cycles] max-cycles in gyx.toml\n", 2);
+  }
+  if (run.config.resolve.include_self_ancestor_init && !run.config.resolve.include_ancestor_init) {
+    console::err(
+        "warning: --include-self-ancestor-init / [resolve] include-self-ancestor-init has no effect "
+        "when include-ancestor-init is disabled\n");
+  }
+  run.excludes = merge_excludes(run.config.exclude, cli.excludes);
+  if (run.verbose_text) console::out(dump_config(run.config) + "\n");
+  return run;
+}
+
+}  // namespace gyx
