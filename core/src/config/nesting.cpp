@@ -81,16 +81,18 @@ std::optional<size_t> find_excess_nesting(std::string_view text, size_t limit) {
       continue;
     }
     if (statement_start && stack.empty() && c == '[') {
-      // A table header: [a.b] or [[a.b]].
+      // A table header: [a.b] or [[a.b]]. Any component may name an array
+      // of tables, whose last entry the header then steps into, so each one
+      // counts as two levels.
       bool array = i + 1 < text.size() && text[i + 1] == '[';
-      size_t header = 1 + (array ? 1 : 0);
+      size_t header = 2;
       i += array ? 2 : 1;
       while (i < text.size() && text[i] != ']' && text[i] != '\n') {
         if (text[i] == '"' || text[i] == '\'') {
           i = skip_string(text, i);
           continue;
         }
-        if (text[i] == '.' && ++header > limit) return i;
+        if (text[i] == '.' && (header += 2) > limit) return i;
         ++i;
       }
       if (header > limit) return i;

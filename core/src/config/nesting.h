@@ -18,10 +18,12 @@ inline constexpr size_t kMaxTomlDepth = 1024;
 
 // Scans `text` as TOML (strings and comments skipped, keys, table headers,
 // arrays and inline tables tracked) and returns the byte offset at which
-// the nesting of tables and arrays first exceeds `limit`, or nothing. On
-// valid TOML the depth it computes is exact; on invalid TOML it reads the
-// valid prefix exactly, which is all the reader builds before it stops.
-// Linear time, no recursion.
+// the nesting of tables and arrays may first exceed `limit`, or nothing.
+// The depth it computes is never below the real one: exact for keys,
+// arrays and inline tables, while each component of a table header counts
+// twice, since it may step into an array of tables. On invalid TOML it
+// reads the valid prefix the same way, which is all the reader builds
+// before it stops. Linear time, no recursion.
 std::optional<size_t> find_excess_nesting(std::string_view text, size_t limit);
 
 }  // namespace gyx

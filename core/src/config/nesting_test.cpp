@@ -7,42 +7,44 @@
 namespace gyx {
 namespace {
 
-// With a limit of 3 levels: the value of a k-component key in a container
-// at depth d sits at depth d + k; array elements one deeper than the array.
+// The value of a k-component key in a container at depth d sits at depth
+// d + k; array elements one deeper than the array; a header component
+// counts as two levels, since it may step into an array of tables.
 TEST(FindExcessNesting, CountsKeysHeadersArraysAndInlineTables) {
   struct Case {
     const char* text;
+    size_t limit;
     bool exceeds;
   } cases[] = {
-      {"a.b.c = 1", false},
-      {"a.b.c.d = 1", true},
-      {"\"a\".'b'.\"c\" . d = 1", true},           // quoted components count
-      {"\"a.b.c.d\" = 1", false},                  // dots inside a quoted key do not
-      {"[a.b]\nc = 1", false},
-      {"[a.b]\nc.d = 1", true},
-      {"[a.b.c.d]", true},
-      {"[[a.b]]", false},                          // the entry table sits at depth 3
-      {"[[a.b]]\nc = 1", true},
-      {"[a.b]\n[x]\ny.z = 1", false},              // a new header starts again from the root
-      {"x = [[1]]", false},
-      {"x = [[[1]]]", true},
-      {"x = [1, [2, [3]]]", true},
-      {"x = {y = {z = 1}}", false},
-      {"x = {y = {z = {w = 1}}}", true},
-      {"x = {y.z.w = 1}", true},
-      {"x = {}\n[a]\nb.c = 1", false},             // empty inline table closes
-      {"x = []\n[a]\nb.c = 1", false},
-      {"x = [\n  {a = 1},\n  {b = 1},\n]\ny = 1", false},
-      {"x = [\n  {a = {b = 1}},\n]", true},
-      {"x = 1.5\ny = 3.25", false},                // float dots are values
-      {"x = \"a.b.c.d.e\" # c.d.e.f\ny = 1", false},
-      {"x = \"\"\"\n] } [ \"\" \\\"\"\" \"\"\"\"\ny.z.w.v = 1", true},  // multi-line string, then resync
-      {"x = '''a''''\ny.z.w.v = 1", true},          // closing quotes followed by one more
-      {"x = 'a\\'\ny.z = 1", false},               // literal strings have no escapes
+      {"a.b.c = 1", 3, false},
+      {"a.b.c.d = 1", 3, true},
+      {"\"a\".'b'.\"c\" . d = 1", 3, true},          // quoted components count
+      {"\"a.b.c.d\" = 1", 3, false},                 // dots inside a quoted key do not
+      {"[a.b]\nc = 1", 5, false},
+      {"[a.b]\nc.d = 1", 5, true},
+      {"[a.b.c]", 5, true},
+      {"[[a.b]]\nc = 1", 5, false},
+      {"[[arr]]\n[arr.sub]\nval = 1", 3, true},      // really 4 deep: arr, its entry, sub, val
+      {"[a.b]\n[x]\ny.z = 1", 4, false},             // a new header starts again from the root
+      {"x = [[1]]", 3, false},
+      {"x = [[[1]]]", 3, true},
+      {"x = [1, [2, [3]]]", 3, true},
+      {"x = {y = {z = 1}}", 3, false},
+      {"x = {y = {z = {w = 1}}}", 3, true},
+      {"x = {y.z.w = 1}", 3, true},
+      {"x = {}\n[a]\nb = 1", 3, false},              // empty inline table closes
+      {"x = []\n[a]\nb = 1", 3, false},
+      {"x = [\n  {a = 1},\n  {b = 1},\n]\ny = 1", 3, false},
+      {"x = [\n  {a = {b = 1}},\n]", 3, true},
+      {"x = 1.5\ny = 3.25", 1, false},               // float dots are values
+      {"x = \"a.b.c.d.e\" # c.d.e.f\ny = 1", 1, false},
+      {"x = \"\"\"\n] } [ \"\" \\\"\"\" \"\"\"\"\ny.z.w.v = 1", 3, true},  // multi-line string, then resync
+      {"x = '''a''''\ny.z.w.v = 1", 3, true},        // closing quotes followed by one more
+      {"x = 'a\\'\ny.z = 1", 2, false},              // literal strings have no escapes
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(find_excess_nesting(c.text, 3).has_value(), c.exceeds);
+    EXPECT_EQ(find_excess_nesting(c.text, c.limit).has_value(), c.exceeds);
   }
 }
 
