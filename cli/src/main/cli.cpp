@@ -1,9 +1,11 @@
 #include "main/cli.h"
 
-#include <CLI/CLI.hpp>
-
 #include <charconv>
 #include <string_view>
+
+#include <CLI/CLI.hpp>
+
+#include "discovery/utf8.h"
 
 namespace gyx {
 namespace {
@@ -180,38 +182,6 @@ void declare(CLI::App& app, const OptionSpec& spec) {
                                            : CLI::MultiOptionPolicy::Throw);
 }
 
-bool valid_utf8(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    auto c = static_cast<unsigned char>(s[i]);
-    size_t len;
-    uint32_t cp;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      len = 2, cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      len = 3, cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      len = 4, cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + len > s.size()) return false;
-    for (size_t k = 1; k < len; ++k) {
-      auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-    static constexpr uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += len;
-  }
-  return true;
-}
-
 const std::string* single_value(const CLI::Option* opt) {
   return opt->count() ? &opt->results().front() : nullptr;
 }
@@ -220,7 +190,7 @@ const std::string* single_value(const CLI::Option* opt) {
 // a value is not UTF-8.
 bool split_values(const std::vector<std::string>& values, std::vector<std::string>* out) {
   for (const std::string& value : values) {
-    if (!valid_utf8(value)) return false;
+    if (!is_valid_utf8(value)) return false;
     size_t start = 0;
     for (;;) {
       size_t comma = value.find(',', start);
