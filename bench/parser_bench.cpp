@@ -1,0 +1,103 @@
+// Import extraction speed on one core: parses every .py file under a
+// directory (default /usr/lib/python3.11) and prints MB/s with the default
+// settings and with local and string imports on.
+//
+// Usage: parser_bench [DIR] [--errors]
+//   --errors  also print each file that fails to parse, with its error.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "config/config.h"
+#include "parser/imports.h"
+
+namespace {
+
+struct Source {
+  std::string path;
+  std::string text;
+};
+
+std::vector<Source> load(const std::string& dir) {
+  std::vector<Source> files;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(
+           dir, std::filesystem::directory_options::skip_permission_denied, ec);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    if (!it->is_regular_file(ec) || it->path().extension() != ".py") continue;
+    std::ifstream in(it->path(), std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    files.push_back(Source{it->path().string(), ss.str()});
+  }
+  std::sort(files.begin(), files.end(), [](const Source& a, const Source& b) { return a.path < b.path; });
+  return files;
+}
+
+// Best of several rounds, in MB/s (10^6 bytes per second).
+double measure(const std::vector<Source>& files, const gyx::ParseConfig& config, size_t* imports,
+               size_t* failures, bool print_errors) {
+  size_t bytes = 0;
+  for (const Source& f : files) bytes += f.text.size();
+  double best = 0;
+  std::vector<gyx::RawImport> out;
+  std::string error;
+  for (int round = 0; round < 5; ++round) {
+    *imports = 0;
+    *failures = 0;
+    auto start = std::chrono::steady_clock::now();
+    for (const Source& f : files) {
+      if (gyx::extract_imports(f.text, config, &out, &error)) {
+        *imports += out.size();
+      } else {
+        ++*failures;
+        if (print_errors && round == 0) std::printf("  %s: %s\n", f.path.c_str(), error.c_str());
+      }
+    }
+    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    best = std::max(best, static_cast<double>(bytes) / secs / 1e6);
+  }
+  return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string dir = "/usr/lib/python3.11";
+  bool print_errors = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--errors") print_errors = true;
+    else dir = arg;
+  }
+  std::vector<Source> files = load(dir);
+  size_t bytes = 0;
+  for (const Source& f : files) bytes += f.text.size();
+  std::printf("%zu files, %.1f MB under %s\n", files.size(), static_cast<double>(bytes) / 1e6, dir.c_str());
+
+  gyx::ParseConfig defaults;
+  gyx::ParseConfig everything;
+  everything.local_imports = true;
+  everything.string_imports = true;
+  everything.string_imports_mode = gyx::StringImportsMode::All;
+
+  size_t imports = 0, failures = 0;
+  double mbs = measure(files, defaults, &imports, &failures, print_errors);
+  std::printf("default settings:               %7.1f MB/s  (%zu imports, %zu files failed)\n", mbs, imports,
+              failures);
+  mbs = measure(files, everything, &imports, &failures, false);
+  std::printf("local + string imports (All):   %7.1f MB/s  (%zu imports, %zu files failed)\n", mbs, imports,
+              failures);
+  everything.string_imports_mode = gyx::StringImportsMode::CallSites;
+  mbs = measure(files, everything, &imports, &failures, false);
+  std::printf("local + string imports (Calls): %7.1f MB/s  (%zu imports, %zu files failed)\n", mbs, imports,
+              failures);
+  return 0;
+}

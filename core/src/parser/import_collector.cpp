@@ -1,0 +1,400 @@
+#include "parser/import_collector.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "parser/unicode.h"
+
+namespace gyx {
+
+using namespace py;
+
+ImportCollector::ImportCollector(std::string_view text, const ParseConfig& config) : config_(config) {
+  const char* base = text.data();
+  const char* p = base;
+  const char* end = base + text.size();
+  while (p < end) {
+    const void* hit = std::memchr(p, '\n', static_cast<size_t>(end - p));
+    if (!hit) break;
+    const char* nl = static_cast<const char*>(hit);
+    newlines_.push_back(static_cast<uint32_t>(nl - base));
+    p = nl + 1;
+  }
+}
+
+uint32_t ImportCollector::line_of(uint32_t offset) const {
+  auto it = std::lower_bound(newlines_.begin(), newlines_.end(), offset);
+  return static_cast<uint32_t>(it - newlines_.begin()) + 1;
+}
+
+bool is_dotted_name(std::string_view text) {
+  const char* p = text.data();
+  const char* end = p + text.size();
+  bool part_start = true;
+  while (p < end) {
+    char32_t cp;
+    int len = decode_utf8(p, end, &cp);
+    if (len == 0) return false;
+    p += len;
+    if (cp == '.') {
+      if (part_start) return false;
+      part_start = true;
+      continue;
+    }
+    bool letter = cp == '_' || is_alphabetic(cp);
+    if (!letter && (part_start || !is_numeric_digit(cp))) return false;
+    part_start = false;
+  }
+  return !part_start;
+}
+
+void ImportCollector::record_string(std::string_view text, uint32_t offset) {
+  if (!is_dotted_name(text)) return;
+  RawImport imp;
+  imp.names.push_back(ImportedName{std::string(text), std::nullopt});
+  imp.line = line_of(offset);
+  imp.kind = ImportKind::String;
+  imports_.push_back(std::move(imp));
+}
+
+void ImportCollector::test_string_import(const Expr* e) {
+  if (config_.string_imports_mode == StringImportsMode::All) {
+    if (e->kind != ExprKind::Constant) return;
+    auto* c = static_cast<const Constant*>(e);
+    if (c->ckind != ConstKind::Str) return;
+    if (config_.string_imports_min_dots > 0 &&
+        static_cast<size_t>(std::count(c->value.begin(), c->value.end(), '.')) < config_.string_imports_min_dots) {
+      return;
+    }
+    record_string(c->value, c->offset);
+    return;
+  }
+  if (e->kind != ExprKind::Call) return;
+  auto* call = static_cast<const Call*>(e);
+  const Expr* f = call->func;
+  bool importer = false;
+  if (f->kind == ExprKind::Name) {
+    std::string_view id = static_cast<const Name*>(f)->id;
+    importer = id == "__import__" || id == "import_module";
+  } else if (f->kind == ExprKind::Attribute) {
+    importer = static_cast<const Attribute*>(f)->attr == "import_module";
+  }
+  if (!importer || call->args.empty()) return;
+  const Expr* arg = call->args[0];
+  if (arg->kind != ExprKind::Constant) return;
+  auto* c = static_cast<const Constant*>(arg);
+  if (c->ckind != ConstKind::Str) return;
+  record_string(c->value, c->offset);
+}
+
+void ImportCollector::push_children(const Expr* e) {
+  auto push = [&](const Expr* child) {
+    if (child) stack_.push_back(child);
+  };
+  switch (e->kind) {
+    case ExprKind::BoolOp:
+    case ExprKind::Compare:
+    case ExprKind::List:
+    case ExprKind::Tuple:
+    case ExprKind::Set:
+    case ExprKind::JoinedStr:
+    case ExprKind::TemplateStr:
+      for (const Expr* x : static_cast<const SequenceExpr*>(e)->elts) push(x);
+      break;
+    case ExprKind::NamedExpr:
+      push(static_cast<const NamedExpr*>(e)->target);
+      push(static_cast<const NamedExpr*>(e)->value);
+      break;
+    case ExprKind::BinOp:
+      push(static_cast<const BinOp*>(e)->left);
+      push(static_cast<const BinOp*>(e)->right);
+      break;
+    case ExprKind::UnaryOp:
+    case ExprKind::Await:
+    case ExprKind::Yield:
+    case ExprKind::YieldFrom:
+    case ExprKind::Starred:
+      push(static_cast<const UnaryExpr*>(e)->value);
+      break;
+    case ExprKind::Lambda: {
+      auto* l = static_cast<const Lambda*>(e);
+      for (const Param& p : l->args.params) push(p.default_value);
+      push(l->body);
+      break;
+    }
+    case ExprKind::IfExp: {
+      auto* x = static_cast<const IfExp*>(e);
+      push(x->test);
+      push(x->body);
+      push(x->orelse);
+      break;
+    }
+    case ExprKind::Dict: {
+      auto* d = static_cast<const Dict*>(e);
+      for (const Expr* k : d->keys) push(k);
+      for (const Expr* v : d->values) push(v);
+      break;
+    }
+    case ExprKind::ListComp:
+    case ExprKind::SetComp:
+    case ExprKind::GeneratorExp:
+    case ExprKind::DictComp:
+      push(static_cast<const Comp*>(e)->elt);
+      push(static_cast<const Comp*>(e)->value);
+      break;
+    case ExprKind::Call: {
+      auto* c = static_cast<const Call*>(e);
+      push(c->func);
+      for (const Expr* a : c->args) push(a);
+      for (const Keyword& k : c->keywords) push(k.value);
+      break;
+    }
+    case ExprKind::FormattedValue:
+      push(static_cast<const FormattedValue*>(e)->value);
+      push(static_cast<const FormattedValue*>(e)->format_spec);
+      break;
+    case ExprKind::Attribute:
+      push(static_cast<const Attribute*>(e)->value);
+      break;
+    case ExprKind::Subscript:
+      push(static_cast<const Subscript*>(e)->value);
+      push(static_cast<const Subscript*>(e)->slice);
+      break;
+    case ExprKind::Slice: {
+      auto* s = static_cast<const Slice*>(e);
+      push(s->lower);
+      push(s->upper);
+      push(s->step);
+      break;
+    }
+    case ExprKind::Constant:
+    case ExprKind::Name:
+      break;
+  }
+}
+
+void ImportCollector::visit_expr(const Expr* expr) {
+  if (!config_.string_imports || !expr) return;
+  // Pre-order with an explicit stack: children are pushed, then reversed so
+  // that the first child is visited first.
+  size_t base = stack_.size();
+  stack_.push_back(expr);
+  while (stack_.size() > base) {
+    const Expr* e = stack_.back();
+    stack_.pop_back();
+    test_string_import(e);
+    size_t mark = stack_.size();
+    push_children(e);
+    std::reverse(stack_.begin() + static_cast<std::ptrdiff_t>(mark), stack_.end());
+  }
+}
+
+void ImportCollector::visit_body(StmtList body) {
+  for (const Stmt* s : body) visit_stmt(s);
+}
+
+void ImportCollector::visit_defaults(const Arguments& args) {
+  for (const Param& p : args.params) visit_expr(p.default_value);
+}
+
+void ImportCollector::visit_type_params(std::span<TypeParam> params) {
+  for (const TypeParam& p : params) visit_expr(p.bound);
+}
+
+void ImportCollector::visit_pattern(const Pattern* p) {
+  switch (p->kind) {
+    case PatternKind::MatchValue:
+      visit_expr(static_cast<const MatchValue*>(p)->value);
+      break;
+    case PatternKind::MatchSingleton:
+    case PatternKind::MatchStar:
+      break;
+    case PatternKind::MatchSequence:
+    case PatternKind::MatchOr:
+      for (const Pattern* q : static_cast<const MatchSequence*>(p)->patterns) visit_pattern(q);
+      break;
+    case PatternKind::MatchMapping: {
+      auto* m = static_cast<const MatchMapping*>(p);
+      for (const Expr* k : m->keys) visit_expr(k);
+      for (const Pattern* q : m->patterns) visit_pattern(q);
+      break;
+    }
+    case PatternKind::MatchClass: {
+      auto* c = static_cast<const MatchClass*>(p);
+      visit_expr(c->cls);
+      for (const Pattern* q : c->patterns) visit_pattern(q);
+      for (const Pattern* q : c->kwd_patterns) visit_pattern(q);
+      break;
+    }
+    case PatternKind::MatchAs: {
+      auto* a = static_cast<const MatchAs*>(p);
+      if (a->pattern) visit_pattern(a->pattern);
+      break;
+    }
+  }
+}
+
+void ImportCollector::visit_stmt(const Stmt* s) {
+  const size_t d = depth_;
+  depth_ = d + 1;
+  if (d == 0 || config_.local_imports) {
+    if (s->kind == StmtKind::Import) {
+      auto* imp = static_cast<const Import*>(s);
+      RawImport r;
+      r.names.reserve(imp->names.size());
+      for (const Alias& a : imp->names) {
+        r.names.push_back(ImportedName{std::string(a.name),
+                                       a.has_asname ? std::optional<std::string>(std::string(a.asname)) : std::nullopt});
+      }
+      r.line = line_of(s->offset);
+      r.kind = ImportKind::Import;
+      imports_.push_back(std::move(r));
+    } else if (s->kind == StmtKind::ImportFrom) {
+      auto* imp = static_cast<const ImportFrom*>(s);
+      RawImport r;
+      if (imp->has_module) r.module = std::string(imp->module);
+      r.names.reserve(imp->names.size());
+      for (const Alias& a : imp->names) {
+        r.names.push_back(ImportedName{std::string(a.name),
+                                       a.has_asname ? std::optional<std::string>(std::string(a.asname)) : std::nullopt});
+      }
+      r.level = imp->level;
+      r.line = line_of(s->offset);
+      r.kind = ImportKind::From;
+      imports_.push_back(std::move(r));
+    }
+  }
+  if (config_.local_imports || (config_.string_imports && d == 0)) {
+    switch (s->kind) {
+      case StmtKind::FunctionDef:
+      case StmtKind::AsyncFunctionDef: {
+        auto* f = static_cast<const FunctionDef*>(s);
+        visit_defaults(f->args);
+        visit_body(f->body);
+        for (const Expr* dec : f->decorators) visit_expr(dec);
+        visit_expr(f->returns);
+        visit_type_params(f->type_params);
+        break;
+      }
+      case StmtKind::ClassDef: {
+        auto* c = static_cast<const ClassDef*>(s);
+        for (const Expr* b : c->bases) visit_expr(b);
+        for (const Keyword& k : c->keywords) visit_expr(k.value);
+        visit_body(c->body);
+        for (const Expr* dec : c->decorators) visit_expr(dec);
+        visit_type_params(c->type_params);
+        break;
+      }
+      case StmtKind::Return:
+      case StmtKind::Expr:
+        visit_expr(static_cast<const ValueStmt*>(s)->value);
+        break;
+      case StmtKind::Delete:
+        for (const Expr* t : static_cast<const Delete*>(s)->targets) visit_expr(t);
+        break;
+      case StmtKind::Assign: {
+        auto* a = static_cast<const Assign*>(s);
+        for (const Expr* t : a->targets) visit_expr(t);
+        visit_expr(a->value);
+        break;
+      }
+      case StmtKind::TypeAlias: {
+        auto* t = static_cast<const TypeAlias*>(s);
+        visit_expr(t->name);
+        visit_type_params(t->type_params);
+        visit_expr(t->value);
+        break;
+      }
+      case StmtKind::AugAssign:
+        visit_expr(static_cast<const AugAssign*>(s)->target);
+        visit_expr(static_cast<const AugAssign*>(s)->value);
+        break;
+      case StmtKind::AnnAssign: {
+        auto* a = static_cast<const AnnAssign*>(s);
+        visit_expr(a->target);
+        visit_expr(a->annotation);
+        visit_expr(a->value);
+        break;
+      }
+      case StmtKind::For:
+      case StmtKind::AsyncFor: {
+        auto* f = static_cast<const For*>(s);
+        visit_expr(f->target);
+        visit_expr(f->iter);
+        visit_body(f->body);
+        visit_body(f->orelse);
+        break;
+      }
+      case StmtKind::While:
+      case StmtKind::If: {
+        // An elif chain is an If in the else body of an If: follow it with a
+        // loop. Depth only ever matters as "module level or not", and a
+        // nested If is never at module level, so this equals recursion.
+        auto* c = static_cast<const CondStmt*>(s);
+        for (;;) {
+          visit_expr(c->test);
+          visit_body(c->body);
+          if (config_.local_imports && c->kind == StmtKind::If && c->orelse.size() == 1 &&
+              c->orelse[0]->kind == StmtKind::If) {
+            c = static_cast<const CondStmt*>(c->orelse[0]);
+            continue;
+          }
+          visit_body(c->orelse);
+          break;
+        }
+        break;
+      }
+      case StmtKind::With:
+      case StmtKind::AsyncWith: {
+        auto* w = static_cast<const With*>(s);
+        for (const WithItem& item : w->items) {
+          visit_expr(item.context_expr);
+          visit_expr(item.optional_vars);
+        }
+        visit_body(w->body);
+        break;
+      }
+      case StmtKind::Match: {
+        auto* m = static_cast<const Match*>(s);
+        visit_expr(m->subject);
+        for (const MatchCase& c : m->cases) {
+          visit_pattern(c.pattern);
+          visit_expr(c.guard);
+          visit_body(c.body);
+        }
+        break;
+      }
+      case StmtKind::Raise:
+        visit_expr(static_cast<const Raise*>(s)->exc);
+        visit_expr(static_cast<const Raise*>(s)->cause);
+        break;
+      case StmtKind::Try:
+      case StmtKind::TryStar: {
+        auto* t = static_cast<const Try*>(s);
+        visit_body(t->body);
+        for (const ExceptHandler& h : t->handlers) {
+          visit_expr(h.type);
+          visit_body(h.body);
+        }
+        visit_body(t->orelse);
+        visit_body(t->finalbody);
+        break;
+      }
+      case StmtKind::Assert:
+        visit_expr(static_cast<const Assert*>(s)->test);
+        visit_expr(static_cast<const Assert*>(s)->msg);
+        break;
+      case StmtKind::Import:
+      case StmtKind::ImportFrom:
+      case StmtKind::Global:
+      case StmtKind::Nonlocal:
+      case StmtKind::Pass:
+      case StmtKind::Break:
+      case StmtKind::Continue:
+        break;
+    }
+  }
+  depth_ = d;
+}
+
+}  // namespace gyx

@@ -1,0 +1,63 @@
+// ImportCollector: walks a module's syntax tree and records its imports.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "config/config.h"
+#include "parser/ast.h"
+#include "parser/raw_import.h"
+
+namespace gyx {
+
+// Records import statements, and module names written as string literals,
+// by the rules of a ParseConfig:
+// - an import statement is recorded when it is at module level (depth 0)
+//   or `local_imports` is on;
+// - a statement's children are visited when `local_imports` is on, or when
+//   `string_imports` is on and the statement is at module level;
+// - with `string_imports` on, each visited expression is tested for a
+//   string import (a string constant in mode All, the first argument of
+//   __import__(...) / import_module(...) / x.import_module(...) in mode
+//   CallSites) before its children, so the list is in pre-order.
+// Expressions are walked with an explicit stack: a long operator chain
+// costs no recursion.
+class ImportCollector {
+ public:
+  // `text` is the parsed file's text (for the line index); it and `config`
+  // must outlive the collector.
+  ImportCollector(std::string_view text, const ParseConfig& config);
+
+  void visit_stmt(const py::Stmt* stmt);
+  void visit_expr(const py::Expr* expr);
+
+  // The imports found so far, in traversal order; leaves the list empty.
+  std::vector<RawImport> take_imports() { return std::move(imports_); }
+
+  // 1-based line of a byte offset: one more than the number of '\n' bytes
+  // before it.
+  uint32_t line_of(uint32_t offset) const;
+
+ private:
+  void visit_body(py::StmtList body);
+  void visit_pattern(const py::Pattern* pattern);
+  void visit_defaults(const py::Arguments& args);
+  void visit_type_params(std::span<py::TypeParam> params);
+  void test_string_import(const py::Expr* expr);
+  void push_children(const py::Expr* expr);
+  void record_string(std::string_view text, uint32_t offset);
+
+  std::vector<uint32_t> newlines_;  // offsets of every '\n', ascending
+  std::vector<RawImport> imports_;
+  const ParseConfig& config_;
+  size_t depth_ = 0;  // statements being visited
+  std::vector<const py::Expr*> stack_;
+};
+
+// The dotted-name test: `text` split at '.' gives non-empty parts, each a
+// letter or '_' followed by letters, digits and '_' (Unicode letters and
+// digits count).
+bool is_dotted_name(std::string_view text);
+
+}  // namespace gyx

@@ -1,0 +1,31 @@
+// The Python parser: source text to a syntax tree of a whole module.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "parser/arena.h"
+#include "parser/ast.h"
+#include "parser/syntax_error.h"
+#include "parser/token.h"
+
+namespace gyx::py {
+
+// Deepest nesting of expressions, patterns and blocks the parser follows
+// before it reports a syntax error instead of risking the stack.
+inline constexpr int kMaxNestingDepth = 300;
+
+// Parses `text` (UTF-8, a whole file) as a Python module with the grammar of
+// Python 3.13 (plus 3.14's unparenthesised except lists and t-strings):
+// accepts what CPython's parser accepts and rejects, with a syntax error,
+// what it rejects before compiling (grammar, invalid targets, string
+// escapes, number forms, indentation, brackets). On success fills
+// `*module` and returns true; the tree lives in `*arena` and may point into
+// `text`, so both must outlive it. On failure sets `*error` and returns
+// false. `tokens` is scratch space, reused between calls to save
+// allocations. Never crashes and never recurses deeper than a fixed bound,
+// whatever the input.
+bool parse_module(std::string_view text, Arena* arena, std::vector<Token>* tokens, Module* module,
+                  SyntaxError* error);
+
+}  // namespace gyx::py

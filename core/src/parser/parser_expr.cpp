@@ -1,0 +1,674 @@
+// Expressions: precedence climbing for binary operators, recursive descent
+// for the rest, strings and f-strings.
+#include <string>
+
+#include "parser/parser_impl.h"
+#include "parser/string_literal.h"
+
+namespace gyx::py {
+
+bool Parser::starts_expression(Tok k) const {
+  switch (k) {
+    case Tok::Name:
+    case Tok::Number:
+    case Tok::String:
+    case Tok::FStringStart:
+    case Tok::LPar:
+    case Tok::LSqb:
+    case Tok::LBrace:
+    case Tok::Minus:
+    case Tok::Plus:
+    case Tok::Tilde:
+    case Tok::KwNot:
+    case Tok::KwLambda:
+    case Tok::KwAwait:
+    case Tok::KwNone:
+    case Tok::KwTrue:
+    case Tok::KwFalse:
+    case Tok::Ellipsis:
+      return true;
+    default:
+      return false;
+  }
+}
+
+Expr* Parser::make_sequence(ExprKind kind, uint32_t off, size_t mark) {
+  return make<SequenceExpr>(SequenceExpr{{kind, 0, off}, take(exprs_, mark)});
+}
+
+// star_expression (',' star_expression)* [','] — a tuple when there is a comma.
+Expr* Parser::star_expressions() {
+  uint32_t start = offset();
+  Expr* first = star_expression();
+  if (!at(Tok::Comma)) return first;
+  size_t mark = exprs_.size();
+  exprs_.push_back(first);
+  while (accept(Tok::Comma)) {
+    if (!starts_expression(kind()) && !at(Tok::Star)) break;
+    exprs_.push_back(star_expression());
+  }
+  return make_sequence(ExprKind::Tuple, start, mark);
+}
+
+// '*' bitwise_or, at a '*'.
+Expr* Parser::starred() {
+  uint32_t start = offset();
+  ++i_;
+  Nest nest(this);
+  Expr* value = binary(1);
+  return make<UnaryExpr>(UnaryExpr{{ExprKind::Starred, 0, start}, value});
+}
+
+Expr* Parser::star_expression() { return at(Tok::Star) ? starred() : expression(); }
+
+Expr* Parser::star_named_expression() { return at(Tok::Star) ? starred() : named_expression(); }
+
+Expr* Parser::named_expression() {
+  if (at(Tok::Name) && peek_kind() == Tok::ColonEqual) {
+    uint32_t start = offset();
+    Name* target = make<Name>(Name{{ExprKind::Name, 0, start}, identifier(tok())});
+    i_ += 2;
+    Expr* value = expression();
+    return make<NamedExpr>(NamedExpr{{ExprKind::NamedExpr, 0, start}, target, value});
+  }
+  Expr* e = expression();
+  if (at(Tok::ColonEqual)) fail("cannot use assignment expressions with this expression");
+  return e;
+}
+
+Expr* Parser::expression() {
+  Nest nest(this);
+  if (at(Tok::KwLambda)) return lambda();
+  uint32_t start = offset();
+  Expr* body = disjunction();
+  if (!at(Tok::KwIf)) return body;
+  ++i_;
+  Expr* test = disjunction();
+  expect(Tok::KwElse, "expected 'else' after 'if' expression");
+  Expr* orelse = expression();
+  return make<IfExp>(IfExp{{ExprKind::IfExp, 0, start}, test, body, orelse});
+}
+
+Expr* Parser::disjunction() {
+  uint32_t start = offset();
+  Expr* first = conjunction();
+  if (!at(Tok::KwOr)) return first;
+  size_t mark = exprs_.size();
+  exprs_.push_back(first);
+  while (accept(Tok::KwOr)) exprs_.push_back(conjunction());
+  return make<SequenceExpr>(SequenceExpr{{ExprKind::BoolOp, 0, start}, take(exprs_, mark)});
+}
+
+Expr* Parser::conjunction() {
+  uint32_t start = offset();
+  Expr* first = inversion();
+  if (!at(Tok::KwAnd)) return first;
+  size_t mark = exprs_.size();
+  exprs_.push_back(first);
+  while (accept(Tok::KwAnd)) exprs_.push_back(inversion());
+  return make<SequenceExpr>(SequenceExpr{{ExprKind::BoolOp, 0, start}, take(exprs_, mark)});
+}
+
+Expr* Parser::inversion() {
+  if (at(Tok::KwNot)) {
+    uint32_t start = offset();
+    ++i_;
+    Nest nest(this);
+    Expr* operand = inversion();
+    return make<UnaryExpr>(UnaryExpr{{ExprKind::UnaryOp, 0, start}, operand});
+  }
+  return comparison();
+}
+
+Expr* Parser::comparison() {
+  uint32_t start = offset();
+  Expr* left = binary(1);
+  size_t mark = exprs_.size();
+  for (;;) {
+    switch (kind()) {
+      case Tok::EqEqual:
+      case Tok::NotEqual:
+      case Tok::Less:
+      case Tok::LessEqual:
+      case Tok::Greater:
+      case Tok::GreaterEqual:
+      case Tok::KwIn:
+        ++i_;
+        break;
+      case Tok::KwIs:
+        ++i_;
+        accept(Tok::KwNot);
+        break;
+      case Tok::KwNot:
+        if (peek_kind() != Tok::KwIn) goto done;
+        i_ += 2;
+        break;
+      default:
+        goto done;
+    }
+    if (exprs_.size() == mark) exprs_.push_back(left);
+    exprs_.push_back(binary(1));
+  }
+done:
+  if (exprs_.size() == mark) return left;
+  return make<SequenceExpr>(SequenceExpr{{ExprKind::Compare, 0, start}, take(exprs_, mark)});
+}
+
+namespace {
+
+// Binding power of a binary operator token; 0 when it is none.
+inline int binary_precedence(Tok k) {
+  switch (k) {
+    case Tok::VBar: return 1;
+    case Tok::CircumFlex: return 2;
+    case Tok::Amper: return 3;
+    case Tok::LeftShift:
+    case Tok::RightShift: return 4;
+    case Tok::Plus:
+    case Tok::Minus: return 5;
+    case Tok::Star:
+    case Tok::Slash:
+    case Tok::DoubleSlash:
+    case Tok::Percent:
+    case Tok::At: return 6;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+// Left-associative binary operators from '|' (1) to '*' (6), by precedence
+// climbing: a chain of one level is a loop, not a recursion.
+Expr* Parser::binary(int min_prec) {
+  uint32_t start = offset();
+  Expr* left = factor();
+  for (;;) {
+    int prec = binary_precedence(kind());
+    if (prec < min_prec || prec == 0) return left;
+    ++i_;
+    Expr* right = prec == 6 ? factor() : binary(prec + 1);
+    left = make<BinOp>(BinOp{{ExprKind::BinOp, 0, start}, left, right});
+  }
+}
+
+Expr* Parser::factor() {
+  Tok k = kind();
+  if (k == Tok::Minus || k == Tok::Plus || k == Tok::Tilde) {
+    uint32_t start = offset();
+    ++i_;
+    Nest nest(this);
+    Expr* operand = factor();
+    return make<UnaryExpr>(UnaryExpr{{ExprKind::UnaryOp, 0, start}, operand});
+  }
+  return power();
+}
+
+Expr* Parser::power() {
+  uint32_t start = offset();
+  Expr* base;
+  if (at(Tok::KwAwait)) {
+    ++i_;
+    Expr* value = primary();
+    base = make<UnaryExpr>(UnaryExpr{{ExprKind::Await, 0, start}, value});
+  } else {
+    base = primary();
+  }
+  if (!at(Tok::DoubleStar)) return base;
+  ++i_;
+  Nest nest(this);
+  Expr* exponent = factor();
+  return make<BinOp>(BinOp{{ExprKind::BinOp, 0, start}, base, exponent});
+}
+
+Expr* Parser::primary() {
+  uint32_t start = offset();
+  Expr* e = atom();
+  for (;;) {
+    switch (kind()) {
+      case Tok::Dot: {
+        ++i_;
+        std::string_view attr = expect_name("expected an attribute name after '.'");
+        e = make<Attribute>(Attribute{{ExprKind::Attribute, 0, start}, e, attr});
+        break;
+      }
+      case Tok::LPar: {
+        ++i_;
+        Call* call = make<Call>(Call{{ExprKind::Call, 0, start}, e, {}, {}});
+        call_arguments(&call->args, &call->keywords, true);
+        e = call;
+        break;
+      }
+      case Tok::LSqb: {
+        ++i_;
+        Expr* slice = slices();
+        expect(Tok::RSqb, "expected ']'");
+        e = make<Subscript>(Subscript{{ExprKind::Subscript, 0, start}, e, slice});
+        break;
+      }
+      default:
+        return e;
+    }
+  }
+}
+
+// Arguments of a call or class bases, after '('; consumes the ')'.
+void Parser::call_arguments(ExprList* args, std::span<Keyword>* keywords, bool allow_genexp) {
+  size_t mark = exprs_.size();
+  size_t kmark = keywords_.size();
+  bool seen_keyword = false, seen_double_star = false, bare_genexp = false;
+  size_t count = 0;
+  bool trailing_comma = false;
+  while (!at(Tok::RPar)) {
+    uint32_t start = offset();
+    ++count;
+    trailing_comma = false;
+    if (accept(Tok::Star)) {
+      if (seen_double_star) fail_at("iterable argument unpacking follows keyword argument unpacking", start);
+      Nest nest(this);
+      Expr* value = expression();
+      exprs_.push_back(make<UnaryExpr>(UnaryExpr{{ExprKind::Starred, 0, start}, value}));
+    } else if (accept(Tok::DoubleStar)) {
+      keywords_.push_back(Keyword{{}, expression(), start});
+      seen_double_star = true;
+    } else if (at(Tok::Name) && peek_kind() == Tok::Equal) {
+      std::string_view name = identifier(tok());
+      i_ += 2;
+      keywords_.push_back(Keyword{name, expression(), start});
+      seen_keyword = true;
+    } else {
+      Expr* e = named_expression();
+      if (at(Tok::KwFor) || (at(Tok::KwAsync) && peek_kind() == Tok::KwFor)) {
+        if (!allow_genexp) fail("invalid syntax");
+        if (e->kind == ExprKind::Starred) fail_at("iterable unpacking cannot be used in comprehension", e->offset);
+        std::span<Comprehension> gens = comprehension_clauses();
+        e = make<Comp>(Comp{{ExprKind::GeneratorExp, 0, start}, e, nullptr, gens});
+        bare_genexp = true;
+      }
+      if (seen_double_star) fail_at("positional argument follows keyword argument unpacking", start);
+      if (seen_keyword) fail_at("positional argument follows keyword argument", start);
+      exprs_.push_back(e);
+    }
+    if (!accept(Tok::Comma)) break;
+    trailing_comma = true;
+  }
+  if (bare_genexp && (count > 1 || trailing_comma)) fail("Generator expression must be parenthesized");
+  expect(Tok::RPar, "invalid syntax");
+  *args = take(exprs_, mark);
+  *keywords = take(keywords_, kmark);
+}
+
+Expr* Parser::slices() {
+  uint32_t start = offset();
+  Expr* first = slice_item();
+  if (!at(Tok::Comma) && first->kind != ExprKind::Starred) return first;
+  size_t mark = exprs_.size();
+  exprs_.push_back(first);
+  while (accept(Tok::Comma)) {
+    if (at(Tok::RSqb)) break;
+    exprs_.push_back(slice_item());
+  }
+  return make_sequence(ExprKind::Tuple, start, mark);
+}
+
+Expr* Parser::slice_item() {
+  uint32_t start = offset();
+  if (accept(Tok::Star)) {
+    Nest nest(this);
+    Expr* value = expression();
+    return make<UnaryExpr>(UnaryExpr{{ExprKind::Starred, 0, start}, value});
+  }
+  Expr* lower = nullptr;
+  if (!at(Tok::Colon)) {
+    lower = named_expression();
+    if (!at(Tok::Colon)) return lower;
+    if (lower->kind == ExprKind::NamedExpr && !(lower->flags & kParenthesized)) fail("invalid syntax");
+  }
+  ++i_;  // :
+  Expr* upper = nullptr;
+  Expr* step = nullptr;
+  if (!at(Tok::Colon) && !at(Tok::Comma) && !at(Tok::RSqb)) upper = expression();
+  if (accept(Tok::Colon)) {
+    if (!at(Tok::Comma) && !at(Tok::RSqb)) step = expression();
+  }
+  return make<Slice>(Slice{{ExprKind::Slice, 0, start}, lower, upper, step});
+}
+
+std::span<Comprehension> Parser::comprehension_clauses() {
+  size_t mark = comps_.size();
+  for (;;) {
+    bool is_async = false;
+    if (at(Tok::KwAsync) && peek_kind() == Tok::KwFor) {
+      is_async = true;
+      ++i_;
+    }
+    if (!accept(Tok::KwFor)) break;
+    Expr* target = target_list(false);
+    check_store(target);
+    expect(Tok::KwIn, "expected 'in'");
+    Expr* iter = disjunction();
+    size_t emark = exprs_.size();
+    while (accept(Tok::KwIf)) exprs_.push_back(disjunction());
+    comps_.push_back(Comprehension{target, iter, take(exprs_, emark), is_async});
+  }
+  return take(comps_, mark);
+}
+
+Expr* Parser::atom() {
+  const Token& t = tok();
+  uint32_t start = t.start;
+  switch (t.kind) {
+    case Tok::Name:
+      ++i_;
+      return make<Name>(Name{{ExprKind::Name, 0, start}, identifier(t)});
+    case Tok::Number:
+      ++i_;
+      return make<Constant>(Constant{{ExprKind::Constant, 0, start}, ConstKind::Number, {}});
+    case Tok::KwTrue:
+      ++i_;
+      return make<Constant>(Constant{{ExprKind::Constant, 0, start}, ConstKind::True, {}});
+    case Tok::KwFalse:
+      ++i_;
+      return make<Constant>(Constant{{ExprKind::Constant, 0, start}, ConstKind::False, {}});
+    case Tok::KwNone:
+      ++i_;
+      return make<Constant>(Constant{{ExprKind::Constant, 0, start}, ConstKind::None, {}});
+    case Tok::Ellipsis:
+      ++i_;
+      return make<Constant>(Constant{{ExprKind::Constant, 0, start}, ConstKind::Ellipsis, {}});
+    case Tok::String:
+    case Tok::FStringStart:
+      return strings();
+    case Tok::LPar:
+      return paren_atom();
+    case Tok::LSqb:
+      return list_atom();
+    case Tok::LBrace:
+      return brace_atom();
+    default:
+      fail_unexpected();
+  }
+}
+
+Expr* Parser::paren_atom() {
+  uint32_t open = offset();
+  ++i_;
+  if (accept(Tok::RPar)) {
+    Expr* e = make<SequenceExpr>(SequenceExpr{{ExprKind::Tuple, kParenthesized, open}, {}});
+    return e;
+  }
+  if (at(Tok::KwYield)) {
+    Expr* e = yield_expression();
+    expect(Tok::RPar, "expected ')'");
+    e->flags |= kParenthesized;
+    return e;
+  }
+  Expr* first = star_named_expression();
+  if (at(Tok::KwFor) || (at(Tok::KwAsync) && peek_kind() == Tok::KwFor)) {
+    if (first->kind == ExprKind::Starred) fail_at("iterable unpacking cannot be used in comprehension", first->offset);
+    std::span<Comprehension> gens = comprehension_clauses();
+    expect(Tok::RPar, "expected ')'");
+    return make<Comp>(Comp{{ExprKind::GeneratorExp, kParenthesized, open}, first, nullptr, gens});
+  }
+  if (accept(Tok::RPar)) {
+    if (first->kind == ExprKind::Starred) fail_at("cannot use starred expression here", first->offset);
+    first->flags |= kParenthesized;
+    return first;
+  }
+  if (!at(Tok::Comma)) fail("invalid syntax");
+  size_t mark = exprs_.size();
+  exprs_.push_back(first);
+  while (accept(Tok::Comma)) {
+    if (at(Tok::RPar)) break;
+    exprs_.push_back(star_named_expression());
+  }
+  expect(Tok::RPar, "expected ')'");
+  Expr* e = make_sequence(ExprKind::Tuple, open, mark);
+  e->flags |= kParenthesized;
+  return e;
+}
+
+Expr* Parser::list_atom() {
+  uint32_t open = offset();
+  ++i_;
+  size_t mark = exprs_.size();
+  if (!at(Tok::RSqb)) {
+    Expr* first = star_named_expression();
+    if (at(Tok::KwFor) || (at(Tok::KwAsync) && peek_kind() == Tok::KwFor)) {
+      if (first->kind == ExprKind::Starred) fail_at("iterable unpacking cannot be used in comprehension", first->offset);
+      std::span<Comprehension> gens = comprehension_clauses();
+      expect(Tok::RSqb, "expected ']'");
+      return make<Comp>(Comp{{ExprKind::ListComp, 0, open}, first, nullptr, gens});
+    }
+    exprs_.push_back(first);
+    while (accept(Tok::Comma)) {
+      if (at(Tok::RSqb)) break;
+      exprs_.push_back(star_named_expression());
+    }
+  }
+  expect(Tok::RSqb, "expected ']'");
+  return make_sequence(ExprKind::List, open, mark);
+}
+
+Expr* Parser::brace_atom() {
+  uint32_t open = offset();
+  ++i_;
+  if (accept(Tok::RBrace)) return make<Dict>(Dict{{ExprKind::Dict, 0, open}, {}, {}});
+  // The first entry decides between a dict and a set.
+  Expr* first_key = nullptr;
+  Expr* first_value = nullptr;
+  bool is_dict;
+  if (accept(Tok::DoubleStar)) {
+    is_dict = true;
+    Nest nest(this);
+    first_value = binary(1);
+  } else {
+    first_key = star_named_expression();
+    is_dict = at(Tok::Colon);
+    if (is_dict) {
+      if (first_key->kind == ExprKind::Starred) fail_at("cannot use a starred expression in a dictionary key", first_key->offset);
+      if (first_key->kind == ExprKind::NamedExpr && !(first_key->flags & kParenthesized)) fail("invalid syntax");
+      ++i_;
+      first_value = expression();
+    }
+  }
+  if (at(Tok::KwFor) || (at(Tok::KwAsync) && peek_kind() == Tok::KwFor)) {
+    if (is_dict && !first_key) fail_at("dict unpacking cannot be used in dict comprehension", open);
+    if (!is_dict && first_key->kind == ExprKind::Starred) fail_at("iterable unpacking cannot be used in comprehension", first_key->offset);
+    std::span<Comprehension> gens = comprehension_clauses();
+    expect(Tok::RBrace, "expected '}'");
+    if (is_dict) return make<Comp>(Comp{{ExprKind::DictComp, 0, open}, first_key, first_value, gens});
+    return make<Comp>(Comp{{ExprKind::SetComp, 0, open}, first_key, nullptr, gens});
+  }
+  if (!is_dict) {
+    size_t mark = exprs_.size();
+    exprs_.push_back(first_key);
+    while (accept(Tok::Comma)) {
+      if (at(Tok::RBrace)) break;
+      exprs_.push_back(star_named_expression());
+    }
+    expect(Tok::RBrace, "expected '}'");
+    return make_sequence(ExprKind::Set, open, mark);
+  }
+  size_t mark = exprs_.size();
+  exprs_.push_back(first_key);
+  exprs_.push_back(first_value);
+  while (accept(Tok::Comma)) {
+    if (at(Tok::RBrace)) break;
+    if (accept(Tok::DoubleStar)) {
+      Nest nest(this);
+      exprs_.push_back(nullptr);
+      exprs_.push_back(binary(1));
+    } else {
+      exprs_.push_back(expression());
+      expect(Tok::Colon, "':' expected after dictionary key");
+      exprs_.push_back(expression());
+    }
+  }
+  expect(Tok::RBrace, "expected '}'");
+  // Entries were pushed as key, value pairs; split them.
+  size_t n = (exprs_.size() - mark) / 2;
+  Expr** keys = static_cast<Expr**>(arena_->allocate(sizeof(Expr*) * n, alignof(Expr*)));
+  Expr** values = static_cast<Expr**>(arena_->allocate(sizeof(Expr*) * n, alignof(Expr*)));
+  for (size_t k = 0; k < n; ++k) {
+    keys[k] = exprs_[mark + 2 * k];
+    values[k] = exprs_[mark + 2 * k + 1];
+  }
+  exprs_.resize(mark);
+  return make<Dict>(Dict{{ExprKind::Dict, 0, open}, ExprList(keys, n), ExprList(values, n)});
+}
+
+Expr* Parser::lambda() {
+  uint32_t start = offset();
+  ++i_;
+  Arguments args = parameters(Tok::Colon, true);
+  ++i_;  // :
+  Expr* body = expression();
+  return make<Lambda>(Lambda{{ExprKind::Lambda, 0, start}, args, body});
+}
+
+Expr* Parser::yield_expression() {
+  uint32_t start = offset();
+  ++i_;  // yield
+  Nest nest(this);
+  if (accept(Tok::KwFrom)) {
+    Expr* value = expression();
+    return make<UnaryExpr>(UnaryExpr{{ExprKind::YieldFrom, 0, start}, value});
+  }
+  Expr* value = (starts_expression(kind()) || at(Tok::Star)) ? star_expressions() : nullptr;
+  return make<UnaryExpr>(UnaryExpr{{ExprKind::Yield, 0, start}, value});
+}
+
+// Adjacent string literals: one Constant (str or bytes, value decoded and
+// joined), or a JoinedStr / TemplateStr when an f-string or t-string is
+// among them.
+Expr* Parser::strings() {
+  uint32_t start = offset();
+  size_t first = i_;
+  bool any_bytes = false, any_text = false, any_f = false, any_t = false;
+  size_t pieces = 0;
+  size_t mark = exprs_.size();
+  while (at(Tok::String) || at(Tok::FStringStart)) {
+    const Token& t = tok();
+    if (t.kind == Tok::String) {
+      if (t.flags & kStrBytes) any_bytes = true;
+      else any_text = true;
+      ++pieces;
+      ++i_;
+    } else {
+      if (t.flags & kStrTemplate) any_t = true;
+      else any_f = true;
+      fstring(exprs_);
+    }
+  }
+  if (any_bytes && (any_text || any_f || any_t)) fail_at("cannot mix bytes and nonbytes literals", start);
+  if (any_t && (any_text || any_f)) fail_at("cannot mix t-string literals with string or bytes literals", start);
+  // Check (and, for a plain constant, decode) every plain literal.
+  bool plain = !any_f && !any_t;
+  if (plain && pieces == 1) {
+    const Token& t = toks_[first];
+    size_t q = 0;
+    while (text_[t.start + q] != '\'' && text_[t.start + q] != '"') ++q;
+    size_t ql = (t.flags & kStrTriple) ? 3 : 1;
+    std::string_view body = text_.substr(t.start + q + ql, t.end - t.start - q - 2 * ql);
+    if (literal_is_verbatim(body, any_bytes)) {
+      exprs_.resize(mark);
+      return make<Constant>(Constant{{ExprKind::Constant, 0, start}, any_bytes ? ConstKind::Bytes : ConstKind::Str,
+                                     any_bytes ? std::string_view{} : body});
+    }
+  }
+  buffer_.clear();
+  for (size_t k = first; k < i_; ++k) {
+    const Token& t = toks_[k];
+    if (t.kind != Tok::String) continue;
+    size_t q = 0;
+    while (text_[t.start + q] != '\'' && text_[t.start + q] != '"') ++q;
+    size_t ql = (t.flags & kStrTriple) ? 3 : 1;
+    std::string_view body = text_.substr(t.start + q + ql, t.end - t.start - q - 2 * ql);
+    const char* err = nullptr;
+    size_t err_at = 0;
+    if (!decode_literal(body, (t.flags & kStrRaw) != 0, (t.flags & kStrBytes) != 0, plain && !any_bytes ? &buffer_ : nullptr,
+                        &err, &err_at)) {
+      fail_at(std::string("(unicode error) ") + err, static_cast<uint32_t>(t.start + q + ql + err_at));
+    }
+  }
+  if (plain) {
+    exprs_.resize(mark);
+    if (any_bytes) return make<Constant>(Constant{{ExprKind::Constant, 0, start}, ConstKind::Bytes, {}});
+    return make<Constant>(Constant{{ExprKind::Constant, 0, start}, ConstKind::Str, arena_->copy_text(buffer_)});
+  }
+  return make<SequenceExpr>(
+      SequenceExpr{{any_t ? ExprKind::TemplateStr : ExprKind::JoinedStr, 0, start}, take(exprs_, mark)});
+}
+
+void Parser::check_literal_part(const Token& t, bool raw) {
+  const char* err = nullptr;
+  size_t err_at = 0;
+  if (!decode_literal(text_of(t), raw, false, nullptr, &err, &err_at)) {
+    fail_at(std::string("(unicode error) ") + err, static_cast<uint32_t>(t.start + err_at));
+  }
+}
+
+// One f-string or t-string: its replacement fields are appended to `parts`
+// as FormattedValue nodes; its literal text is checked, not kept.
+void Parser::fstring(std::vector<Expr*>& parts) {
+  ++i_;  // FStringStart
+  for (;;) {
+    switch (kind()) {
+      case Tok::FStringMiddle:
+        check_literal_part(tok(), (tok().flags & kStrRaw) != 0);
+        ++i_;
+        break;
+      case Tok::LBrace:
+        parts.push_back(fstring_field());
+        break;
+      case Tok::FStringEnd:
+        ++i_;
+        return;
+      default:
+        fail("f-string: expecting '}'");
+    }
+  }
+}
+
+Expr* Parser::fstring_field() {
+  uint32_t start = offset();
+  ++i_;  // {
+  Nest nest(this);
+  Tok k = kind();
+  if (k == Tok::RBrace || k == Tok::Exclamation || k == Tok::Colon || k == Tok::Equal) {
+    fail("f-string: valid expression required before '}'");
+  }
+  Expr* value = at(Tok::KwYield) ? yield_expression() : star_expressions();
+  accept(Tok::Equal);
+  char conversion = 0;
+  if (at(Tok::Exclamation)) {
+    uint32_t bang_end = tok().end;
+    ++i_;
+    if (!at(Tok::Name) || tok().start != bang_end) fail("f-string: missing conversion character");
+    std::string_view c = text_of(tok());
+    if (c != "s" && c != "r" && c != "a") fail("f-string: invalid conversion character: expected 's', 'r', or 'a'");
+    conversion = c[0];
+    ++i_;
+  }
+  Expr* spec = nullptr;
+  if (at(Tok::Colon)) {
+    uint32_t spec_at = tok().end;
+    ++i_;
+    size_t mark = exprs_.size();
+    for (;;) {
+      if (at(Tok::FStringMiddle)) {
+        check_literal_part(tok(), (tok().flags & kStrRaw) != 0);
+        ++i_;
+      } else if (at(Tok::LBrace)) {
+        exprs_.push_back(fstring_field());
+      } else {
+        break;
+      }
+    }
+    spec = make_sequence(ExprKind::JoinedStr, spec_at, mark);
+  }
+  if (!accept(Tok::RBrace)) fail("f-string: expecting '}'");
+  return make<FormattedValue>(FormattedValue{{ExprKind::FormattedValue, 0, start}, value, spec, conversion});
+}
+
+}  // namespace gyx::py

@@ -1,0 +1,188 @@
+// The recursive-descent parser behind parse_module (internal to the parser
+// module): statements in parser.cpp, expressions in parser_expr.cpp,
+// patterns in parser_pattern.cpp.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "parser/arena.h"
+#include "parser/ast.h"
+#include "parser/parser.h"
+#include "parser/syntax_error.h"
+#include "parser/token.h"
+
+namespace gyx::py {
+
+class Parser {
+ public:
+  Parser(std::string_view text, const std::vector<Token>& tokens, Arena* arena)
+      : text_(text), toks_(tokens), arena_(arena) {}
+
+  // Throws SyntaxErrorException on invalid input.
+  Module parse_module();
+
+ private:
+  // Token access. The token list always ends with EndMarker, which is never
+  // consumed, so looking ahead never runs off the end.
+  const Token& tok() const { return toks_[i_]; }
+  Tok kind() const { return toks_[i_].kind; }
+  Tok peek_kind(size_t k = 1) const {
+    size_t j = i_ + k;
+    return j < toks_.size() ? toks_[j].kind : Tok::EndMarker;
+  }
+  bool at(Tok k) const { return toks_[i_].kind == k; }
+  bool accept(Tok k) {
+    if (toks_[i_].kind != k) return false;
+    ++i_;
+    return true;
+  }
+  uint32_t offset() const { return toks_[i_].start; }
+  std::string_view text_of(const Token& t) const { return text_.substr(t.start, t.end - t.start); }
+  bool at_soft_keyword(std::string_view word) const {
+    return at(Tok::Name) && text_of(tok()) == word;
+  }
+  void expect(Tok k, const char* message) {
+    if (!accept(k)) fail(message);
+  }
+  [[noreturn]] void fail(const char* message) { fail_at(message, offset()); }
+  [[noreturn]] void fail_at(const char* message, uint32_t off) { throw_syntax_error(message, off); }
+  [[noreturn]] void fail_at(std::string message, uint32_t off) { throw_syntax_error(std::move(message), off); }
+  [[noreturn]] void fail_unexpected();
+
+  // Counts nesting; past kMaxNestingDepth the input is rejected.
+  struct Nest {
+    explicit Nest(Parser* p) : parser(p) {
+      if (++parser->depth_ > kMaxNestingDepth) parser->fail("too many nested expressions or blocks");
+    }
+    ~Nest() { --parser->depth_; }
+    Parser* parser;
+  };
+
+  template <typename T, typename... Args>
+  T* make(Args&&... args) {
+    return arena_->make<T>(std::forward<Args>(args)...);
+  }
+  // Moves the items pushed onto `scratch` since `mark` into the arena.
+  template <typename T>
+  std::span<T> take(std::vector<T>& scratch, size_t mark) {
+    std::span<T> out = arena_->copy<T>(std::span<const T>(scratch.data() + mark, scratch.size() - mark));
+    scratch.resize(mark);
+    return out;
+  }
+
+  // Identifiers.
+  std::string_view identifier(const Token& t);
+  std::string_view expect_name(const char* message);
+  std::string_view dotted_name();
+
+  // Statements (parser.cpp).
+  StmtList statements_until_dedent();
+  StmtList block(const char* after);
+  void statement();
+  void simple_statements();
+  Stmt* simple_statement();
+  Stmt* expression_statement();
+  Stmt* import_statement();
+  Stmt* from_import_statement();
+  Stmt* function_def(ExprList decorators, uint32_t start, bool is_async);
+  Stmt* class_def(ExprList decorators, uint32_t start);
+  Stmt* if_statement();
+  Stmt* while_statement();
+  Stmt* for_statement(uint32_t start, bool is_async);
+  Stmt* with_statement(uint32_t start, bool is_async);
+  bool parenthesized_with_items();
+  Stmt* try_statement();
+  Stmt* type_alias_statement();
+  bool looks_like_match_statement() const;
+  Expr* match_subject();
+  Stmt* match_statement(uint32_t start, Expr* subject);
+  Arguments parameters(Tok end, bool is_lambda);
+  std::span<TypeParam> type_params();
+
+  // Targets.
+  Expr* target_list(bool single);
+  void check_store(Expr* e);
+  void check_delete(Expr* e);
+  void check_single_target(Expr* e, bool augmented);
+
+  // Expressions (parser_expr.cpp).
+  Expr* star_expressions();
+  Expr* star_expression();
+  Expr* starred();
+  Expr* star_named_expression();
+  Expr* named_expression();
+  Expr* expression();
+  Expr* disjunction();
+  Expr* conjunction();
+  Expr* inversion();
+  Expr* comparison();
+  Expr* binary(int min_prec);
+  Expr* factor();
+  Expr* power();
+  Expr* primary();
+  Expr* atom();
+  Expr* paren_atom();
+  Expr* list_atom();
+  Expr* brace_atom();
+  Expr* lambda();
+  Expr* yield_expression();
+  Expr* strings();
+  void fstring(std::vector<Expr*>& parts);
+  Expr* fstring_field();
+  void check_literal_part(const Token& t, bool raw);
+  Expr* slices();
+  Expr* slice_item();
+  void call_arguments(ExprList* args, std::span<Keyword>* keywords, bool allow_genexp);
+  std::span<Comprehension> comprehension_clauses();
+  bool starts_expression(Tok k) const;
+  Expr* make_sequence(ExprKind kind, uint32_t off, size_t mark);
+
+  // Patterns (parser_pattern.cpp).
+  Pattern* patterns();
+  Pattern* pattern();
+  Pattern* or_pattern();
+  Pattern* closed_pattern();
+  Pattern* maybe_star_pattern();
+  Pattern* sequence_pattern(Tok close, uint32_t start);
+  Pattern* mapping_pattern();
+  Pattern* class_pattern(Expr* cls, uint32_t start);
+  Expr* literal_expr();
+  Expr* signed_number();
+  Expr* dotted_value();
+
+  std::string_view text_;
+  const std::vector<Token>& toks_;
+  Arena* arena_;
+  size_t i_ = 0;
+  int depth_ = 0;
+
+  // Scratch stacks for lists under construction; a list starts at a mark
+  // and is moved to the arena when complete, so nested lists share them.
+  std::vector<Expr*> exprs_;
+  std::vector<Stmt*> stmts_;
+  std::vector<Keyword> keywords_;
+  std::vector<Param> params_;
+  std::vector<Alias> aliases_;
+  std::vector<Comprehension> comps_;
+  std::vector<WithItem> with_items_;
+  std::vector<MatchCase> cases_;
+  std::vector<ExceptHandler> handlers_;
+  std::vector<TypeParam> type_params_;
+  std::vector<Pattern*> patterns_;
+  std::vector<std::string_view> names_;
+  std::string buffer_;  // decoded string values under construction
+
+  // Sizes of every scratch stack, to undo a failed speculative parse.
+  struct Marks {
+    size_t i, exprs, stmts, keywords, params, aliases, comps, with_items, cases, handlers,
+        type_params, patterns, names;
+    int depth;
+  };
+  Marks marks() const;
+  void restore(const Marks& m);
+};
+
+}  // namespace gyx::py

@@ -1,0 +1,53 @@
+// Python tokens: a kind and a byte range into the source text.
+#pragma once
+
+#include <cstdint>
+
+namespace gyx::py {
+
+enum class Tok : uint8_t {
+  EndMarker,
+  Newline,
+  Indent,
+  Dedent,
+  Name,
+  Number,
+  String,        // a whole plain or bytes literal, prefix and quotes included
+  FStringStart,  // prefix and opening quote of an f-string or t-string
+  FStringMiddle, // literal text inside an f-string (or a format spec)
+  FStringEnd,    // closing quote of an f-string or t-string
+  // Operators and delimiters.
+  LPar, RPar, LSqb, RSqb, LBrace, RBrace,
+  Colon, Comma, Semi, Dot, Ellipsis, At, RArrow, ColonEqual, Exclamation, Equal,
+  Plus, Minus, Star, Slash, DoubleSlash, Percent, DoubleStar, Tilde,
+  VBar, Amper, CircumFlex, LeftShift, RightShift,
+  Less, Greater, EqEqual, NotEqual, LessEqual, GreaterEqual,
+  PlusEqual, MinEqual, StarEqual, SlashEqual, DoubleSlashEqual, PercentEqual,
+  DoubleStarEqual, AtEqual, AmperEqual, VBarEqual, CircumflexEqual,
+  LeftShiftEqual, RightShiftEqual,
+  // Hard keywords.
+  KwFalse, KwNone, KwTrue, KwAnd, KwAs, KwAssert, KwAsync, KwAwait, KwBreak,
+  KwClass, KwContinue, KwDef, KwDel, KwElif, KwElse, KwExcept, KwFinally, KwFor,
+  KwFrom, KwGlobal, KwIf, KwImport, KwIn, KwIs, KwLambda, KwNonlocal, KwNot,
+  KwOr, KwPass, KwRaise, KwReturn, KwTry, KwWhile, KwWith, KwYield,
+};
+
+// Flags of a String or FStringStart token.
+enum : uint8_t {
+  kStrRaw = 1,
+  kStrBytes = 2,
+  kStrTriple = 4,
+  kStrTemplate = 8,  // a t-string (FStringStart only)
+  kStrUnicode = 16,  // the u prefix
+};
+// Flag of a Name token: it holds non-ASCII characters (needs normalising).
+enum : uint8_t { kNameNonAscii = 1 };
+
+struct Token {
+  uint32_t start;  // byte offset of the first character
+  uint32_t end;    // byte offset one past the last character
+  Tok kind;
+  uint8_t flags;
+};
+
+}  // namespace gyx::py

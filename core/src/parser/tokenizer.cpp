@@ -1,0 +1,786 @@
+#include "parser/tokenizer.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "parser/unicode.h"
+
+namespace gyx::py {
+namespace {
+
+inline bool is_ascii_ident_start(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+inline bool is_ascii_ident_char(unsigned char c) {
+  return is_ascii_ident_start(c) || (c >= '0' && c <= '9');
+}
+inline bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+inline bool is_hex(unsigned char c) {
+  return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+Tok keyword_kind(const char* s, size_t n) {
+  auto is = [&](const char* kw) { return std::memcmp(s, kw, n) == 0 && kw[n] == '\0'; };
+  switch (n) {
+    case 2:
+      if (is("if")) return Tok::KwIf;
+      if (is("in")) return Tok::KwIn;
+      if (is("is")) return Tok::KwIs;
+      if (is("as")) return Tok::KwAs;
+      if (is("or")) return Tok::KwOr;
+      break;
+    case 3:
+      if (is("def")) return Tok::KwDef;
+      if (is("for")) return Tok::KwFor;
+      if (is("and")) return Tok::KwAnd;
+      if (is("not")) return Tok::KwNot;
+      if (is("del")) return Tok::KwDel;
+      if (is("try")) return Tok::KwTry;
+      break;
+    case 4:
+      if (is("None")) return Tok::KwNone;
+      if (is("True")) return Tok::KwTrue;
+      if (is("else")) return Tok::KwElse;
+      if (is("elif")) return Tok::KwElif;
+      if (is("from")) return Tok::KwFrom;
+      if (is("pass")) return Tok::KwPass;
+      if (is("with")) return Tok::KwWith;
+      break;
+    case 5:
+      if (is("False")) return Tok::KwFalse;
+      if (is("class")) return Tok::KwClass;
+      if (is("while")) return Tok::KwWhile;
+      if (is("yield")) return Tok::KwYield;
+      if (is("break")) return Tok::KwBreak;
+      if (is("raise")) return Tok::KwRaise;
+      if (is("async")) return Tok::KwAsync;
+      if (is("await")) return Tok::KwAwait;
+      break;
+    case 6:
+      if (is("import")) return Tok::KwImport;
+      if (is("return")) return Tok::KwReturn;
+      if (is("lambda")) return Tok::KwLambda;
+      if (is("global")) return Tok::KwGlobal;
+      if (is("assert")) return Tok::KwAssert;
+      if (is("except")) return Tok::KwExcept;
+      break;
+    case 7:
+      if (is("finally")) return Tok::KwFinally;
+      break;
+    case 8:
+      if (is("continue")) return Tok::KwContinue;
+      if (is("nonlocal")) return Tok::KwNonlocal;
+      break;
+  }
+  return Tok::Name;
+}
+
+// String prefix flags of an identifier that directly precedes a quote, or -1
+// when it is not a prefix. Bit 0x80 marks an f-string, kStrTemplate a t-string.
+int prefix_flags(const char* s, size_t n) {
+  if (n == 0 || n > 2) return -1;
+  int flags = 0;
+  bool seen_r = false, seen_b = false, seen_u = false, seen_f = false, seen_t = false;
+  for (size_t i = 0; i < n; ++i) {
+    switch (s[i] | 0x20) {
+      case 'r':
+        if (seen_r) return -1;
+        seen_r = true;
+        flags |= kStrRaw;
+        break;
+      case 'b':
+        if (seen_b) return -1;
+        seen_b = true;
+        flags |= kStrBytes;
+        break;
+      case 'u':
+        if (seen_u) return -1;
+        seen_u = true;
+        flags |= kStrUnicode;
+        break;
+      case 'f':
+        if (seen_f) return -1;
+        seen_f = true;
+        flags |= 0x80;
+        break;
+      case 't':
+        if (seen_t) return -1;
+        seen_t = true;
+        flags |= kStrTemplate;
+        break;
+      default:
+        return -1;
+    }
+  }
+  int kinds = seen_b + seen_u + seen_f + seen_t;
+  if (kinds > 1) return -1;
+  if (seen_u && seen_r) return -1;
+  return flags;
+}
+
+class Tokenizer {
+ public:
+  Tokenizer(std::string_view text, std::vector<Token>* out)
+      : s_(text.data()), n_(static_cast<uint32_t>(text.size())), out_(out) {}
+
+  void run();
+
+ private:
+  enum class Mode : uint8_t { Literal, Expr, Spec };
+  struct FMode {
+    Mode mode;
+    char quote;
+    bool triple;
+    bool raw;
+    uint32_t level;  // bracket depth of this replacement field (Expr, Spec)
+    uint32_t start;  // offset of the f-string's start
+  };
+  struct Bracket {
+    char ch;
+    uint32_t offset;
+  };
+
+  unsigned char at(uint32_t i) const { return i < n_ ? static_cast<unsigned char>(s_[i]) : 0; }
+  bool eof(uint32_t i) const { return i >= n_; }
+  void emit(Tok kind, uint32_t start, uint32_t end, uint8_t flags = 0) {
+    out_->push_back(Token{start, end, kind, flags});
+  }
+  [[noreturn]] void fail(const char* message, uint32_t offset) { throw_syntax_error(message, offset); }
+
+  bool at_line_start_indent();
+  void finish();
+  void scan_name();
+  void scan_number();
+  void scan_string(uint32_t start, int flags);
+  void scan_fstring_text();
+  bool end_of_number_ok(uint32_t p, const char* kind);
+  uint32_t decimal_tail(uint32_t p);
+  void scan_operator();
+  void open_bracket(char c, uint32_t offset);
+  void close_bracket(char c, uint32_t offset);
+  uint32_t newline_length(uint32_t p) const {
+    unsigned char c = at(p);
+    if (c == '\n') return 1;
+    if (c == '\r') return at(p + 1) == '\n' ? 2 : 1;
+    return 0;
+  }
+
+  const char* s_;
+  uint32_t n_;
+  uint32_t pos_ = 0;
+  std::vector<Token>* out_;
+  std::vector<Bracket> brackets_;
+  std::vector<FMode> fmodes_;
+  std::vector<uint32_t> indents_{0};
+  std::vector<uint32_t> alt_indents_{0};
+  bool line_start_ = true;
+};
+
+void Tokenizer::run() {
+  if (n_ >= 3 && at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF) pos_ = 3;
+  for (;;) {
+    if (!fmodes_.empty() && fmodes_.back().mode != Mode::Expr) {
+      scan_fstring_text();
+      continue;
+    }
+    if (line_start_) {
+      line_start_ = false;
+      if (brackets_.empty() && !at_line_start_indent()) continue;
+    }
+    // Blanks between tokens.
+    unsigned char c = at(pos_);
+    while (c == ' ' || c == '\t' || c == '\f') c = at(++pos_);
+    if (eof(pos_)) {
+      finish();
+      return;
+    }
+    uint32_t start = pos_;
+    if (is_ascii_ident_start(c) || c >= 0x80) {
+      scan_name();
+      continue;
+    }
+    if (is_digit(c) || (c == '.' && is_digit(at(pos_ + 1)))) {
+      scan_number();
+      continue;
+    }
+    switch (c) {
+      case '#':
+        while (!eof(pos_) && at(pos_) != '\n' && at(pos_) != '\r') ++pos_;
+        continue;
+      case '\n':
+      case '\r':
+        if (brackets_.empty()) {
+          emit(Tok::Newline, start, start + 1);
+          line_start_ = true;
+        }
+        pos_ += newline_length(pos_);
+        continue;
+      case '\\': {
+        uint32_t nl = newline_length(pos_ + 1);
+        if (nl == 0) {
+          if (eof(pos_ + 1)) fail("unexpected EOF while parsing", pos_);
+          fail("unexpected character after line continuation character", pos_);
+        }
+        pos_ += 1 + nl;
+        if (eof(pos_)) fail("unexpected EOF while parsing", start);
+        continue;
+      }
+      case '\'':
+      case '"':
+        scan_string(start, 0);
+        continue;
+      case 0:
+        fail("source code cannot contain null bytes", pos_);
+      default:
+        scan_operator();
+        continue;
+    }
+  }
+}
+
+// Handles the indentation of a new logical line. Returns false when the line
+// is blank or holds only a comment (nothing emitted, line consumed up to its
+// newline or the end).
+bool Tokenizer::at_line_start_indent() {
+  uint32_t col = 0, alt = 0;
+  for (;;) {
+    unsigned char c = at(pos_);
+    if (c == ' ') {
+      ++col;
+      ++alt;
+    } else if (c == '\t') {
+      col = (col / 8 + 1) * 8;
+      ++alt;
+    } else if (c == '\f') {
+      col = alt = 0;
+    } else {
+      break;
+    }
+    ++pos_;
+  }
+  unsigned char c = at(pos_);
+  if (eof(pos_)) return true;
+  if (c == '#' || c == '\n' || c == '\r') {
+    while (!eof(pos_) && at(pos_) != '\n' && at(pos_) != '\r') ++pos_;
+    pos_ += newline_length(pos_);
+    line_start_ = true;
+    return false;
+  }
+  if (c == '\\' && newline_length(pos_ + 1) != 0) {
+    // A continuation right after the indentation: CPython treats the joined
+    // line as starting here, with this indentation.
+  }
+  if (col == indents_.back()) {
+    if (alt != alt_indents_.back()) fail("inconsistent use of tabs and spaces in indentation", pos_);
+  } else if (col > indents_.back()) {
+    if (alt <= alt_indents_.back()) fail("inconsistent use of tabs and spaces in indentation", pos_);
+    if (indents_.size() >= kMaxIndentDepth) fail("too many levels of indentation", pos_);
+    indents_.push_back(col);
+    alt_indents_.push_back(alt);
+    emit(Tok::Indent, pos_, pos_);
+  } else {
+    while (indents_.size() > 1 && col < indents_.back()) {
+      indents_.pop_back();
+      alt_indents_.pop_back();
+      emit(Tok::Dedent, pos_, pos_);
+    }
+    if (col != indents_.back()) fail("unindent does not match any outer indentation level", pos_);
+    if (alt != alt_indents_.back()) fail("inconsistent use of tabs and spaces in indentation", pos_);
+  }
+  return true;
+}
+
+void Tokenizer::finish() {
+  if (!fmodes_.empty()) fail("unterminated f-string literal", fmodes_.back().start);
+  if (!brackets_.empty()) {
+    std::string msg = std::string("'") + brackets_.back().ch + "' was never closed";
+    throw_syntax_error(std::move(msg), brackets_.back().offset);
+  }
+  if (!out_->empty()) {
+    Tok last = out_->back().kind;
+    if (last != Tok::Newline && last != Tok::Dedent && last != Tok::Indent) emit(Tok::Newline, n_, n_);
+  }
+  while (indents_.size() > 1) {
+    indents_.pop_back();
+    emit(Tok::Dedent, n_, n_);
+  }
+  emit(Tok::EndMarker, n_, n_);
+}
+
+void Tokenizer::scan_name() {
+  uint32_t start = pos_;
+  uint8_t flags = 0;
+  bool first = true;
+  for (;;) {
+    unsigned char c = at(pos_);
+    if (c < 0x80) {
+      if (eof(pos_) || !(first ? is_ascii_ident_start(c) : is_ascii_ident_char(c))) break;
+      ++pos_;
+    } else {
+      char32_t cp;
+      int len = decode_utf8(s_ + pos_, s_ + n_, &cp);
+      if (len == 0) fail("invalid UTF-8 in source", pos_);
+      if (!(first ? is_xid_start(cp) : is_xid_continue(cp))) {
+        if (first) {
+          char buf[96];
+          std::snprintf(buf, sizeof buf, "invalid character '%.*s' (U+%04X)", len, s_ + pos_,
+                        static_cast<unsigned>(cp));
+          fail(buf, pos_);
+        }
+        break;
+      }
+      flags = kNameNonAscii;
+      pos_ += static_cast<uint32_t>(len);
+    }
+    first = false;
+  }
+  unsigned char next = at(pos_);
+  if ((next == '\'' || next == '"') && flags == 0) {
+    int pf = prefix_flags(s_ + start, pos_ - start);
+    if (pf >= 0) {
+      scan_string(start, pf);
+      return;
+    }
+  }
+  Tok kind = flags ? Tok::Name : keyword_kind(s_ + start, pos_ - start);
+  emit(kind, start, pos_, flags);
+}
+
+// Digits and single underscores between digits, from `p`; returns the
+// position after them.
+uint32_t Tokenizer::decimal_tail(uint32_t p) {
+  for (;;) {
+    while (is_digit(at(p))) ++p;
+    if (at(p) != '_') return p;
+    if (!is_digit(at(p + 1))) fail("invalid decimal literal", p);
+    ++p;
+  }
+}
+
+// A number may be followed directly by a keyword that starts with one of a
+// few letters ("1if x else 2"); any other identifier character is an error.
+bool Tokenizer::end_of_number_ok(uint32_t p, const char* kind) {
+  unsigned char c = at(p);
+  auto look = [&](const char* rest) {
+    size_t len = std::strlen(rest);
+    return p + 1 + len <= n_ && std::memcmp(s_ + p + 1, rest, len) == 0;
+  };
+  bool ok = false;
+  switch (c) {
+    case 'a': ok = look("nd"); break;
+    case 'e': ok = look("lse"); break;
+    case 'f': ok = look("or"); break;
+    case 'i': ok = at(p + 1) == 'f' || at(p + 1) == 'n' || at(p + 1) == 's'; break;
+    case 'o': ok = look("r"); break;
+    case 'n': ok = look("ot"); break;
+    default: break;
+  }
+  if (ok) return true;
+  if (!eof(p) && c < 0x80 && is_ascii_ident_char(c)) {
+    std::string msg = std::string("invalid ") + kind + " literal";
+    throw_syntax_error(std::move(msg), p);
+  }
+  return true;
+}
+
+void Tokenizer::scan_number() {
+  uint32_t start = pos_;
+  uint32_t p = pos_;
+  unsigned char c = at(p);
+  if (c == '0' && (at(p + 1) | 0x20) == 'x') {
+    p += 2;
+    bool any = false;
+    for (;;) {
+      if (at(p) == '_') ++p;
+      if (!is_hex(at(p))) break;
+      while (is_hex(at(p))) ++p;
+      any = true;
+    }
+    if (!any || at(p - 1) == '_') fail("invalid hexadecimal literal", p);
+    end_of_number_ok(p, "hexadecimal");
+  } else if (c == '0' && ((at(p + 1) | 0x20) == 'o' || (at(p + 1) | 0x20) == 'b')) {
+    bool octal = (at(p + 1) | 0x20) == 'o';
+    const char* kind = octal ? "octal" : "binary";
+    unsigned char maxd = octal ? '7' : '1';
+    p += 2;
+    bool any = false;
+    for (;;) {
+      if (at(p) == '_') ++p;
+      if (!(at(p) >= '0' && at(p) <= maxd)) break;
+      while (at(p) >= '0' && at(p) <= maxd) ++p;
+      any = true;
+    }
+    if (is_digit(at(p))) {
+      std::string msg = std::string("invalid digit '") + static_cast<char>(at(p)) + "' in " + kind +
+                        " literal";
+      throw_syntax_error(std::move(msg), p);
+    }
+    if (!any || at(p - 1) == '_') {
+      std::string msg = std::string("invalid ") + kind + " literal";
+      throw_syntax_error(std::move(msg), p);
+    }
+    end_of_number_ok(p, kind);
+  } else {
+    bool fraction = false;
+    if (c == '.') {
+      fraction = true;
+    } else if (c == '0') {
+      // Zeros, then maybe more digits: an old-style octal unless a fraction,
+      // exponent or imaginary part follows.
+      for (;;) {
+        if (at(p) == '_') {
+          if (!is_digit(at(p + 1))) fail("invalid decimal literal", p);
+          ++p;
+        }
+        if (at(p) != '0') break;
+        ++p;
+      }
+      bool nonzero = false;
+      if (is_digit(at(p))) {
+        nonzero = true;
+        p = decimal_tail(p);
+      }
+      unsigned char d = at(p);
+      if (d != '.' && (d | 0x20) != 'e' && (d | 0x20) != 'j') {
+        if (nonzero) fail("leading zeros in decimal integer literals are not permitted", start);
+        end_of_number_ok(p, "decimal");
+        emit(Tok::Number, start, p);
+        pos_ = p;
+        return;
+      }
+      fraction = d == '.';
+    } else {
+      p = decimal_tail(p);
+      fraction = at(p) == '.';
+    }
+    if (fraction) {
+      ++p;  // the '.'
+      if (is_digit(at(p))) p = decimal_tail(p);
+    }
+    if ((at(p) | 0x20) == 'e') {
+      uint32_t e = p;
+      unsigned char d = at(p + 1);
+      if (d == '+' || d == '-') {
+        if (!is_digit(at(p + 2))) fail("invalid decimal literal", p + 2);
+        p = decimal_tail(p + 2);
+      } else if (is_digit(d)) {
+        p = decimal_tail(p + 1);
+      } else {
+        end_of_number_ok(e, "decimal");
+        emit(Tok::Number, start, e);
+        pos_ = e;
+        return;
+      }
+    }
+    if ((at(p) | 0x20) == 'j') {
+      ++p;
+      end_of_number_ok(p, "imaginary");
+    } else {
+      end_of_number_ok(p, "decimal");
+    }
+  }
+  emit(Tok::Number, start, p);
+  pos_ = p;
+}
+
+void Tokenizer::scan_string(uint32_t start, int flags) {
+  uint32_t p = pos_;
+  char q = static_cast<char>(at(p));
+  bool triple = at(p + 1) == static_cast<unsigned char>(q) && at(p + 2) == static_cast<unsigned char>(q);
+  uint8_t tflags = static_cast<uint8_t>((flags & ~0x80) | (triple ? kStrTriple : 0));
+  p += triple ? 3 : 1;
+  if (flags & (0x80 | kStrTemplate)) {
+    if (brackets_.size() >= kMaxBracketDepth) fail("too many nested f-strings", start);
+    emit(Tok::FStringStart, start, p, tflags);
+    fmodes_.push_back(FMode{Mode::Literal, q, triple, (flags & kStrRaw) != 0, 0, start});
+    pos_ = p;
+    return;
+  }
+  for (;;) {
+    if (eof(p)) {
+      fail(triple ? "unterminated triple-quoted string literal" : "unterminated string literal", start);
+    }
+    unsigned char c = at(p);
+    if (c == static_cast<unsigned char>(q)) {
+      if (!triple) {
+        ++p;
+        break;
+      }
+      if (at(p + 1) == c && at(p + 2) == c) {
+        p += 3;
+        break;
+      }
+      ++p;
+    } else if (c == '\\') {
+      if (eof(p + 1)) ++p;
+      else p += 1 + (newline_length(p + 1) ? newline_length(p + 1) : 1);
+    } else if ((c == '\n' || c == '\r') && !triple) {
+      fail("unterminated string literal", start);
+    } else if (c == 0) {
+      fail("source code cannot contain null bytes", p);
+    } else {
+      ++p;
+    }
+  }
+  emit(Tok::String, start, p, tflags);
+  pos_ = p;
+}
+
+// Literal text of an f-string, or of a format spec, up to the next
+// replacement field, the end of the spec or the closing quote.
+void Tokenizer::scan_fstring_text() {
+  FMode& m = fmodes_.back();
+  const bool spec = m.mode == Mode::Spec;
+  uint32_t start = pos_;
+  uint32_t p = pos_;
+  auto flush = [&](uint32_t end) {
+    if (end > start) emit(Tok::FStringMiddle, start, end, m.raw ? kStrRaw : 0);
+  };
+  for (;;) {
+    if (eof(p)) fail(m.triple ? "unterminated triple-quoted f-string literal" : "unterminated f-string literal", m.start);
+    unsigned char c = at(p);
+    if (c == static_cast<unsigned char>(m.quote) &&
+        (!m.triple || (at(p + 1) == c && at(p + 2) == c))) {
+      if (spec) fail("f-string: expecting '}'", p);
+      flush(p);
+      uint32_t len = m.triple ? 3 : 1;
+      emit(Tok::FStringEnd, p, p + len);
+      pos_ = p + len;
+      fmodes_.pop_back();
+      return;
+    }
+    if (c == '{') {
+      if (!spec && at(p + 1) == '{') {
+        p += 2;
+        continue;
+      }
+      flush(p);
+      if (brackets_.size() >= kMaxBracketDepth) fail("too many nested parentheses", p);
+      size_t fields = 0;
+      for (auto it = fmodes_.rbegin(); it != fmodes_.rend() && it->mode != Mode::Literal; ++it) ++fields;
+      if (fields >= 2) fail("f-string: expressions nested too deeply", p);
+      emit(Tok::LBrace, p, p + 1);
+      brackets_.push_back(Bracket{'{', p});
+      FMode field{Mode::Expr, m.quote, m.triple, m.raw, static_cast<uint32_t>(brackets_.size()), m.start};
+      fmodes_.push_back(field);
+      pos_ = p + 1;
+      return;
+    }
+    if (c == '}') {
+      if (!spec && at(p + 1) == '}') {
+        p += 2;
+        continue;
+      }
+      if (!spec) fail("f-string: single '}' is not allowed", p);
+      flush(p);
+      emit(Tok::RBrace, p, p + 1);
+      brackets_.pop_back();
+      fmodes_.pop_back();
+      pos_ = p + 1;
+      return;
+    }
+    if (c == '\\') {
+      unsigned char d = at(p + 1);
+      if (d == '{' || d == '}') {
+        ++p;
+        continue;
+      }
+      if (!m.raw && d == 'N' && at(p + 2) == '{') {
+        p += 3;
+        while (!eof(p) && at(p) != '}' && at(p) != static_cast<unsigned char>(m.quote) && at(p) != '\n') ++p;
+        if (at(p) == '}') ++p;
+        continue;
+      }
+      if (eof(p + 1)) {
+        ++p;
+        continue;
+      }
+      uint32_t nl = newline_length(p + 1);
+      p += 1 + (nl ? nl : 1);
+      continue;
+    }
+    if ((c == '\n' || c == '\r') && !m.triple) {
+      if (spec) fail("f-string: newlines are not allowed in format specifiers for single quoted f-strings", p);
+      fail("unterminated f-string literal", m.start);
+    }
+    if (c == 0) fail("source code cannot contain null bytes", p);
+    ++p;
+  }
+}
+
+void Tokenizer::open_bracket(char c, uint32_t offset) {
+  if (brackets_.size() >= kMaxBracketDepth) fail("too many nested parentheses", offset);
+  brackets_.push_back(Bracket{c, offset});
+}
+
+void Tokenizer::close_bracket(char c, uint32_t offset) {
+  if (brackets_.empty()) {
+    std::string msg = std::string("unmatched '") + c + "'";
+    throw_syntax_error(std::move(msg), offset);
+  }
+  char open = brackets_.back().ch;
+  char want = open == '(' ? ')' : open == '[' ? ']' : '}';
+  if (c != want) {
+    std::string msg = std::string("closing parenthesis '") + c +
+                      "' does not match opening parenthesis '" + open + "'";
+    throw_syntax_error(std::move(msg), offset);
+  }
+  brackets_.pop_back();
+}
+
+void Tokenizer::scan_operator() {
+  uint32_t p = pos_;
+  unsigned char c = at(p), c1 = at(p + 1), c2 = at(p + 2);
+  Tok kind;
+  uint32_t len = 1;
+  // Inside a replacement field, at its own bracket depth, ':' starts the
+  // format spec, '!' the conversion and '}' ends the field.
+  if (!fmodes_.empty() && fmodes_.back().mode == Mode::Expr &&
+      brackets_.size() == fmodes_.back().level) {
+    if (c == '}') {
+      emit(Tok::RBrace, p, p + 1);
+      brackets_.pop_back();
+      fmodes_.pop_back();
+      pos_ = p + 1;
+      return;
+    }
+    if (c == ':') {
+      emit(Tok::Colon, p, p + 1);
+      fmodes_.back().mode = Mode::Spec;
+      pos_ = p + 1;
+      return;
+    }
+    if (c == '!' && c1 != '=') {
+      emit(Tok::Exclamation, p, p + 1);
+      pos_ = p + 1;
+      return;
+    }
+  }
+  switch (c) {
+    case '(': open_bracket('(', p); kind = Tok::LPar; break;
+    case '[': open_bracket('[', p); kind = Tok::LSqb; break;
+    case '{': open_bracket('{', p); kind = Tok::LBrace; break;
+    case ')': close_bracket(')', p); kind = Tok::RPar; break;
+    case ']': close_bracket(']', p); kind = Tok::RSqb; break;
+    case '}': close_bracket('}', p); kind = Tok::RBrace; break;
+    case ':':
+      if (c1 == '=') kind = Tok::ColonEqual, len = 2;
+      else kind = Tok::Colon;
+      break;
+    case ',': kind = Tok::Comma; break;
+    case ';': kind = Tok::Semi; break;
+    case '.':
+      if (c1 == '.' && c2 == '.') kind = Tok::Ellipsis, len = 3;
+      else kind = Tok::Dot;
+      break;
+    case '@':
+      if (c1 == '=') kind = Tok::AtEqual, len = 2;
+      else kind = Tok::At;
+      break;
+    case '-':
+      if (c1 == '>') kind = Tok::RArrow, len = 2;
+      else if (c1 == '=') kind = Tok::MinEqual, len = 2;
+      else kind = Tok::Minus;
+      break;
+    case '+':
+      if (c1 == '=') kind = Tok::PlusEqual, len = 2;
+      else kind = Tok::Plus;
+      break;
+    case '*':
+      if (c1 == '*') {
+        if (c2 == '=') kind = Tok::DoubleStarEqual, len = 3;
+        else kind = Tok::DoubleStar, len = 2;
+      } else if (c1 == '=') {
+        kind = Tok::StarEqual, len = 2;
+      } else {
+        kind = Tok::Star;
+      }
+      break;
+    case '/':
+      if (c1 == '/') {
+        if (c2 == '=') kind = Tok::DoubleSlashEqual, len = 3;
+        else kind = Tok::DoubleSlash, len = 2;
+      } else if (c1 == '=') {
+        kind = Tok::SlashEqual, len = 2;
+      } else {
+        kind = Tok::Slash;
+      }
+      break;
+    case '%':
+      if (c1 == '=') kind = Tok::PercentEqual, len = 2;
+      else kind = Tok::Percent;
+      break;
+    case '~': kind = Tok::Tilde; break;
+    case '|':
+      if (c1 == '=') kind = Tok::VBarEqual, len = 2;
+      else kind = Tok::VBar;
+      break;
+    case '&':
+      if (c1 == '=') kind = Tok::AmperEqual, len = 2;
+      else kind = Tok::Amper;
+      break;
+    case '^':
+      if (c1 == '=') kind = Tok::CircumflexEqual, len = 2;
+      else kind = Tok::CircumFlex;
+      break;
+    case '<':
+      if (c1 == '<') {
+        if (c2 == '=') kind = Tok::LeftShiftEqual, len = 3;
+        else kind = Tok::LeftShift, len = 2;
+      } else if (c1 == '=') {
+        kind = Tok::LessEqual, len = 2;
+      } else {
+        kind = Tok::Less;
+      }
+      break;
+    case '>':
+      if (c1 == '>') {
+        if (c2 == '=') kind = Tok::RightShiftEqual, len = 3;
+        else kind = Tok::RightShift, len = 2;
+      } else if (c1 == '=') {
+        kind = Tok::GreaterEqual, len = 2;
+      } else {
+        kind = Tok::Greater;
+      }
+      break;
+    case '=':
+      if (c1 == '=') kind = Tok::EqEqual, len = 2;
+      else kind = Tok::Equal;
+      break;
+    case '!':
+      if (c1 == '=') {
+        kind = Tok::NotEqual, len = 2;
+        break;
+      }
+      [[fallthrough]];
+    default: {
+      char buf[64];
+      if (c >= 0x20 && c < 0x7F) std::snprintf(buf, sizeof buf, "invalid character '%c' (U+%04X)", c, c);
+      else std::snprintf(buf, sizeof buf, "invalid non-printable character U+%04X", c);
+      fail(buf, p);
+    }
+  }
+  emit(kind, p, p + len);
+  pos_ = p + len;
+}
+
+}  // namespace
+
+bool tokenize(std::string_view text, std::vector<Token>* tokens, SyntaxError* error) {
+  tokens->clear();
+  if (text.size() >= 0xFFFFFFF0u) {
+    *error = SyntaxError{"source text too large", 0};
+    return false;
+  }
+  try {
+    Tokenizer t(text, tokens);
+    t.run();
+    return true;
+  } catch (SyntaxErrorException& e) {
+    *error = std::move(e.error);
+    return false;
+  }
+}
+
+}  // namespace gyx::py
