@@ -6,6 +6,7 @@
 // Each DIR is walked as one absolute source root (default: the azure package
 // tree). Prints the files, megabytes read and the best time of N runs per
 // setting, and the speed-up of all cores over one thread.
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -34,11 +35,20 @@ struct Figures {
   size_t deps = 0;
   double discover_s = 0;
   double total_s = 0;
+  double cpu_s = 0;  // user + system time of the process during the run
 };
+
+double process_cpu_seconds() {
+  struct rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 bool run_once(const std::string& dir, bool discovery_only, size_t walker_threads, Figures* out) {
   gyx::Config config;
   config.source_roots = {dir};
+  double cpu_start = process_cpu_seconds();
   auto start = Clock::now();
   gyx::DiscoveryResult discovery;
   gyx::DiscoveryError error;
@@ -59,6 +69,7 @@ bool run_once(const std::string& dir, bool discovery_only, size_t walker_threads
   auto end = Clock::now();
   out->discover_s = std::chrono::duration<double>(discovered - start).count();
   out->total_s = std::chrono::duration<double>(end - start).count();
+  out->cpu_s = process_cpu_seconds() - cpu_start;
   return true;
 }
 
@@ -113,10 +124,10 @@ int main(int argc, char** argv) {
     double mb = megabytes(dir);
     std::printf("%s\n  files %zu (%zu failed), %.1f MB, %zu deps\n", dir.c_str(), all.files, all.failed, mb,
                 all.deps);
-    std::printf("  1 thread:  %.3f s (discovery %.3f s), %.0f MB/s\n", one.total_s, one.discover_s,
-                mb / one.total_s);
-    std::printf("  %zu threads: %.3f s (discovery %.3f s), %.0f MB/s\n", cores, all.total_s, all.discover_s,
-                mb / all.total_s);
+    std::printf("  1 thread:  %.3f s (discovery %.3f s), %.0f MB/s, cpu %.2f s\n", one.total_s, one.discover_s,
+                mb / one.total_s, one.cpu_s);
+    std::printf("  %zu threads: %.3f s (discovery %.3f s), %.0f MB/s, cpu %.2f s (%.1f cores busy)\n", cores,
+                all.total_s, all.discover_s, mb / all.total_s, all.cpu_s, all.cpu_s / all.total_s);
     std::printf("  speed-up %.2fx (discovery %.2fx)\n", one.total_s / all.total_s, one.discover_s / all.discover_s);
   }
   return 0;
