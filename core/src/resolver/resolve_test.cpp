@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 #include <tbb/global_control.h>
 
+#include "discovery/test_tree.h"
+#include "discovery/walk.h"
+
 namespace gyx {
 namespace {
 
@@ -239,13 +242,22 @@ TEST(ModuleIndex, FromDiscovery) {
   EXPECT_FALSE(ModuleIndex{}.contains("pkg"));
 }
 
+// "p{n % 5}.m{n}", built by appending (g++ 12 warns falsely on "p" + text).
+std::string synthetic_module(int n) {
+  std::string m("p");
+  m += std::to_string(n % 5);
+  m += ".m";
+  m += std::to_string(n);
+  return m;
+}
+
 // Many files resolved on pools of different sizes give identical results.
 TEST(ResolveParsed, SameResultForAnyPoolSize) {
   std::mt19937 rng(7);
   DiscoveryResult discovery;
   SourceRoot root;
   for (int i = 0; i < 400; ++i) {
-    std::string m = "p" + std::to_string(i % 5) + ".m" + std::to_string(i);
+    std::string m = synthetic_module(i);
     root.files.push_back(PythonFile{"src/" + m + ".py", m});
   }
   root.files.push_back(PythonFile{"src/p1/__init__.py", "p1"});
@@ -257,13 +269,13 @@ TEST(ResolveParsed, SameResultForAnyPoolSize) {
     std::vector<RawImport> imports;
     for (int k = 0; k < 8; ++k) {
       int t = static_cast<int>(rng() % 450);
-      std::string target = "p" + std::to_string(t % 5) + ".m" + std::to_string(t);
+      std::string target = synthetic_module(t);
       uint32_t line = static_cast<uint32_t>(rng() % 4 + 1);
       RawImport r = imp({}, line);
       r.names.push_back({target, std::nullopt});
       imports.push_back(r);
       imports.push_back(from(1, std::nullopt, {}, line));
-      imports.back().names.push_back({"m" + std::to_string(t), std::nullopt});
+      imports.back().names.push_back({target.substr(target.find('.') + 1), std::nullopt});
     }
     parsed[i].imports = std::move(imports);
   }
@@ -284,6 +296,25 @@ TEST(ResolveParsed, SameResultForAnyPoolSize) {
       EXPECT_EQ(got.suppressed, reference.suppressed);
     }
   }
+}
+
+// Discovery, parsing and resolution wired together on a small project.
+TEST(ResolveParsed, OnADiscoveredTree) {
+  testing::TestTree tree;
+  tree.write("src/app/__init__.py", "from . import a\n");
+  tree.write("src/app/a.py", "import os\nimport app.b\n");
+  tree.write("src/app/b.py", "\n\nfrom app import a\nfrom .. import top\n");
+  tree.write("src/top.py", "from .app import *\ndef f(:\n");
+  Config config = Config::built_in();  // source root "src"
+  DiscoveryResult discovery;
+  DiscoveryError error;
+  ASSERT_TRUE(discover(config, tree.root(), &discovery, &error)) << to_string(error);
+  ModuleIndex index = ModuleIndex::from_discovery(discovery);
+  std::vector<ParsedFile> parsed = parse_all(discovery, config.parse, tree.root());
+  ResolveResult got = resolve_parsed(parsed, index, config);
+  EXPECT_EQ(got.deps, (Deps{{"app", "app.a", 1}, {"app.a", "app.b", 2}, {"app.b", "app.a", 3}, {"app.b", "top", 4}}));
+  EXPECT_EQ(got.unresolved, (Unresolved{{"app.a", "os"}}));
+  EXPECT_EQ(got.suppressed, (Suppressed{{"app.a", "app", 2}, {"app.b", "app", 3}}));
 }
 
 }  // namespace
