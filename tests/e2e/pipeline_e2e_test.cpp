@@ -1,0 +1,137 @@
+// The analysis pipeline as the user sees it: the verbose listings, the
+// per-file warnings, modules defined twice and exclusions.
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+namespace gyx::e2e {
+namespace {
+
+// The dump of a configuration that differs from the built-in one only in its
+// source roots (given as the dump's lines for them).
+std::string dump_with_roots(const std::string& roots) {
+  return "Config {\n    source_roots: [\n" + roots +
+         "    ],\n"
+         "    parse: ParseConfig {\n"
+         "        local_imports: false,\n"
+         "        string_imports: false,\n"
+         "        string_imports_min_dots: 2,\n"
+         "        string_imports_mode: CallSites,\n"
+         "    },\n"
+         "    resolve: ResolveConfig {\n"
+         "        include_ancestor_init: true,\n"
+         "        include_self_ancestor_init: false,\n"
+         "    },\n"
+         "    cycles: CyclesConfig {\n"
+         "        min_scc_size: 2,\n"
+         "        max_scc_size: None,\n"
+         "        max_cycles: None,\n"
+         "        ignore: [],\n"
+         "        cyclic_files: [],\n"
+         "        ignore_derived_ancestor_init: false,\n"
+         "        ignore_dirs: [],\n"
+         "    },\n"
+         "    exclude: [],\n"
+         "}\n";
+}
+
+TEST(Pipeline, VerboseListing) {
+  const Files project = {
+      {"src/pkg/__init__.py", ""},
+      {"src/pkg/a.py", "import os.path as p\nfrom . import b\n"},
+      {"src/pkg/b.py", "from ..pkg import a, b as c\nimport pkg.a\n"},
+      {"src/plain.py", "x = 1\n"},
+  };
+  const Case cases[] = {
+      {"every listing in order", project, {"--verbose"},
+       "no gyx.toml found, using defaults\n" + dump_with_roots("        \"src\",\n") +
+           "\nsource root: <ROOT>/src (4 files)\n"
+           "  src/pkg/__init__.py -> pkg\n"
+           "  src/pkg/a.py -> pkg.a\n"
+           "  src/pkg/b.py -> pkg.b\n"
+           "  src/plain.py -> plain\n"
+           "\ntotal: 4 Python files\n"
+           "\n--- imports ---\n"
+           "project root: <ROOT>\n"
+           "\n  pkg.a:\n"
+           "    import  (os.path)\n"
+           "    from   . (b)\n"
+           "\n  pkg.b:\n"
+           "    from   ..pkg (a, b)\n"
+           "    import  (pkg.a)\n"
+           "\n--- resolved first-party dependencies (4) ---\n"
+           "  pkg.a -> pkg.b\n"
+           "  pkg.b -> pkg.a\n"
+           "  pkg.b -> pkg.a\n"
+           "  pkg.b -> pkg.b\n"
+           "\n--- unresolved imports (1) ---\n"
+           "  pkg.a -> os.path\n"
+           "\n--- dependency graph ---\n\n"
+           "src/pkg/__init__.py\n"
+           "src/pkg/a.py\n"
+           "  -> src/pkg/b.py\n"
+           "src/pkg/b.py\n"
+           "  -> src/pkg/a.py\n"
+           "  -> src/pkg/b.py\n"
+           "src/plain.py\n"
+           "\n--- dependency cycles (1) ---\n"
+           "\npackage: pkg (1 cycle)\n"
+           "\ncycle 1 (2 files)\n"
+           "  src/pkg/a.py (import at line 2)\n"
+           "  src/pkg/b.py (imports at lines 1, 2)\n",
+       "", 0},
+      {"empty roots and a bare --config name",
+       {{"gyx.toml", "source-roots = [\"src\", \"lib/\"]\n"}, {"src/", ""}, {"lib/", ""}},
+       {"-v", "--config", "gyx.toml"},
+       "found config: gyx.toml\n" + dump_with_roots("        \"src\",\n        \"lib/\",\n") +
+           "\nsource root: src (0 files)\n"
+           "\nsource root: lib/ (0 files)\n"
+           "\ntotal: 0 Python files\n"
+           "\n--- imports ---\n"
+           "project root: \n"
+           "\n--- resolved first-party dependencies (0) ---\n"
+           "\n--- unresolved imports (0) ---\n"
+           "\n--- dependency graph ---\n\n"
+           "\n--- dependency cycles (0) ---\n",
+       "", 0},
+  };
+  run_cases(cases);
+}
+
+TEST(Pipeline, Warnings) {
+  const Case cases[] = {
+      {"files that cannot be read or parsed are warned about in discovery order, and stay nodes",
+       {{"src/a.py", "import b\n"}, {"src/b.py", "import a\ndef (:\n"}, {"src/c.py", "import b  # \xff\n"}},
+       {"--trace", "src/b.py"},
+       "\n--- dependency cycles (0) ---\n\n--- cycle impact ---\n\ntrace: src/b.py (file)\n"
+       "  not impacted by any cycle\n",
+       "  warning: parse error in b: invalid Python syntax: '(' was never closed at byte offset 13\n"
+       "  warning: could not read <ROOT>/src/c.py: invalid UTF-8 at byte offset 12\n",
+       0},
+      {"a module defined twice, also in JSON mode",
+       {{"gyx.toml", "source-roots = [\"src\", \"lib\"]\n"}, {"src/a/b.py", ""}, {"lib/a/b.py", ""}},
+       {"--format", "json"},
+       "{\n  \"version\": 2,\n  \"summary\": {\n    \"cycles_reported\": 0,\n    \"cycles_suppressed\": 0\n"
+       "  },\n  \"cycles\": []\n}\n",
+       "warning: module 'a.b' is defined by multiple files: lib/a/b.py, src/a/b.py\n", 0},
+      {"an excluded file that a kept file imports stays",
+       {{"src/a.py", "import b\n"}, {"src/b.py", "import a\n"}, {"src/c.py", "import a\n"}},
+       {"--exclude", "src/a.py,src/b.py"},
+       "\n--- dependency cycles (1) ---\n\n(root-level) (1 cycle)\n\ncycle 1 (2 files)\n"
+       "  src/a.py (import at line 1)\n  src/b.py (import at line 1)\n",
+       "", 0},
+      {"excluding every file of a cycle that nothing else imports removes it",
+       {{"src/a.py", "import b\n"}, {"src/b.py", "import a\n"}, {"src/c.py", ""}},
+       {"--exclude", "src/a.py", "--exclude", "src/b.py"}, "\n--- dependency cycles (0) ---\n", "", 0},
+      {"an exclude value under a source root gets the hint",
+       {{"src/a.py", ""}}, {"--exclude", "a.py"}, "\n--- dependency cycles (0) ---\n",
+       "warning: 'a.py' matched no files; paths are project-root-relative in 0.6.0 \u2014 did you mean "
+       "'src/a.py'?\n"
+       "warning: exclude path 'a.py' matched no first-party files\n",
+       0},
+  };
+  run_cases(cases);
+}
+
+}  // namespace
+}  // namespace gyx::e2e
