@@ -13,7 +13,8 @@ namespace {
 
 // Module names borrowed from the discovery result while the maps are built.
 template <typename V>
-using ModuleMap = tsl::robin_map<std::string_view, V, TextHash, TextEqual>;
+using ModuleMap = tsl::robin_map<std::string_view, V, TextHash, TextEqual,
+                                 std::allocator<std::pair<std::string_view, V>>, true>;
 
 }  // namespace
 
@@ -25,6 +26,9 @@ GraphBuildResult build_file_dependency_graph(const DiscoveryResult& discovery,
   // Module map: the last file of a name in walk order wins. Paths are
   // interned, so path-equal files share one text id.
   ModuleMap<uint32_t> module_file;
+  size_t file_count = 0;
+  for (const SourceRoot& root : discovery.roots) file_count += root.files.size();
+  module_file.reserve(file_count);
   ModuleMap<std::vector<uint32_t>> shared;
   for (const SourceRoot& root : discovery.roots) {
     for (const PythonFile& file : root.files) {
@@ -61,23 +65,32 @@ GraphBuildResult build_file_dependency_graph(const DiscoveryResult& discovery,
   // Collect each importer's targets unordered, then put every set into path
   // order once; sorting by precomputed ranks avoids comparing texts per edge.
   std::vector<std::vector<uint32_t>> targets(graph.pool().size());
+  // The list is sorted by importer, so its lookup is shared by a whole run.
+  std::string_view last_from;
+  uint32_t from = kNoId;
+  bool have_from = false;
   for (const ResolvedDep& dep : resolved.deps) {
-    auto from = module_file.find(std::string_view(dep.from));
-    if (from == module_file.end()) continue;
+    if (!have_from || dep.from != last_from) {
+      auto it = module_file.find(std::string_view(dep.from));
+      from = it == module_file.end() ? kNoId : it->second;
+      last_from = dep.from;
+      have_from = true;
+    }
+    if (from == kNoId) continue;
     auto to = module_file.find(std::string_view(dep.to));
     if (to == module_file.end()) continue;
-    targets[from->second].push_back(to->second);
-    result.edges.append_ids(from->second, to->second, dep.line);
+    targets[from].push_back(to->second);
+    result.edges.append_ids(from, to->second, dep.line);
   }
 
   std::vector<uint32_t> rank = graph.pool().ranks();
   auto by_rank = [&](uint32_t a, uint32_t b) { return rank[a] < rank[b]; };
-  for (uint32_t from = 0; from < targets.size(); ++from) {
-    std::vector<uint32_t>& set = targets[from];
+  for (uint32_t f = 0; f < targets.size(); ++f) {
+    std::vector<uint32_t>& set = targets[f];
     if (set.empty()) continue;
     std::sort(set.begin(), set.end(), by_rank);
     set.erase(std::unique(set.begin(), set.end()), set.end());
-    graph.set_neighbour_ids(from, std::move(set));
+    graph.set_neighbour_ids(f, std::move(set));
   }
   return result;
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "util/hash.h"
 
 namespace gyx {
 
@@ -90,22 +89,48 @@ bool FileGraph::operator==(const FileGraph& other) const {
   return true;
 }
 
-size_t EdgeMetadata::KeyHash::operator()(uint64_t k) const {
-  return static_cast<size_t>(hash_bytes(&k, sizeof k));
-}
+namespace {
+
+struct ByTo {
+  template <typename E>
+  bool operator()(const E& e, uint32_t to) const { return e.to < to; }
+};
+
+}  // namespace
 
 std::span<const uint32_t> EdgeMetadata::lines(std::string_view from, std::string_view to) const {
   uint32_t f = pool_.find(from);
   uint32_t t = pool_.find(to);
-  if (f == kNoId || t == kNoId) return {};
-  auto it = lines_.find(key(f, t));
-  if (it == lines_.end()) return {};
-  return it->second;
+  if (f == kNoId || t == kNoId || f >= by_from_.size()) return {};
+  const std::vector<Entry>& entries = by_from_[f];
+  auto it = std::lower_bound(entries.begin(), entries.end(), t, ByTo{});
+  if (it == entries.end() || it->to != t) return {};
+  if (it->more != kNoId) return more_[it->more];
+  return {&it->first, 1};
 }
 
 void EdgeMetadata::append(std::string_view from, std::string_view to, uint32_t line) {
   uint32_t f = pool_.intern(from);
   append_ids(f, pool_.intern(to), line);
+}
+
+void EdgeMetadata::append_ids(uint32_t from, uint32_t to, uint32_t line) {
+  if (from >= by_from_.size()) by_from_.resize(pool_.size());
+  std::vector<Entry>& entries = by_from_[from];
+  // Lines usually arrive grouped by importer and target, so the last entry
+  // is the one to extend or to follow.
+  auto it = entries.end();
+  if (!entries.empty() && entries.back().to >= to) it = std::lower_bound(entries.begin(), entries.end(), to, ByTo{});
+  if (it == entries.end() || it->to != to) {
+    entries.insert(it, Entry{to, line, kNoId});
+    ++pairs_;
+    return;
+  }
+  if (it->more == kNoId) {
+    it->more = static_cast<uint32_t>(more_.size());
+    more_.push_back({it->first});
+  }
+  more_[it->more].push_back(line);
 }
 
 void EdgeMetadata::adopt_pool(PathPool pool) { pool_ = std::move(pool); }

@@ -23,8 +23,6 @@
 #include <string_view>
 #include <vector>
 
-#include <tsl/robin_map.h>
-
 #include "graph/path_pool.h"
 
 namespace gyx {
@@ -169,24 +167,31 @@ class EdgeMetadata {
   // Appends `line` to the list of the pair, creating the list when new.
   void append(std::string_view from, std::string_view to, uint32_t line);
   // Number of pairs.
-  size_t size() const { return lines_.size(); }
-  bool empty() const { return lines_.empty(); }
+  size_t size() const { return pairs_; }
+  bool empty() const { return pairs_ == 0; }
 
   // --- Dense access: pairs by text ids of `pool` ---
   const PathPool& pool() const { return pool_; }
   // Replaces the pool (for instance by a copy of a graph's pool, so that both
   // number their paths alike). Only allowed while no pair is held.
   void adopt_pool(PathPool pool);
-  void append_ids(uint32_t from, uint32_t to, uint32_t line) { lines_[key(from, to)].push_back(line); }
+  void append_ids(uint32_t from, uint32_t to, uint32_t line);
 
  private:
-  static uint64_t key(uint32_t from, uint32_t to) { return (uint64_t{from} << 32) | to; }
-  struct KeyHash {
-    size_t operator()(uint64_t k) const;
+  // One pair's lines: most edges have one line, kept inline; a pair with more
+  // keeps all of them in `more_`.
+  struct Entry {
+    uint32_t to;
+    uint32_t first;
+    uint32_t more;  // index into more_, or kNoId
   };
 
+  // The pairs are found through the path pool's hash map (importer) and a
+  // binary search among the importer's entries, which are sorted by `to` id.
   PathPool pool_;
-  tsl::robin_map<uint64_t, std::vector<uint32_t>, KeyHash> lines_;
+  std::vector<std::vector<Entry>> by_from_;  // importer text id -> entries
+  std::vector<std::vector<uint32_t>> more_;
+  size_t pairs_ = 0;
 };
 
 }  // namespace gyx

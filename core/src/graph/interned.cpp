@@ -1,7 +1,5 @@
 #include "graph/interned.h"
 
-#include <algorithm>
-
 namespace gyx {
 
 InternedGraph::InternedGraph(const FileGraph& graph) {
@@ -19,8 +17,7 @@ InternedGraph::InternedGraph(const FileGraph& graph) {
   for (uint32_t t = 0; t < pool.size(); ++t) {
     if (used[t]) order.push_back(t);
   }
-  std::sort(order.begin(), order.end(),
-            [&](uint32_t a, uint32_t b) { return path::compare(pool.text(a), pool.text(b)) < 0; });
+  pool.sort_in_path_order(order);
 
   const auto n = static_cast<uint32_t>(order.size());
   std::vector<uint32_t> id_of(pool.size(), kNoId);

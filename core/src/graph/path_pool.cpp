@@ -74,11 +74,22 @@ uint32_t PathPool::intern(std::string_view p) {
   return id;
 }
 
+void PathPool::sort_in_path_order(std::vector<uint32_t>& ids) const {
+  // Discovered paths are plain, which allows the cheap comparison; they also
+  // often arrive in order already, which the check below detects in one pass.
+  std::vector<uint8_t> plain(texts_.size(), 0);
+  for (uint32_t id : ids) plain[id] = path::is_plain(texts_[id]);
+  auto less = [&](uint32_t a, uint32_t b) {
+    if (plain[a] && plain[b]) return path::compare_plain(texts_[a], texts_[b]) < 0;
+    return path::compare(texts_[a], texts_[b]) < 0;
+  };
+  if (!std::is_sorted(ids.begin(), ids.end(), less)) std::sort(ids.begin(), ids.end(), less);
+}
+
 std::vector<uint32_t> PathPool::ranks() const {
   std::vector<uint32_t> order(texts_.size());
   std::iota(order.begin(), order.end(), 0u);
-  std::sort(order.begin(), order.end(),
-            [&](uint32_t a, uint32_t b) { return path::compare(texts_[a], texts_[b]) < 0; });
+  sort_in_path_order(order);
   std::vector<uint32_t> rank(texts_.size());
   for (uint32_t r = 0; r < order.size(); ++r) rank[order[r]] = r;
   return rank;

@@ -44,6 +44,9 @@ class PathPool {
   // For every id, its position among all held texts in path order.
   std::vector<uint32_t> ranks() const;
 
+  // Sorts `ids` (ids of this pool, no repeats) by their texts in path order.
+  void sort_in_path_order(std::vector<uint32_t>& ids) const;
+
  private:
   std::string_view store(std::string_view p);
 

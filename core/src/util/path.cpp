@@ -32,7 +32,39 @@ bool ComponentCursor::next(Component* out) {
   }
 }
 
+bool is_plain(std::string_view p) {
+  // Scan once, tracking the current component's length and whether it is
+  // made of dots only ("." and ".." are not named components).
+  size_t len = 0;
+  bool dots_only = true;
+  for (char c : p) {
+    if (c == '/') {
+      if (len == 0 || (dots_only && len <= 2)) return false;
+      len = 0;
+      dots_only = true;
+      continue;
+    }
+    ++len;
+    dots_only = dots_only && c == '.';
+  }
+  return len != 0 && !(dots_only && len <= 2);
+}
+
+int compare_plain(std::string_view a, std::string_view b) {
+  const size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (a[i] == b[i]) continue;
+    // The text that reaches a separator first has the shorter component,
+    // which is a proper prefix of the other's: it sorts first.
+    if (a[i] == '/') return -1;
+    if (b[i] == '/') return 1;
+    return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
 int compare(std::string_view a, std::string_view b) {
+  if (is_plain(a) && is_plain(b)) return compare_plain(a, b);
   ComponentCursor ca(a), cb(b);
   ComponentCursor::Component x, y;
   for (;;) {

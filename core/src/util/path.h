@@ -27,6 +27,15 @@ int compare(std::string_view a, std::string_view b);
 // "a/b.py", "./a.py" does not equal "a.py").
 bool equal(std::string_view a, std::string_view b);
 
+// True when every component of `p` is named (neither "/", "." nor "..") and
+// components are separated by exactly one '/', with none before the first or
+// after the last: the form of every discovered file's path.
+bool is_plain(std::string_view p);
+
+// `compare` for two plain paths (see `is_plain`), without splitting them into
+// components: a byte comparison in which '/' sorts before every other byte.
+int compare_plain(std::string_view a, std::string_view b);
+
 // A hash that agrees with `equal`: equal paths hash alike. Fixed key, so it is
 // repeatable from run to run.
 uint64_t hash(std::string_view p);

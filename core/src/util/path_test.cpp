@@ -44,6 +44,11 @@ TEST(PathOrder, CompareTable) {
       {"a/.", "a", 0},
       {"/./a", "/a", 0},
       {"a/./../b", "a/../b", 0},
+      {"a/x", "a-b", -1},          // '-' sorts before '/' as a byte, not as a component end
+      {"a!/x", "a/x", 1},
+      {"a\xC3\xA9.py", "ab.py", 1},  // bytes compare unsigned
+      {"x/..", "x/.-", -1},        // ".." is no named component even at the end
+      {"x/./b", "x/.c", 1},        // an inner "." is dropped before comparing
   };
   for (const auto& c : cases) {
     int got = compare(c.a, c.b);
@@ -54,6 +59,18 @@ TEST(PathOrder, CompareTable) {
       EXPECT_EQ(hash(c.a), hash(c.b)) << c.a << " vs " << c.b;
     }
   }
+}
+
+TEST(PathOrder, PlainTable) {
+  struct Case {
+    const char* p;
+    bool plain;
+  } cases[] = {
+      {"src/app/a.py", true}, {"a", true}, {".hidden/x.py", true}, {"a/...", true}, {"a\\b", true},
+      {"", false}, {"/a", false}, {"./a", false}, {"../a", false}, {"a/", false}, {"a//b", false},
+      {"a/./b", false}, {"a/../b", false}, {"a/.", false}, {"..", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_plain(c.p), c.plain) << c.p;
 }
 
 TEST(PathHash, SeparatesComponentBoundaries) {
