@@ -99,11 +99,9 @@ Expr* Parser::literal_expr() {
     case Tok::Minus:
       return signed_number();
     case Tok::String:
-    case Tok::FStringStart: {
-      Expr* e = strings();
-      if (e->kind != ExprKind::Constant) fail_at("patterns may only match literals and attribute lookups", start);
-      return e;
-    }
+    case Tok::FStringStart:
+      // An f-string here parses; the compiler, not the parser, rejects it.
+      return strings();
     case Tok::KwNone:
     case Tok::KwTrue:
     case Tok::KwFalse: {
