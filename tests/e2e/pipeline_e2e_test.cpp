@@ -98,7 +98,15 @@ TEST(Pipeline, VerboseListing) {
   run_cases(cases);
 }
 
-TEST(Pipeline, Warnings) {
+// src/p/child.py imports a sibling, which makes it depend on its own package
+// src/p/__init__.py: an edge withheld unless asked for.
+const Files kSelfAncestor = {
+    {"src/p/__init__.py", "import p.child\n"},
+    {"src/p/child.py", "\nimport p.other\n"},
+    {"src/p/other.py", ""},
+};
+
+TEST(Pipeline, StepsAndWarnings) {
   const Case cases[] = {
       {"files that cannot be read or parsed are warned about in discovery order, and stay nodes",
        {{"src/a.py", "import b\n"}, {"src/b.py", "import a\ndef (:\n"}, {"src/c.py", "import b  # \xff\n"}},
@@ -114,6 +122,17 @@ TEST(Pipeline, Warnings) {
        "{\n  \"version\": 2,\n  \"summary\": {\n    \"cycles_reported\": 0,\n    \"cycles_suppressed\": 0\n"
        "  },\n  \"cycles\": []\n}\n",
        "warning: module 'a.b' is defined by multiple files: lib/a/b.py, src/a/b.py\n", 0},
+      {"a withheld ancestor edge that closes a cycle is put back on request", kSelfAncestor,
+       {"--include-self-ancestor-init"},
+       "\n--- dependency cycles (1) ---\n\npackage: p (1 cycle)\n\ncycle 1 (2 files)\n"
+       "  src/p/__init__.py (import at line 1)\n  src/p/child.py (import at line 2)\n",
+       "", 0},
+      {"and stays withheld by default", kSelfAncestor, {}, "\n--- dependency cycles (0) ---\n", "", 0},
+      {"or without ancestor edges", kSelfAncestor, {"--include-self-ancestor-init", "--no-include-ancestor-init"},
+       "\n--- dependency cycles (0) ---\n",
+       "warning: --include-self-ancestor-init / [resolve] include-self-ancestor-init has no effect when "
+       "include-ancestor-init is disabled\n",
+       0},
       {"an excluded file that a kept file imports stays",
        {{"src/a.py", "import b\n"}, {"src/b.py", "import a\n"}, {"src/c.py", "import a\n"}},
        {"--exclude", "src/a.py,src/b.py"},
