@@ -34,6 +34,8 @@ struct Figures {
   size_t failed = 0;
   size_t deps = 0;
   double discover_s = 0;
+  double parse_s = 0;    // parse_all
+  double resolve_s = 0;  // index + resolve_parsed
   double total_s = 0;
   double cpu_s = 0;  // user + system time of the process during the run
 };
@@ -59,9 +61,12 @@ bool run_once(const std::string& dir, bool discovery_only, size_t walker_threads
   auto discovered = Clock::now();
   out->files = discovery.roots[0].files.size();
   if (!discovery_only) {
-    gyx::ModuleIndex index = gyx::ModuleIndex::from_discovery(discovery);
     std::vector<gyx::ParsedFile> parsed = gyx::parse_all(discovery, config.parse, "/");
+    auto parsed_at = Clock::now();
+    gyx::ModuleIndex index = gyx::ModuleIndex::from_discovery(discovery);
     gyx::ResolveResult resolved = gyx::resolve_parsed(parsed, index, config);
+    out->parse_s = std::chrono::duration<double>(parsed_at - discovered).count();
+    out->resolve_s = std::chrono::duration<double>(Clock::now() - parsed_at).count();
     out->failed = static_cast<size_t>(
         std::count_if(parsed.begin(), parsed.end(), [](const gyx::ParsedFile& p) { return p.failure.has_value(); }));
     out->deps = resolved.deps.size();
@@ -124,10 +129,12 @@ int main(int argc, char** argv) {
     double mb = megabytes(dir);
     std::printf("%s\n  files %zu (%zu failed), %.1f MB, %zu deps\n", dir.c_str(), all.files, all.failed, mb,
                 all.deps);
-    std::printf("  1 thread:  %.3f s (discovery %.3f s), %.0f MB/s, cpu %.2f s\n", one.total_s, one.discover_s,
-                mb / one.total_s, one.cpu_s);
-    std::printf("  %zu threads: %.3f s (discovery %.3f s), %.0f MB/s, cpu %.2f s (%.1f cores busy)\n", cores,
-                all.total_s, all.discover_s, mb / all.total_s, all.cpu_s, all.cpu_s / all.total_s);
+    std::printf("  1 thread:  %.3f s (discover %.3f, parse %.3f, resolve %.3f), %.0f MB/s, cpu %.2f s\n",
+                one.total_s, one.discover_s, one.parse_s, one.resolve_s, mb / one.total_s, one.cpu_s);
+    std::printf("  %zu threads: %.3f s (discover %.3f, parse %.3f, resolve %.3f), %.0f MB/s, cpu %.2f s"
+                " (%.1f cores busy)\n",
+                cores, all.total_s, all.discover_s, all.parse_s, all.resolve_s, mb / all.total_s, all.cpu_s,
+                all.cpu_s / all.total_s);
     std::printf("  speed-up %.2fx (discovery %.2fx)\n", one.total_s / all.total_s, one.discover_s / all.discover_s);
   }
   return 0;

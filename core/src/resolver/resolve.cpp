@@ -5,6 +5,8 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/parallel_invoke.h>
+#include <tbb/parallel_sort.h>
 
 #include "resolver/string_import.h"
 
@@ -94,7 +96,7 @@ void resolve_from_import(std::string_view module, const RawImport& raw, const Mo
 
 template <typename T>
 void sort_unique(std::vector<T>* list) {
-  std::sort(list->begin(), list->end());
+  tbb::parallel_sort(list->begin(), list->end());
   list->erase(std::unique(list->begin(), list->end()), list->end());
 }
 
@@ -189,9 +191,8 @@ ResolveResult resolve_parsed(const std::vector<ParsedFile>& parsed, const Module
     append_moved(&result.suppressed, &slot.suppressed);
   }
   // Keys cover every field, so the order cannot depend on the workers.
-  sort_unique(&result.deps);
-  sort_unique(&result.unresolved);
-  sort_unique(&result.suppressed);
+  tbb::parallel_invoke([&] { sort_unique(&result.deps); }, [&] { sort_unique(&result.unresolved); },
+                       [&] { sort_unique(&result.suppressed); });
   return result;
 }
 
