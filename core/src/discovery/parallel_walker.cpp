@@ -146,7 +146,7 @@ size_t default_walker_threads() {
 }
 
 void walk_parallel(const std::string& start, WalkVisitorBuilder& builder, size_t threads) {
-  if (threads == 0) threads = default_walker_threads();
+  threads = threads == 0 ? default_walker_threads() : std::min(threads, kMaxWalkerThreads);
   {
     std::unique_ptr<WalkVisitor> start_visitor = builder.build();
     struct stat st;

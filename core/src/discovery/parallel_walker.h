@@ -52,7 +52,8 @@ class WalkVisitorBuilder {
 // 12, and 1 when that number cannot be determined.
 size_t default_walker_threads();
 
-// Walks `start` on `threads` worker threads (0 means the default) and
+// Walks `start` on `threads` worker threads (0 means the default; more than
+// 12 are capped at 12) and
 // returns when every worker has ended and every visitor is destroyed. The
 // start path is delivered as an entry; it is descended into only when it is
 // itself a directory (a link to a directory is delivered as a link).

@@ -81,11 +81,12 @@ TEST(ParallelWalker, DeliversEveryEntryOnceWithoutFollowingLinks) {
                                    "dangling:link", "d:dir",   "d/e:dir",           "d/e/f.txt:file",
                                    "d/link:link",   "pipe:other"};
   std::sort(want.begin(), want.end());
-  for (size_t threads : {1, 2, 7}) {
+  for (size_t threads : {1, 2, 7, 40}) {
     Log log;
     EXPECT_EQ(walk_sorted(tree.path("root"), threads, &log), want) << threads;
     EXPECT_TRUE(log.errors.empty());
-    EXPECT_EQ(log.built, static_cast<int>(threads) + 1);  // one per worker, one for the start
+    // One visitor per worker (at most 12 workers), one for the start path.
+    EXPECT_EQ(log.built, static_cast<int>(std::min<size_t>(threads, 12)) + 1);
     EXPECT_EQ(log.destroyed, log.built);                  // all gone when the walk returns
   }
 }

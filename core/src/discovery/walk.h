@@ -31,8 +31,8 @@ std::string join_path(std::string_view base, std::string_view path);
 // error (after that root was walked whole; which error is kept when there are
 // several is not fixed). `*result` is then left empty. Prints nothing.
 //
-// `walker_threads` is the walker's thread count; 0 means the default (the
-// available processors, at most 12).
+// `walker_threads` is the walker's thread count, at most 12; 0 means the
+// default (the available processors, at most 12).
 bool discover(const Config& config, std::string_view project_root, DiscoveryResult* result,
               DiscoveryError* error, size_t walker_threads = 0);
 
