@@ -10,7 +10,7 @@ const std::string kUsageTail = "\nUsage: gyx [OPTIONS] [COMMAND]\n\nFor more inf
 const std::string kReportUsageTail =
     "\nUsage: gyx report [OPTIONS] <INPUT>\n\nFor more information, try '--help'.\n";
 
-TEST(CommandLine, VersionAndUsageErrors) {
+TEST(E2eCommandLine, VersionAndUsageErrors) {
   const Case cases[] = {
       {"version", {}, {"--version"}, "gyx 0.8.3\n", "", 0},
       {"short version", {}, {"-V"}, "gyx 0.8.3\n", "", 0},
@@ -40,7 +40,7 @@ TEST(CommandLine, VersionAndUsageErrors) {
 }
 
 // The help output itself: listed in order, report's without --source-root.
-TEST(CommandLine, Help) {
+TEST(E2eCommandLine, Help) {
   TempDir dir;
   RunResult top = run_gyx(dir.path(), {"--help"});
   EXPECT_EQ(top.code, 0);

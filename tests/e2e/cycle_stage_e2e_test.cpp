@@ -23,7 +23,7 @@ Files with(Files files, std::string toml) {
 const std::string kNoCyclesListing = "\n--- dependency cycles (0) ---\n";
 const std::string kOneIgnored = "\n--- dependency cycles (0) ---\n(1 cycles suppressed by ignore list)\n";
 
-TEST(CycleStage, IgnoreEntries) {
+TEST(E2eCycleStage, IgnoreEntries) {
   const Case cases[] = {
       {"an entry in another file order suppresses silently",
        with(kPkgCycle, config("[[cycles.ignore]]\nfiles = [\"src/pkg/b.py\", \"src/pkg/a.py\"]\n")), {},
@@ -97,7 +97,7 @@ const Files kDerived = {
     {"src/q/m.py", ""},
 };
 
-TEST(CycleStage, CyclicFilesAndChecks) {
+TEST(E2eCycleStage, CyclicFilesAndChecks) {
   const std::string baseline = config("[cycles]\nignore-derived-ancestor-init = true\n");
   const Case cases[] = {
       {"the direct baseline keeps only directly cyclic members", with(kDerived, baseline),

@@ -54,7 +54,7 @@ const std::string kExampleImpact =
     "      cycle 1 (reachable via src/app/d.py:12 -> src/app/a.py)\n"
     "      cycle 2 (member)\n";
 
-TEST(HumanReport, Examples) {
+TEST(E2eHumanReport, Examples) {
   const Case cases[] = {
       {"cycles grouped by package", kExampleProject, {}, kExampleListing, "", 0},
       {"strict fails on cycles", kExampleProject, {"--strict"}, kExampleListing, "", 1},
@@ -81,7 +81,7 @@ const std::string kTwoFileListing =
     "\n--- dependency cycles (1) ---\n\npackage: app (1 cycle)\n\ncycle 1 (2 files)\n"
     "  src/app/a.py (import at line 1)\n  src/app/b.py (import at line 1)\n";
 
-TEST(HumanReport, Traces) {
+TEST(E2eHumanReport, Traces) {
   const Case cases[] = {
       {"no cycles, strict passes", {{"src/a.py", "import b\n"}, {"src/b.py", ""}}, {"--strict"},
        "\n--- dependency cycles (0) ---\n", "", 0},
@@ -117,7 +117,7 @@ TEST(HumanReport, Traces) {
   run_cases(cases);
 }
 
-TEST(HumanReport, Groups) {
+TEST(E2eHumanReport, Groups) {
   const Case cases[] = {
       {"a self-import with minimum size 1",
        {{"gyx.toml", "source-roots = [\"src\"]\n[cycles]\nmin-scc-size = 1\n"}, {"src/s.py", "import s\n"}},

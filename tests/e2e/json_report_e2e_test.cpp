@@ -101,7 +101,7 @@ const std::string kNoCycles = R"({
 }
 )";
 
-TEST(JsonReport, Example) {
+TEST(E2eJsonReport, Example) {
   const Case cases[] = {
       {"a reachable cycle from a traced file", kTracedProject,
        {"--format", "json", "--trace", "src/app/c.py"}, kTracedReport, "", 0},
@@ -117,7 +117,7 @@ TEST(JsonReport, Example) {
   run_cases(cases);
 }
 
-TEST(JsonReport, CountsAndLists) {
+TEST(E2eJsonReport, CountsAndLists) {
   const Files suppressed = {
       {"gyx.toml",
        "source-roots = [\"src\"]\n[cycles]\nignore-dirs = [\"src/gen\"]\n"
@@ -224,7 +224,7 @@ TEST(JsonReport, CountsAndLists) {
   run_cases(cases);
 }
 
-TEST(JsonReport, TracesAndExclusions) {
+TEST(E2eJsonReport, TracesAndExclusions) {
   const Files project = {
       {"src/app/a.py", "import app.b\n"},
       {"src/app/b.py", "import app.a\n"},

@@ -35,7 +35,7 @@ std::string dump_with_roots(const std::string& roots) {
          "}\n";
 }
 
-TEST(Pipeline, VerboseListing) {
+TEST(E2ePipeline, VerboseListing) {
   const Files project = {
       {"src/pkg/__init__.py", ""},
       {"src/pkg/a.py", "import os.path as p\nfrom . import b\n"},
@@ -106,7 +106,7 @@ const Files kSelfAncestor = {
     {"src/p/other.py", ""},
 };
 
-TEST(Pipeline, StepsAndWarnings) {
+TEST(E2ePipeline, StepsAndWarnings) {
   const Case cases[] = {
       {"files that cannot be read or parsed are warned about in discovery order, and stay nodes",
        {{"src/a.py", "import b\n"}, {"src/b.py", "import a\ndef (:\n"}, {"src/c.py", "import b  # \xff\n"}},

@@ -19,7 +19,7 @@ const Files kConfigured = {
     {"src/b.py", "import a\n"},
 };
 
-TEST(Startup, OptionCombinations) {
+TEST(E2eStartup, OptionCombinations) {
   const Case cases[] = {
       {"write without a dump, before the check conflict", kConfigured, {"--write", "--check-cyclic-files"},
        "", kWriteNeedsDump, 2},
@@ -37,7 +37,7 @@ TEST(Startup, OptionCombinations) {
   run_cases(cases);
 }
 
-TEST(Startup, Configuration) {
+TEST(E2eStartup, Configuration) {
   const Case cases[] = {
       {"configuration that is not UTF-8", {{"gyx.toml", "source-roots = [\"\xff\"]\n"}}, {}, "",
        "error: failed to read config file: stream did not contain valid UTF-8\n", 1},
