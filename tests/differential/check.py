@@ -119,6 +119,8 @@ def compare(path, g, r):
         return "disagree", [f"gyx accepts it under some settings only: {g['error']}"]
     if rs == "error" and gs == "error":
         return "agree", []
+    if rs == "error" and r.get("final"):
+        return "disagree", [f"gyx accepts it; Python: {r['error']}"]
     if rs == "error":
         kind = "limit" if r.get("limit") else "newer"
         return kind, [f"Python: {r['error']}; gyx accepts it"]

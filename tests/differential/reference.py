@@ -10,9 +10,11 @@ because switching local imports off only drops records, it never reorders.
 
 Run as a program it prints one JSON object per file, one line each:
   {"file": ..., "status": "ok", "results": {COMBO: [record, ...], ...}}
-  {"file": ..., "status": "error", "error": ..., "limit": bool}
+  {"file": ..., "status": "error", "error": ..., "limit": bool, ["final": true]}
   {"file": ..., "status": "skip", "reason": ...}
 A record is {"kind", "module", "level", "line", "names": [[name, asname]]}.
+"limit": Python gave up on nesting depth or memory; "final": no newer Python
+accepts the file either.
 """
 
 import ast
@@ -401,8 +403,10 @@ def extract_file(path):
         limit = "too many nested" in str(exc.msg) or "too complex" in str(exc.msg)
         return {"file": path, "status": "error", "limit": limit,
                 "error": f"{exc.msg} (line {exc.lineno})"}
-    except ValueError as exc:  # null bytes
-        return {"file": path, "status": "error", "limit": False, "error": str(exc)}
+    except ValueError as exc:
+        # Null bytes: every newer Python rejects them too.
+        return {"file": path, "status": "error", "limit": False, "final": True,
+                "error": str(exc)}
     except (MemoryError, RecursionError) as exc:
         return {"file": path, "status": "error", "limit": True,
                 "error": type(exc).__name__}
