@@ -2,11 +2,10 @@
 // edges: graph building, interning, SCCs, cycles, the cycle filters, the
 // cyclic-files sets, exclusions and trace reachability.
 //
-//   cycles_bench [--files N] [--imports K] [--repeat R]
+//   cycles_bench [--files N] [--imports K] [--repeat R] [--tangled]
 //
-// Files are spread over 100 packages; every file imports K modules (mostly
-// files later in walk order, now and then an earlier neighbour, which closes
-// cycles). Prints the best time of R runs per stage.
+// Every file imports K modules (see make_input). Prints the best time of R
+// runs per stage.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -36,17 +35,21 @@ struct Input {
   gyx::ResolveResult resolved;
 };
 
-Input make_input(size_t files, size_t imports) {
+// Files come in groups of five in one package. Imports go to later groups
+// (no cycle across groups) or, now and then, to another file of the group,
+// which closes small cycles; `tangled` lets back edges reach any earlier file, which
+// joins most files into one huge component.
+Input make_input(size_t files, size_t imports, bool tangled) {
   Input in;
   // Two roots, the one that sorts later first: the files do not arrive in
   // overall path order.
   in.discovery.roots = {{"src", {}}, {"lib", {}}};
   std::vector<std::string> modules;
   for (size_t i = 0; i < files; ++i) {
-    std::string pkg = "pkg" + std::to_string(i % 100);
-    std::string mod = "module_" + std::to_string(i / 100);
+    std::string pkg = "pkg" + std::to_string(i / 500 % 100);
+    std::string mod = "module_" + std::to_string(i);
     modules.push_back(pkg + "." + mod);
-    gyx::SourceRoot& root = in.discovery.roots[i % 2];
+    gyx::SourceRoot& root = in.discovery.roots[i / 500 % 2];
     root.files.push_back({root.path + "/" + pkg + "/" + mod + ".py", modules.back()});
   }
   for (gyx::SourceRoot& root : in.discovery.roots) {
@@ -55,15 +58,24 @@ Input make_input(size_t files, size_t imports) {
   }
 
   std::mt19937_64 rng(42);
+  std::vector<size_t> targets;
   for (size_t i = 0; i < files; ++i) {
-    for (size_t k = 0; k < imports; ++k) {
+    size_t group_start = i - i % 5;
+    targets.clear();
+    // Distinct targets; the last group has nowhere later to go and stays small.
+    for (size_t attempt = 0; targets.size() < imports && attempt < 20 * imports; ++attempt) {
       size_t j;
-      if (rng() % 200 == 0 && i > 0) {
-        j = i - 1 - rng() % std::min<size_t>(i, 50);  // back edge: closes a cycle
+      if (rng() % 12 == 0) {
+        j = group_start + rng() % 5;
+      } else if (tangled && rng() % 200 == 0 && i > 0) {
+        j = rng() % i;
+      } else if (group_start + 5 < files) {
+        j = group_start + 5 + rng() % (files - group_start - 5);
       } else {
-        j = i + 1 + rng() % std::max<size_t>(files - i, 1);
-        if (j >= files) j = rng() % files;
+        continue;
       }
+      if (j == i || j >= files || std::find(targets.begin(), targets.end(), j) != targets.end()) continue;
+      targets.push_back(j);
       in.resolved.deps.push_back({modules[i], modules[j], static_cast<uint32_t>(1 + rng() % 400)});
     }
   }
@@ -86,12 +98,15 @@ double best_of(int repeat, const std::function<void()>& body) {
 int main(int argc, char** argv) {
   size_t files = 100000, imports = 10;
   int repeat = 3;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  bool tangled = false;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--tangled")) tangled = true;
+    if (i + 1 == argc) break;
     if (!std::strcmp(argv[i], "--files")) files = std::strtoul(argv[i + 1], nullptr, 10);
     if (!std::strcmp(argv[i], "--imports")) imports = std::strtoul(argv[i + 1], nullptr, 10);
     if (!std::strcmp(argv[i], "--repeat")) repeat = std::atoi(argv[i + 1]);
   }
-  Input in = make_input(files, imports);
+  Input in = make_input(files, imports, tangled);
   std::printf("files %zu, dependencies %zu\n", files, in.resolved.deps.size());
 
   gyx::GraphBuildResult built;
@@ -111,7 +126,7 @@ int main(int argc, char** argv) {
   gyx::PathList cyclic;
   double t_filters = best_of(repeat, [&] {
     gyx::CycleList kept = gyx::filter_cycles_by_size(cycles, gyx::CyclesConfig{});
-    auto [not_dir, dir_ignored] = gyx::partition_dir_ignored(std::move(kept), {"./pkg7/", "src/pkg9"});
+      auto [not_dir, dir_ignored] = gyx::partition_dir_ignored(std::move(kept), {"./lib/pkg7/", "src/pkg8"});
     cyclic = gyx::collect_cyclic_files(not_dir);
     auto [not_listed, listed] = gyx::filter_ignored_cycles(std::move(not_dir), ignore);
     final_cycles = gyx::filter_cycles_by_package(std::move(not_listed), roots);

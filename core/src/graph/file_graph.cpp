@@ -32,8 +32,14 @@ std::optional<FileGraph::Neighbours> FileGraph::neighbours(std::string_view p) c
 }
 
 bool FileGraph::has_edge(std::string_view from, std::string_view to) const {
-  auto n = neighbours(from);
-  return n && n->contains(to);
+  uint32_t f = pool_.find(from);
+  if (f == kNoId || !is_key_[f]) return false;
+  // Path-equal texts share one id, so membership is a search by id.
+  uint32_t t = from.data() == to.data() && from.size() == to.size() ? f : pool_.find(to);
+  if (t == kNoId) return false;
+  const std::vector<uint32_t>& set = nbrs_[f];
+  if (set.size() <= 32) return std::find(set.begin(), set.end(), t) != set.end();
+  return Neighbours(&pool_, set).contains(to);
 }
 
 std::vector<std::string_view> FileGraph::sorted_keys() const {

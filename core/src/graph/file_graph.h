@@ -162,7 +162,8 @@ class FileGraph {
 class EdgeMetadata {
  public:
   // The import lines of the edge `from` -> `to` in the order they were added
-  // (a line may repeat); empty when the pair has none.
+  // (a line may repeat); empty when the pair has none. The span is valid
+  // until the next append.
   std::span<const uint32_t> lines(std::string_view from, std::string_view to) const;
   // Appends `line` to the list of the pair, creating the list when new.
   void append(std::string_view from, std::string_view to, uint32_t line);
