@@ -1,5 +1,6 @@
 #include "graph/scc.h"
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,45 @@ TEST(Scc, Table) {
     SccList sccs = strongly_connected_components(c.graph);
     EXPECT_EQ(sccs, c.sccs) << c.name;
     EXPECT_EQ(cycles_from_sccs(c.graph, sccs), c.cycles) << c.name;
+  }
+}
+
+TEST(Scc, AgreesWithMutualReachabilityOnRandomGraphs) {
+  // Two files share an SCC exactly when each reaches the other.
+  std::mt19937 rng(7);
+  for (int round = 0; round < 300; ++round) {
+    const int n = 1 + static_cast<int>(rng() % 12);
+    std::vector<std::vector<bool>> reach(n, std::vector<bool>(n, false));
+    FileGraph g;
+    auto name = [](int i) { return std::string(1, static_cast<char>('a' + i)) + ".py"; };
+    for (int i = 0; i < n; ++i) {
+      g.add_node(name(i));
+      reach[i][i] = true;
+      for (int j = 0; j < n; ++j) {
+        if (rng() % 6 == 0) {
+          g.add_edge(name(i), name(j));
+          reach[i][j] = true;
+        }
+      }
+    }
+    for (int k = 0; k < n; ++k)
+      for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+          if (reach[i][k] && reach[k][j]) reach[i][j] = true;
+
+    SccList want;
+    std::vector<bool> placed(n, false);
+    for (int i = 0; i < n; ++i) {
+      if (placed[i]) continue;
+      want.emplace_back();
+      for (int j = i; j < n; ++j) {
+        if (reach[i][j] && reach[j][i]) {
+          placed[j] = true;
+          want.back().push_back(name(j));
+        }
+      }
+    }
+    EXPECT_EQ(strongly_connected_components(g), want) << "round " << round;
   }
 }
 
