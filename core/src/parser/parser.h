@@ -13,7 +13,7 @@ namespace gyx::py {
 
 // Deepest nesting of expressions, patterns and blocks the parser follows
 // before it reports a syntax error instead of risking the stack.
-inline constexpr int kMaxNestingDepth = 300;
+inline constexpr int kMaxNestingDepth = 1000;
 
 // Parses `text` (UTF-8, a whole file) as a Python module with the grammar of
 // Python 3.13 (plus 3.14's unparenthesised except lists and t-strings):

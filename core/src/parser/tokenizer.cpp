@@ -244,6 +244,9 @@ void Tokenizer::run() {
 // newline or the end).
 bool Tokenizer::at_line_start_indent() {
   uint32_t col = 0, alt = 0;
+  // Indentation cannot be split over lines: the column of the first
+  // backslash continuation (when not 0) is the line's indentation.
+  uint32_t cont_col = 0;
   for (;;) {
     unsigned char c = at(pos_);
     if (c == ' ') {
@@ -254,11 +257,22 @@ bool Tokenizer::at_line_start_indent() {
       ++alt;
     } else if (c == '\f') {
       col = alt = 0;
+    } else if (c == '\\') {
+      uint32_t nl = newline_length(pos_ + 1);
+      if (nl == 0) {
+        if (eof(pos_ + 1)) fail("unexpected EOF while parsing", pos_);
+        fail("unexpected character after line continuation character", pos_);
+      }
+      if (cont_col == 0) cont_col = col;
+      pos_ += 1 + nl;
+      if (eof(pos_)) fail("unexpected EOF while parsing", pos_);
+      continue;
     } else {
       break;
     }
     ++pos_;
   }
+  if (cont_col != 0) col = alt = cont_col;
   unsigned char c = at(pos_);
   if (eof(pos_)) return true;
   if (c == '#' || c == '\n' || c == '\r') {
@@ -266,10 +280,6 @@ bool Tokenizer::at_line_start_indent() {
     pos_ += newline_length(pos_);
     line_start_ = true;
     return false;
-  }
-  if (c == '\\' && newline_length(pos_ + 1) != 0) {
-    // A continuation right after the indentation: CPython treats the joined
-    // line as starting here, with this indentation.
   }
   if (col == indents_.back()) {
     if (alt != alt_indents_.back()) fail("inconsistent use of tabs and spaces in indentation", pos_);
@@ -497,10 +507,16 @@ void Tokenizer::scan_string(uint32_t start, int flags) {
     pos_ = p;
     return;
   }
-  for (;;) {
-    if (eof(p)) {
-      fail(triple ? "unterminated triple-quoted string literal" : "unterminated string literal", start);
+  // Inside a replacement field, a string left open with the f-string's own
+  // quote most likely means a missing '}'.
+  auto unterminated = [&]() {
+    if (!fmodes_.empty() && fmodes_.back().quote == q && fmodes_.back().triple == triple) {
+      fail("f-string: expecting '}'", start);
     }
+    fail(triple ? "unterminated triple-quoted string literal" : "unterminated string literal", start);
+  };
+  for (;;) {
+    if (eof(p)) unterminated();
     unsigned char c = at(p);
     if (c == static_cast<unsigned char>(q)) {
       if (!triple) {
@@ -516,7 +532,7 @@ void Tokenizer::scan_string(uint32_t start, int flags) {
       if (eof(p + 1)) ++p;
       else p += 1 + (newline_length(p + 1) ? newline_length(p + 1) : 1);
     } else if ((c == '\n' || c == '\r') && !triple) {
-      fail("unterminated string literal", start);
+      unterminated();
     } else if (c == 0) {
       fail("source code cannot contain null bytes", p);
     } else {

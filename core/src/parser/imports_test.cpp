@@ -1,0 +1,236 @@
+#include "parser/imports.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "parser/import_collector.h"
+
+namespace gyx {
+namespace {
+
+// One line per import: "import L a.b as c, d", "from L .pkg: x",
+// "string L pkg.mod" (L the line).
+std::string render(const std::vector<RawImport>& imports) {
+  std::string out;
+  for (const RawImport& r : imports) {
+    if (!out.empty()) out += " | ";
+    switch (r.kind) {
+      case ImportKind::Import: out += "import "; break;
+      case ImportKind::From: out += "from "; break;
+      case ImportKind::String: out += "string "; break;
+    }
+    out += std::to_string(r.line) + " ";
+    if (r.kind == ImportKind::From) {
+      out += std::string(r.level, '.') + r.module.value_or("") + ": ";
+    } else {
+      EXPECT_EQ(r.level, 0u);
+      EXPECT_FALSE(r.module.has_value());
+    }
+    for (size_t i = 0; i < r.names.size(); ++i) {
+      if (i) out += ", ";
+      out += r.names[i].name;
+      if (r.names[i].asname) out += " as " + *r.names[i].asname;
+    }
+  }
+  return out;
+}
+
+std::string extract(std::string_view text, const ParseConfig& config) {
+  std::vector<RawImport> imports;
+  std::string error;
+  if (!extract_imports(text, config, &imports, &error)) return "error: " + error;
+  return render(imports);
+}
+
+ParseConfig settings(bool local, bool strings, StringImportsMode mode = StringImportsMode::CallSites,
+                     size_t min_dots = 2) {
+  ParseConfig c;
+  c.local_imports = local;
+  c.string_imports = strings;
+  c.string_imports_mode = mode;
+  c.string_imports_min_dots = min_dots;
+  return c;
+}
+
+struct Case {
+  const char* source;
+  ParseConfig config;
+  const char* expected;
+};
+
+const ParseConfig kDefaults = settings(false, false);
+const ParseConfig kLocal = settings(true, false);
+const ParseConfig kCalls = settings(false, true);
+const ParseConfig kLocalCalls = settings(true, true);
+const ParseConfig kAll2 = settings(false, true, StringImportsMode::All, 2);
+const ParseConfig kLocalAll2 = settings(true, true, StringImportsMode::All, 2);
+const ParseConfig kAll0 = settings(false, true, StringImportsMode::All, 0);
+
+TEST(ExtractImports, ImportStatements) {
+  const Case cases[] = {
+      {"", kDefaults, ""},
+      {"# nothing\n\n", kDefaults, ""},
+      {"import a.b as c, d", kDefaults, "import 1 a.b as c, d"},
+      {"from . import x", kDefaults, "from 1 .: x"},
+      {"from ..pkg.sub import *", kDefaults, "from 1 ..pkg.sub: *"},
+      {"from ... import a as b", kDefaults, "from 1 ...: a as b"},
+      {"x = 1\nfrom a import (\n    b,\n    c as d,\n)\nimport e", kDefaults, "from 2 a: b, c as d | import 6 e"},
+      {"import a; import b", kDefaults, "import 1 a | import 1 b"},
+      {"import \\\n  a", kDefaults, "import 1 a"},
+      {"from __future__ import annotations\nimport typing", kDefaults,
+       "from 1 __future__: annotations | import 2 typing"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(extract(c.source, c.config), c.expected) << c.source;
+}
+
+TEST(ExtractImports, LocalImportsOnlyWhenAskedFor) {
+  const char* source =
+      "import a\n"
+      "if TYPE_CHECKING:\n"
+      "    import b\n"
+      "def f():\n"
+      "    from c import d\n"
+      "    class K:\n"
+      "        import e\n"
+      "try:\n"
+      "    import f\n"
+      "except ImportError:\n"
+      "    import g\n"
+      "else:\n"
+      "    import h\n"
+      "finally:\n"
+      "    import i\n"
+      "with x:\n"
+      "    import j\n"
+      "for x in y:\n"
+      "    import k\n"
+      "else:\n"
+      "    import l\n"
+      "while x:\n"
+      "    import m\n"
+      "if a:\n"
+      "    pass\n"
+      "elif b:\n"
+      "    import n\n"
+      "else:\n"
+      "    import o\n"
+      "match x:\n"
+      "    case 1:\n"
+      "        import p\n";
+  EXPECT_EQ(extract(source, kDefaults), "import 1 a");
+  EXPECT_EQ(extract(source, kCalls), "import 1 a");  // string imports do not enter bodies
+  EXPECT_EQ(extract(source, kLocal),
+            "import 1 a | import 3 b | from 5 c: d | import 7 e | import 9 f | import 11 g | import 13 h | "
+            "import 15 i | import 17 j | import 19 k | import 21 l | import 23 m | import 27 n | "
+            "import 29 o | import 32 p");
+}
+
+TEST(ExtractImports, StringImportsAtCallSites) {
+  const Case cases[] = {
+      {"import importlib\nimportlib.import_module(\n    'pkg.mod')", kCalls, "import 1 importlib | string 3 pkg.mod"},
+      {"__import__('os')", kCalls, "string 1 os"},
+      {"import_module('a.b')\nx.y.import_module('c')", kCalls, "string 1 a.b | string 2 c"},
+      {"import_module('.sub', 'pkg')", kCalls, ""},
+      {"import_module(name)", kCalls, ""},
+      {"import_module(name='a.b')", kCalls, ""},
+      {"import_module(*a, 'a.b')", kCalls, ""},
+      {"import_module(b'a.b')", kCalls, ""},
+      {"import_module(f'a.b')", kCalls, ""},
+      {"x.__import__('a.b')", kCalls, ""},
+      {"load('a.b')", kCalls, ""},
+      {"import_module('a.b' 'c')", kCalls, "string 1 a.bc"},
+      {"import_module('a-b')", kCalls, ""},
+      {"def f():\n    import_module('a.b')", kCalls, ""},
+      {"def f():\n    import_module('a.b')", kLocalCalls, "string 2 a.b"},
+      {"x = import_module('a.b')", kDefaults, ""},
+      {"x = [import_module('a.b'), __import__(import_module('c.d').name)]", kCalls, "string 1 a.b | string 1 c.d"},
+      {"import_module(__import__('a'))", kCalls, "string 1 a"},
+      {"x = 'a.b.c'", kCalls, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(extract(c.source, c.config), c.expected) << c.source;
+}
+
+TEST(ExtractImports, StringImportsEverywhere) {
+  const Case cases[] = {
+      {"x = 'pkg.sub.mod'", kAll2, "string 1 pkg.sub.mod"},
+      {"'a.b.c'\nimport x", kAll2, "string 1 a.b.c | import 2 x"},  // a docstring is a constant like any other
+      {"x = ['pkg.mod', 'pkg.sub.mod ', 'pkg.sub.mod-x', 'a..b.c', '.a.b.c']", kAll2, ""},
+      {"x = f'pkg.sub.{x}'", kAll2, ""},
+      {"x = f'{\"a.b.c\"}' f'{x:{\"d.e.f\"}}'", kAll2, "string 1 a.b.c | string 1 d.e.f"},
+      {"x = b'a.b.c'", kAll2, ""},
+      {"x = 'a.b' '.c'", kAll2, "string 1 a.b.c"},
+      {"x = ('os', 'hello', 'a.b', '', 'a b')", kAll0, "string 1 os | string 1 hello | string 1 a.b"},
+      {"x = '\\N{LATIN SMALL LETTER E WITH ACUTE}t\\u00e9.m\\x6fd.x'", kAll2, "string 1 \xC3\xA9t\xC3\xA9.mod.x"},
+      {"x = ['a.b.c' for y in 'd.e.f' if 'g.h.i']", kAll2, "string 1 a.b.c"},
+      {"x = {'a.b.c': 'd.e.f' for k in 'x.y.z'}", kAll2, "string 1 a.b.c | string 1 d.e.f"},
+      {"def f(a: 'p.p.p' = 'd.d.d', *b: 'q.q.q', **c: 'r.r.r') -> 'z.z.z':\n    'b.b.b'", kAll2,
+       "string 1 d.d.d | string 1 z.z.z"},
+      {"def f(a: 'p.p.p' = 'd.d.d') -> 'z.z.z':\n    'b.b.b'", kLocalAll2,
+       "string 1 d.d.d | string 2 b.b.b | string 1 z.z.z"},
+      {"x: 'a.b.c' = 'd.e.f'", kAll2, "string 1 a.b.c | string 1 d.e.f"},
+      {"@dec('d.d.d')\ndef f(a='a.a.a', *, k='k.k.k') -> 'r.r.r':\n    'b.b.b'", kLocalAll2,
+       "string 2 a.a.a | string 2 k.k.k | string 3 b.b.b | string 1 d.d.d | string 2 r.r.r"},
+      {"@dec('d.d.d')\nclass C('b.b.b', m='k.k.k'):\n    'x.x.x'", kAll2,
+       "string 2 b.b.b | string 2 k.k.k | string 1 d.d.d"},
+      {"if 'a.b.c':\n    'd.e.f'\nelif 'g.h.i':\n    pass", kAll2, "string 1 a.b.c"},
+      {"if 'a.b.c':\n    'd.e.f'\nelif 'g.h.i':\n    pass", kLocalAll2, "string 1 a.b.c | string 2 d.e.f | string 3 g.h.i"},
+      {"x = {'k.k.k': 'v.v.v', **d, 'l.l.l': 'w.w.w'}", kAll2,
+       "string 1 k.k.k | string 1 l.l.l | string 1 v.v.v | string 1 w.w.w"},
+      {"f('a.a.a', 'b.b.b', k='c.c.c')", kAll2, "string 1 a.a.a | string 1 b.b.b | string 1 c.c.c"},
+      {"x = lambda a='d.d.d': 'b.b.b'", kAll2, "string 1 d.d.d | string 1 b.b.b"},
+      {"match x:\n    case 'a.b.c' | {'d.e.f': 1} | k.C(x='g.h.i'):\n        'x.y.z'", kAll2,
+       "string 2 a.b.c | string 2 d.e.f | string 2 g.h.i"},
+      {"match 'x.y.z':\n    case 'a.b.c' | {'d.e.f': 1} | k.C(x='g.h.i') if 'j.k.l':\n        'm.n.o'", kLocalAll2,
+       "string 1 x.y.z | string 2 a.b.c | string 2 d.e.f | string 2 g.h.i | string 2 j.k.l | string 3 m.n.o"},
+      {"type X[T: 'b.b.b', U = 'd.d.d'] = 'a.b.c'", kAll2, "string 1 b.b.b | string 1 a.b.c"},
+      {"try:\n    'a.b.c'\nexcept E('d.e.f'):\n    'g.h.i'", kLocalAll2, "string 2 a.b.c | string 3 d.e.f | string 4 g.h.i"},
+      {"with open('a.b.c') as f:\n    pass", kAll2, "string 1 a.b.c"},
+      {"assert x, 'a.b.c'\nraise E('d.e.f')", kAll2, "string 1 a.b.c | string 2 d.e.f"},
+      {"x = '''a.b.c'''", kAll2, "string 1 a.b.c"},
+      {"x = (\n  'a.b.c'\n)", kAll2, "string 2 a.b.c"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(extract(c.source, c.config), c.expected) << c.source;
+}
+
+TEST(ExtractImports, LineNumbers) {
+  const char* lf = "import a\n\nfrom b import (\n  c,\n)\nx = 'p.q.r'\n";
+  const char* crlf = "import a\r\n\r\nfrom b import (\r\n  c,\r\n)\r\nx = 'p.q.r'\r\n";
+  EXPECT_EQ(extract(lf, kAll2), "import 1 a | from 3 b: c | string 6 p.q.r");
+  EXPECT_EQ(extract(crlf, kAll2), extract(lf, kAll2));
+  // Only '\n' ends a line for numbering; lone carriage returns do not.
+  EXPECT_EQ(extract("import a\rimport b\r", kDefaults), "import 1 a | import 1 b");
+}
+
+TEST(ExtractImports, SyntaxErrorsGiveTheErrorTextAndNoImports) {
+  std::vector<RawImport> imports{RawImport{}};
+  std::string error;
+  EXPECT_FALSE(extract_imports("import a\nx = (\n", ParseConfig{}, &imports, &error));
+  EXPECT_TRUE(imports.empty());
+  EXPECT_EQ(error, "'(' was never closed at byte offset 13");
+  EXPECT_FALSE(extract_imports("import a\nprint 'x'\n", ParseConfig{}, &imports, &error));
+  EXPECT_EQ(error.substr(error.size() - std::string(" at byte offset 15").size()), " at byte offset 15");
+  EXPECT_FALSE(extract_imports("import a\n\xFF\n", ParseConfig{}, &imports, &error));
+  EXPECT_EQ(error, "invalid UTF-8 in source at byte offset 9");
+}
+
+TEST(DottedName, Table) {
+  struct {
+    const char* text;
+    bool dotted;
+  } cases[] = {
+      {"pkg.mod", true},          {"_x.y2", true},          {"os", true},
+      {"\xC3\xA9t\xC3\xA9.m", true},                        // Unicode letters
+      {"a.b\xD9\xA3", true},      // an Arabic-Indic digit after the first character
+      {"", false},                {".rel", false},          {"pkg.", false},
+      {"a..b", false},            {"a-b.c", false},         {"1a.b", false},
+      {"pkg/mod", false},         {"a b", false},           {"a.b ", false},
+      {"a.\xC2\xB2", false},      // a digit (No) cannot start a part
+      {"a.\xE2\x82\xAC", false},  // a currency sign
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_dotted_name(c.text), c.dotted) << c.text;
+}
+
+}  // namespace
+}  // namespace gyx

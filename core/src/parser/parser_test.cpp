@@ -1,0 +1,393 @@
+#include "parser/parser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace gyx::py {
+namespace {
+
+struct Parsed {
+  Arena arena;
+  std::vector<Token> tokens;
+  Module module;
+  SyntaxError error;
+  bool ok = false;
+};
+
+void parse(std::string_view text, Parsed* p) { p->ok = parse_module(text, &p->arena, &p->tokens, &p->module, &p->error); }
+
+// Valid Python 3.13 (and 3.14 where noted): each must parse.
+const char* const kValid[] = {
+    "",
+    "\n\n# comment only\n",
+    "x = 1",
+    "*a, = b",
+    "*a",  // only the compiler rejects a lone starred expression
+    "a, *b, *c = d",
+    "x = *a, *b",
+    "del (a), [b], c.d, e[0],",
+    "(a): int = 1",
+    "x.y: int",
+    "x: int = yield",
+    "x += yield",
+    "a = b = c, d = e",
+    "f(*a, b, c=1, *d, **e, f=2)",
+    "f(x for x in y)",
+    "f(a=1, a=2)",
+    "def f(a, a): pass",
+    "nonlocal x\nreturn 1\nbreak\nawait x\nyield x",
+    "print(*a if b else c)",
+    "1if x else 2",
+    "0x1for x in y",
+    "x = 1..real",
+    "[x := 1 for y in z]",
+    "(x := 1)",
+    "a[b := 1, c]",
+    "a[*b]",
+    "a[1:2, ::3, :]",
+    "lambda: (yield)",
+    "lambda a, /, b=1, *c, d, e=2, **f: 0",
+    "def f(a, /, b, *, c): pass",
+    "def f(a=1, /, b=2, *args: *Ts, c, d=3, **kw,): pass",
+    "def f(*a,): pass",
+    "async def f():\n  async with a as b, c:\n    async for x in y:\n      await z\n  return [i async for i in w]",
+    "@a.b(c)[d]\n@x := y\nclass A(B, *c, metaclass=M, **k): pass",
+    "with (a as b, c as d,): pass",
+    "with (a, b): pass",
+    "with (a, b) as c: pass",
+    "with (yield): pass",
+    "with a as (b, c), d as e.f: pass",
+    "for x, in y: pass\nelse: pass",
+    "for x in *a, b: pass",
+    "while x := f(): pass",
+    "if a: pass\nelif b: pass\nelif c: pass\nelse: pass",
+    "try: pass\nexcept (A, B) as e: pass\nexcept: pass\nelse: pass\nfinally: pass",
+    "try: pass\nexcept* A: pass\nexcept* (B, C) as e: pass",
+    "try: pass\nexcept A, B: pass",  // 3.14
+    "try: pass\nfinally: pass",
+    "import a.b as c, d\nfrom . import (x, y,)\nfrom ...a.b import *\nfrom .... import z",
+    "global a, b",
+    "assert x, 'msg'",
+    "raise\nraise x\nraise x from y",
+    "x = 'a' 'b' \"c\" '''d''' r'\\e'",
+    "x = b'a' rb'\\x' BR'b'",
+    "x = u'a' U'b' R'c'",
+    "x = f'a' 'b' rf'c{d}'",
+    "x = '\\N{BULLET} \\x41 \\u0041 \\U00000041 \\101 \\q'",
+    "x = f'{x!r:>{width}.{prec}}'",
+    "x = f'{x=}' f'{x = !r:10}' f'{x=:>10}'",
+    "x = f'{a!=b}' f'{x:=5}' f'{(x:=5)}'",
+    "x = f'{f'{f'{x}'}'}'",  // PEP 701: the same quotes nested
+    "x = f'{'\\n'.join(a)}'",  // PEP 701: backslash in the expression
+    "x = f'''{\n  a  # a comment\n  + b\n}'''",
+    "x = f'{x:{y}}' f'{{literal}}' f'\\N{BULLET}{x}'",
+    "x = f'{ {1: 2}[1] }' f'{(lambda: 1)()}' f'{yield}'",
+    "x = t'{x}' t'a' t'{y!r:>3}'",  // 3.14
+    "type X = int",
+    "type X[T: int = str, *Ts = *tuple[int], **P = [int]] = list[T]",
+    "def f[T, *Ts, **P](x: T) -> T: pass",
+    "class A[T: (int, str)](Base[T]): pass",
+    "match x:\n case 1 | -2 | 3.5 | 1+2j | -1-2j | 'a' 'b' | b'c' | None | True | False: pass",
+    "match x:\n case [a, *rest] | (a, *rest) | (): pass\n case [*_]: pass",
+    "match x:\n case {'a': 1, **rest}: pass\n case {a.b: _, 1: [c]}: pass",
+    "match x:\n case Point(0, y=1) | a.b.C(x=_) as p if p > 1: pass",
+    "match x:\n case (a) as b: pass\n case _: pass",
+    "match x, y:\n case 1, 2: pass",
+    "match *a, b:\n case 1: pass",
+    "match [a, b]:\n case [1, 2]: pass",
+    "match = 1\nmatch.x = 2\nmatch(x)\nmatch[x] = 3\ncase = type = _ = 4",
+    "type(x)\ntype = 5\nprint(type, match)",
+    "x = 1; y = 2;",
+    "if x: pass; pass",
+    "x = \\\n  1",
+    "if x:\n    a\n  \\\n  # c\n    b",
+    "x = [\n  1,  # c\n  2,\n]",
+    "\fx = 1\n",
+    "x = 1\r\ny = 2\r\n",
+    "x = 1\ry = 2",
+    "\xEF\xBB\xBFx = 1",
+    "\xC3\xA9t\xC3\xA9 = 1\n\xEF\xBD\x98 = 2",  // Unicode identifiers, one of them NFKC-normalised
+    "x = not not not y",
+    "x = -a ** -b",
+    "x = a < b <= c is not d not in e",
+    "x = {**a, 'b': 1}\ny = {*a, b}\nz = {a: b for a, b in c}",
+    "x = [a for b in c if d if e for f in g]",
+};
+
+// Invalid in CPython 3.13, at parse time.
+const char* const kInvalid[] = {
+    "print 'x'",
+    "exec 'x'",
+    "x := 1",
+    "[y for y in z if x := 1]",
+    "del *a",
+    "del f()",
+    "del a, *b",
+    "(a, b): int",
+    "[a]: int",
+    "f(): int",
+    "f(x for x in y, 1)",
+    "f(1, x for x in y)",
+    "f(x for x in y,)",
+    "f(**a, *b)",
+    "f(a=1, b)",
+    "f(**a, b)",
+    "f(a.b=1)",
+    "f(*a for a in b)",
+    "{**a for a in b}",
+    "[*a for a in b]",
+    "x = (*a)",
+    "a = yield = b",
+    "(yield) = 1",
+    "a + 1 = 2",
+    "f() += 1",
+    "(a, b) += 1",
+    "True = 1",
+    "x.True",
+    "import a.b as c.d",
+    "import (a)",
+    "import .a",
+    "from a import b.c",
+    "from . import a, b,",
+    "from . import *, a",
+    "from .a import (*)",
+    "from a import",
+    "def f(*): pass",
+    "def f(*, **k): pass",
+    "def f(a=1, b): pass",
+    "def f(**k, a): pass",
+    "def f(/, a): pass",
+    "def f(a, /, /): pass",
+    "def f(*a, /): pass",
+    "def f(*a=1): pass",
+    "lambda *: 0",
+    "lambda a=1, b: 0",
+    "lambda: x = 1",
+    "class A(x for x in y): pass",
+    "x = a if b else c = 1",
+    "x = a if b",
+    "raise from y",
+    "x = 1;; y",
+    ";",
+    "if x: if y: pass",
+    "a <> b",
+    "`a`",
+    "if x:\npass",
+    "if x:\n  a\n b",
+    " x = 1",
+    "x = 1\n  y = 2",
+    "x = (",
+    "x = )",
+    "x = (]",
+    "'abc",
+    "'''abc",
+    "x = 1 \\ ",
+    "x = 1 \\",
+    "x = '\\N{no such name}'",
+    "x = '\\x4'",
+    "x = '\\u12'",
+    "x = '\\U0011FFFF'",
+    "x = b'\xC3\xA9'",
+    "x = 'a' b'b'",
+    "x = t'a' 'b'",
+    "x = f'{}'",
+    "x = f'{x!z}'",
+    "x = f'{x! r}'",
+    "x = f'{lambda x: 1}'",
+    "x = f'{x'",
+    "try: pass\nexcept* A: pass\nexcept B: pass",
+    "try: pass\nexcept*: pass",
+    "try: pass\nexcept A, B as e: pass",
+    "try: pass",
+    "try: pass\nelse: pass",
+    "match x:\n case 1+2: pass",
+    "match x:\n case 1j+2j: pass",
+    "match x:\n case {**rest, 'a': 1}: pass",
+    "match x:\n case {a: 1}: pass",
+    "match x:\n case a(b=1, c): pass",
+    "match x:\n case a as _: pass",
+    "match x:\n case (*a): pass",
+    "match x:\n case *a: pass",
+    "match x:\n case a + b: pass",
+    "match x:\n  x = 1",
+    "type X[] = int",
+    "type X[*Ts: int] = int",
+    "def f[]() : pass",
+    "elif x: pass",
+    "else: pass",
+    "except: pass",
+    "@dec\nx = 1",
+    "async x = 1",
+    "await await x",
+    "x = 1 ! 2",
+    "x = a.1",
+    "f(,)",
+    "x[]",
+    "{1: 2, 3}",
+    "{1, 2: 3}",
+    "{*a: 1}",
+    "{1: *a}",
+};
+
+TEST(Parser, AcceptsValidPython) {
+  for (const char* source : kValid) {
+    Parsed p;
+    parse(source, &p);
+    EXPECT_TRUE(p.ok) << source << "\n  -> " << p.error.message << " at " << p.error.offset;
+  }
+}
+
+TEST(Parser, RejectsInvalidPython) {
+  for (const char* source : kInvalid) {
+    Parsed p;
+    parse(source, &p);
+    EXPECT_FALSE(p.ok) << source;
+    if (!p.ok) {
+      EXPECT_FALSE(p.error.message.empty()) << source;
+      EXPECT_LE(p.error.offset, std::string_view(source).size()) << source;
+    }
+  }
+}
+
+TEST(Parser, DeepNestingIsASyntaxErrorNotACrash) {
+  const std::string deep[] = {
+      "x = " + std::string(1500, '-') + "1",
+      "x = " + std::string(3000, '~') + "1",
+      [] {
+        std::string s = "x = ";
+        for (int i = 0; i < 1500; ++i) s += "not ";
+        return s + "1";
+      }(),
+      [] {
+        std::string s = "x = ";
+        for (int i = 0; i < 1500; ++i) s += "lambda: ";
+        return s + "1";
+      }(),
+      [] {
+        std::string s = "x = 1";
+        for (int i = 0; i < 1500; ++i) s += " ** 1";
+        return s;
+      }(),
+      [] {
+        std::string s = "x = ";
+        for (int i = 0; i < 1500; ++i) s += "a if b else ";
+        return s + "c";
+      }(),
+      "x = " + std::string(1000, '(') + "1" + std::string(1000, ')'),
+      "x = " + std::string(1000, '[') + std::string(1000, ']'),
+  };
+  for (const std::string& source : deep) {
+    Parsed p;
+    parse(source, &p);
+    EXPECT_FALSE(p.ok) << source.substr(0, 20);
+  }
+  // Moderate nesting is fine.
+  Parsed p;
+  parse("x = " + std::string(190, '(') + std::string(300, '-') + "1" + std::string(190, ')'), &p);
+  EXPECT_TRUE(p.ok) << p.error.message;
+}
+
+TEST(Parser, LongFlatInputsNeedNoDeepRecursion) {
+  std::string chain = "x = 1";
+  for (int i = 0; i < 200000; ++i) chain += " + 1";
+  std::string elifs = "if a: pass\n";
+  for (int i = 0; i < 50000; ++i) elifs += "elif a: pass\n";
+  std::string calls = "x = f";
+  for (int i = 0; i < 100000; ++i) calls += "(1).a[2]";
+  for (const std::string* source : {&chain, &elifs, &calls}) {
+    Parsed p;
+    parse(*source, &p);
+    EXPECT_TRUE(p.ok) << p.error.message;
+  }
+}
+
+// The value of the expression statement that is the module's only statement.
+const Expr* only_expr(const Parsed& p) {
+  EXPECT_TRUE(p.ok) << p.error.message;
+  if (!p.ok || p.module.body.size() != 1 || p.module.body[0]->kind != StmtKind::Expr) return nullptr;
+  return static_cast<const ValueStmt*>(p.module.body[0])->value;
+}
+
+struct ValueCase {
+  const char* source;
+  const char* value;
+};
+
+TEST(Parser, StringConstantsCarryTheirDecodedValue) {
+  const ValueCase cases[] = {
+      {"'plain'", "plain"},
+      {"'a' \"b\" '''c''' r'\\d'", "abc\\d"},
+      {"'\\n\\t\\\\\\'\\x41\\u00e9\\U0001F600\\101\\q'", "\n\t\\'A\xC3\xA9\xF0\x9F\x98\x80" "A\\q"},
+      {"'\\N{BULLET}\\N{latin small letter e with acute}'", "\xE2\x80\xA2\xC3\xA9"},
+      {"'a\\\nb'", "ab"},
+      {"'''a\r\nb\rc'''", "a\nb\nc"},
+      {"u'x'", "x"},
+      {"R'\\n'", "\\n"},
+  };
+  for (const ValueCase& c : cases) {
+    Parsed p;
+    parse(c.source, &p);
+    const Expr* e = only_expr(p);
+    ASSERT_NE(e, nullptr) << c.source;
+    ASSERT_EQ(e->kind, ExprKind::Constant) << c.source;
+    auto* k = static_cast<const Constant*>(e);
+    EXPECT_EQ(k->ckind, ConstKind::Str) << c.source;
+    EXPECT_EQ(k->value, c.value) << c.source;
+  }
+}
+
+TEST(Parser, TellsBytesAndFStringsFromStrings) {
+  Parsed bytes;
+  parse("b'a.b.c' B'd'", &bytes);
+  const Expr* e = only_expr(bytes);
+  ASSERT_NE(e, nullptr);
+  ASSERT_EQ(e->kind, ExprKind::Constant);
+  EXPECT_EQ(static_cast<const Constant*>(e)->ckind, ConstKind::Bytes);
+
+  Parsed f;
+  parse("'a.b' f'x{y!r:{w}}z{v}' 'c'", &f);
+  e = only_expr(f);
+  ASSERT_NE(e, nullptr);
+  ASSERT_EQ(e->kind, ExprKind::JoinedStr);
+  auto* joined = static_cast<const SequenceExpr*>(e);
+  ASSERT_EQ(joined->elts.size(), 2u);  // the replacement fields
+  auto* first = static_cast<const FormattedValue*>(joined->elts[0]);
+  EXPECT_EQ(first->kind, ExprKind::FormattedValue);
+  EXPECT_EQ(first->conversion, 'r');
+  EXPECT_EQ(first->value->kind, ExprKind::Name);
+  ASSERT_NE(first->format_spec, nullptr);
+  EXPECT_EQ(static_cast<const SequenceExpr*>(first->format_spec)->elts.size(), 1u);
+}
+
+TEST(Parser, NodesCarryTheOffsetOfTheirFirstCharacter) {
+  Parsed p;
+  parse("x = 1\nif a:\n    import b . c  as d\n@dec\ndef f(): return (  'x')\n", &p);
+  ASSERT_TRUE(p.ok) << p.error.message;
+  ASSERT_EQ(p.module.body.size(), 3u);
+  EXPECT_EQ(p.module.body[0]->offset, 0u);
+  EXPECT_EQ(p.module.body[1]->offset, 6u);
+  auto* if_stmt = static_cast<const CondStmt*>(p.module.body[1]);
+  ASSERT_EQ(if_stmt->body.size(), 1u);
+  EXPECT_EQ(if_stmt->body[0]->offset, 16u);
+  auto* imp = static_cast<const Import*>(if_stmt->body[0]);
+  ASSERT_EQ(imp->names.size(), 1u);
+  EXPECT_EQ(imp->names[0].name, "b.c");  // dotted names come whole
+  EXPECT_EQ(imp->names[0].asname, "d");
+  auto* def = static_cast<const FunctionDef*>(p.module.body[2]);
+  EXPECT_EQ(def->offset, 40u);  // the def keyword, not the decorator
+  auto* ret = static_cast<const ValueStmt*>(def->body[0]);
+  EXPECT_EQ(ret->value->offset, 59u);  // inside the parentheses
+}
+
+TEST(Parser, NormalisesIdentifiersAsPython) {
+  Parsed p;
+  parse("import \xEF\xBD\x8D\xEF\xBD\x8F\xEF\xBD\x84.\xEF\xAC\x81le", &p);  // fullwidth "mod", U+FB01 ligature
+  ASSERT_TRUE(p.ok) << p.error.message;
+  auto* imp = static_cast<const Import*>(p.module.body[0]);
+  EXPECT_EQ(imp->names[0].name, "mod.file");
+}
+
+}  // namespace
+}  // namespace gyx::py

@@ -1,0 +1,159 @@
+#include "parser/tokenizer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace gyx::py {
+namespace {
+
+// Renders tokens compactly: names, numbers and strings by their text,
+// structure tokens by a symbol, operators by their text.
+std::string render(std::string_view text, const std::vector<Token>& tokens) {
+  std::string out;
+  for (const Token& t : tokens) {
+    if (!out.empty()) out += ' ';
+    switch (t.kind) {
+      case Tok::Newline: out += "NL"; break;
+      case Tok::Indent: out += "IN"; break;
+      case Tok::Dedent: out += "DE"; break;
+      case Tok::EndMarker: out += "END"; break;
+      case Tok::FStringStart: out += "FS(" + std::string(text.substr(t.start, t.end - t.start)) + ")"; break;
+      case Tok::FStringMiddle: out += "FM(" + std::string(text.substr(t.start, t.end - t.start)) + ")"; break;
+      case Tok::FStringEnd: out += "FE"; break;
+      default: out += std::string(text.substr(t.start, t.end - t.start));
+    }
+  }
+  return out;
+}
+
+struct TokCase {
+  const char* source;
+  const char* tokens;
+};
+
+TEST(Tokenizer, ProducesTheTokensCPythonDoes) {
+  const TokCase cases[] = {
+      {"", "END"},
+      {"# only a comment", "END"},
+      {"x = 1", "x = 1 NL END"},  // last line without newline
+      {"x\n", "x NL END"},
+      {"\xEF\xBB\xBFx\n", "x NL END"},  // byte-order mark
+      {"x\r\ny\rz\n", "x NL y NL z NL END"},
+      {"if a:\n    b\n\n  # c\n    c\nd\n", "if a : NL IN b NL c NL DE d NL END"},
+      {"if a:\n  if b:\n    c\n", "if a : NL IN if b : NL IN c NL DE DE END"},
+      {"\tif a:\n\t\tb\n", "IN if a : NL IN b NL DE DE END"},
+      {"if a:\n\tb\n\tc\n", "if a : NL IN b NL c NL DE END"},
+      {"if a:\n \fb\n", "if a : NL b NL END"},                     // form feed resets the column
+      {"x = (1,\n  2)\n", "x = ( 1 , 2 ) NL END"},
+      {"x = [\n\n# c\n]\n", "x = [ ] NL END"},
+      {"x = 1 + \\\n  2\n", "x = 1 + 2 NL END"},
+      {"if a:\n    b\n  \\\n  # c\n    d\n", "if a : NL IN b NL d NL DE END"},
+      {"a.b...c", "a . b ... c NL END"},
+      {"a->b:=c**=d//=e>>=f<<=g!=h@=i", "a -> b := c **= d //= e >>= f <<= g != h @= i NL END"},
+      {"1 1_000 0x_1F 0o17 0b1 1. .5 1e5 1E+5 1.5j 0 00 0_0 09.5 0e0 1jif", "1 1_000 0x_1F 0o17 0b1 1. .5 1e5 1E+5 1.5j 0 00 0_0 09.5 0e0 1j if NL END"},
+      {"1if x else 2", "1 if x else 2 NL END"},
+      {"1..real", "1. . real NL END"},
+      {"1else", "1 else NL END"},
+      {"r'a' b\"b\" Rb'c' bR'd' u'e' U\"f\"", "r'a' b\"b\" Rb'c' bR'd' u'e' U\"f\" NL END"},
+      {"ur'x'", "ur 'x' NL END"},  // not a prefix: a name, then a string
+      {"'''a\n'b''\n'''", "'''a\n'b''\n''' NL END"},
+      {"'a\\'b'", "'a\\'b' NL END"},
+      {"r'a\\'b'", "r'a\\'b' NL END"},
+      {"'a\\\nb'", "'a\\\nb' NL END"},
+      {"f'a{b}c'", "FS(f') FM(a) { b } FM(c) FE NL END"},
+      {"f'{{x}}'", "FS(f') FM({{x}}) FE NL END"},
+      {"f'{x!r:>{w}.{p}}'", "FS(f') { x ! r : FM(>) { w } FM(.) { p } } FE NL END"},
+      {"f'{a!=b}'", "FS(f') { a != b } FE NL END"},
+      {"f'{x:=5}'", "FS(f') { x : FM(=5) } FE NL END"},
+      {"f'{x = }'", "FS(f') { x = } FE NL END"},
+      {"f'{d[\"k\"]}'", "FS(f') { d [ \"k\" ] } FE NL END"},
+      {"f'{f'{x}'}'", "FS(f') { FS(f') { x } FE } FE NL END"},  // the same quote nested
+      {"f'{ {1: 2}[1] }'", "FS(f') { { 1 : 2 } [ 1 ] } FE NL END"},
+      {"f'''a\n{b\n}'''", "FS(f''') FM(a\n) { b } FE NL END"},
+      {"f'\\N{BULLET}{x}'", "FS(f') FM(\\N{BULLET}) { x } FE NL END"},
+      {"rf'\\N{x}'", "FS(rf') FM(\\N) { x } FE NL END"},
+      {"t'{x}'", "FS(t') { x } FE NL END"},
+      {"\xC3\xA9t\xC3\xA9 = 1", "\xC3\xA9t\xC3\xA9 = 1 NL END"},
+  };
+  for (const TokCase& c : cases) {
+    std::vector<Token> tokens;
+    SyntaxError error;
+    ASSERT_TRUE(tokenize(c.source, &tokens, &error)) << c.source << ": " << error.message;
+    EXPECT_EQ(render(c.source, tokens), c.tokens) << c.source;
+  }
+}
+
+struct ErrorCase {
+  const char* source;
+  const char* message;
+  uint32_t offset;
+};
+
+TEST(Tokenizer, RejectsWhatCPythonsTokenizerRejects) {
+  const ErrorCase cases[] = {
+      {"if a:\n    b\n  c\n", "unindent does not match any outer indentation level", 14},
+      {"if a:\n        b\n\tc\n", "inconsistent use of tabs and spaces in indentation", 17},
+      {"x = (1,\n", "'(' was never closed", 4},
+      {"x = )", "unmatched ')'", 4},
+      {"x = (]", "closing parenthesis ']' does not match opening parenthesis '('", 5},
+      {"'abc\n'", "unterminated string literal", 0},
+      {"x = '''abc", "unterminated triple-quoted string literal", 4},
+      {"f'{x'", "f-string: expecting '}'", 4},
+      {"f'{x", "unterminated f-string literal", 0},
+      {"if a:\n\tb\n        c\n", "inconsistent use of tabs and spaces in indentation", 17},
+      {"f'a}'", "f-string: single '}' is not allowed", 3},
+      {"f'{x:{y:{z}}}'", "f-string: expressions nested too deeply", 8},
+      {"x = 1 \\ y", "unexpected character after line continuation character", 6},
+      {"x = \\", "unexpected EOF while parsing", 4},
+      {"1__0", "invalid decimal literal", 1},
+      {"1_", "invalid decimal literal", 1},
+      {"0777", "leading zeros in decimal integer literals are not permitted", 0},
+      {"0_7", "leading zeros in decimal integer literals are not permitted", 0},
+      {"1.__class__", "invalid decimal literal", 2},
+      {"1e", "invalid decimal literal", 1},
+      {"1e+", "invalid decimal literal", 3},
+      {"1abc", "invalid decimal literal", 1},
+      {"0x", "invalid hexadecimal literal", 2},
+      {"0b102", "invalid digit '2' in binary literal", 4},
+      {"0o8", "invalid digit '8' in octal literal", 2},
+      {"0b1_", "invalid binary literal", 4},
+      {"a\xE2\x82\xAC = 1", "invalid character '\xE2\x82\xAC' (U+20AC)", 1},
+      {"a $ b", "invalid character '$' (U+0024)", 2},
+      {"a ? b", "invalid character '?' (U+003F)", 2},
+  };
+  for (const ErrorCase& c : cases) {
+    std::vector<Token> tokens;
+    SyntaxError error;
+    ASSERT_FALSE(tokenize(c.source, &tokens, &error)) << c.source;
+    EXPECT_EQ(error.message, c.message) << c.source;
+    EXPECT_EQ(error.offset, c.offset) << c.source;
+  }
+}
+
+TEST(Tokenizer, RejectsNullBytesInsideStrings) {
+  std::string source("x = 'a\0'\n", 9);
+  std::vector<Token> tokens;
+  SyntaxError error;
+  ASSERT_FALSE(tokenize(source, &tokens, &error));
+  EXPECT_EQ(error.message, "source code cannot contain null bytes");
+  EXPECT_EQ(error.offset, 6u);
+}
+
+TEST(Tokenizer, LimitsBracketAndIndentDepth) {
+  std::vector<Token> tokens;
+  SyntaxError error;
+  EXPECT_TRUE(tokenize(std::string(200, '(') + std::string(200, ')'), &tokens, &error));
+  EXPECT_FALSE(tokenize(std::string(201, '(') + std::string(201, ')'), &tokens, &error));
+  EXPECT_EQ(error.message, "too many nested parentheses");
+  std::string deep;
+  for (size_t i = 0; i < 99; ++i) deep += std::string(i, ' ') + "if x:\n";
+  EXPECT_TRUE(tokenize(deep + std::string(99, ' ') + "pass\n", &tokens, &error)) << error.message;
+  deep += std::string(99, ' ') + "if x:\n" + std::string(100, ' ') + "pass\n";
+  EXPECT_FALSE(tokenize(deep, &tokens, &error));
+  EXPECT_EQ(error.message, "too many levels of indentation");
+}
+
+}  // namespace
+}  // namespace gyx::py
