@@ -5,7 +5,8 @@ too little.
 
 Each mutant is its source file with one edit at a token: the token deleted,
 doubled, swapped with the next one, or replaced by another token of the same
-file; or one line deleted or its indentation changed.
+file; or one line deleted or its indentation changed; or one character
+deleted, or one of the characters that steer the tokenizer inserted.
 
 Usage: mutate.py [--seed N] [--per-file N] [--max-files N] OUT_DIR SOURCE_DIR...
 Then:  check.py --dump .../gyx_extract_dump OUT_DIR
@@ -40,8 +41,17 @@ def token_spans(text):
     return spans
 
 
+STEERING = ["\\", "'", '"', "{", "}", "(", ")", "[", "]", ":", "#", " ", "\t", "\n",
+            "\r", "\x0c", "f", "r", "b", "t", "u", ".", ",", "=", "!", "*", "@", "\u00e9"]
+
+
 def mutate(text, spans, rng):
-    kind = rng.randrange(6)
+    kind = rng.randrange(8)
+    if kind >= 6 and text:
+        i = rng.randrange(len(text))
+        if kind == 6:
+            return text[:i] + text[i + 1:]
+        return text[:i] + rng.choice(STEERING) + text[i:]
     if kind == 4 or not spans:  # delete a line
         lines = text.splitlines(keepends=True)
         if not lines:
