@@ -9,12 +9,24 @@
 namespace gyx::py {
 namespace {
 
-inline bool is_ascii_ident_start(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
-inline bool is_ascii_ident_char(unsigned char c) {
-  return is_ascii_ident_start(c) || (c >= '0' && c <= '9');
-}
+// Character classes of ASCII bytes: 1 identifier start, 2 identifier
+// character (start or digit).
+constexpr struct CharTable {
+  unsigned char cls[256];
+  constexpr CharTable() : cls() {
+    for (int c = 'a'; c <= 'z'; ++c) cls[c] = 3;
+    for (int c = 'A'; c <= 'Z'; ++c) cls[c] = 3;
+    cls[static_cast<int>('_')] = 3;
+    for (int c = '0'; c <= '9'; ++c) cls[c] = 2;
+    for (int c : {'\'', '"', '\\', '\n', '\r', '\0'}) cls[c] = 4;
+  }
+} kChars;
+
+// Bytes that end a run of plain string content.
+inline bool is_string_special(unsigned char c) { return kChars.cls[c] & 4; }
+
+inline bool is_ascii_ident_start(unsigned char c) { return kChars.cls[c] & 1; }
+inline bool is_ascii_ident_char(unsigned char c) { return kChars.cls[c] & 2; }
 inline bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 inline bool is_hex(unsigned char c) {
   return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -159,6 +171,13 @@ class Tokenizer {
   void scan_operator();
   void open_bracket(char c, uint32_t offset);
   void close_bracket(char c, uint32_t offset);
+  // Offset of the first '\n' or '\r' at or after `p`, or the end.
+  uint32_t end_of_line(uint32_t p) const {
+    const void* nl = std::memchr(s_ + p, '\n', n_ - p);
+    uint32_t end = nl ? static_cast<uint32_t>(static_cast<const char*>(nl) - s_) : n_;
+    const void* cr = std::memchr(s_ + p, '\r', end - p);
+    return cr ? static_cast<uint32_t>(static_cast<const char*>(cr) - s_) : end;
+  }
   uint32_t newline_length(uint32_t p) const {
     unsigned char c = at(p);
     if (c == '\n') return 1;
@@ -206,7 +225,7 @@ void Tokenizer::run() {
     }
     switch (c) {
       case '#':
-        while (!eof(pos_) && at(pos_) != '\n' && at(pos_) != '\r') ++pos_;
+        pos_ = end_of_line(pos_);
         continue;
       case '\n':
       case '\r':
@@ -276,7 +295,7 @@ bool Tokenizer::at_line_start_indent() {
   unsigned char c = at(pos_);
   if (eof(pos_)) return true;
   if (c == '#' || c == '\n' || c == '\r') {
-    while (!eof(pos_) && at(pos_) != '\n' && at(pos_) != '\r') ++pos_;
+    pos_ = end_of_line(pos_);
     pos_ += newline_length(pos_);
     line_start_ = true;
     return false;
@@ -322,11 +341,18 @@ void Tokenizer::scan_name() {
   uint32_t start = pos_;
   uint8_t flags = 0;
   bool first = true;
+  // The caller saw an identifier start or a non-ASCII byte here.
+  if (at(pos_) < 0x80) {
+    ++pos_;
+    first = false;
+  }
   for (;;) {
+    uint32_t p = pos_;
+    while (p < n_ && is_ascii_ident_char(static_cast<unsigned char>(s_[p]))) ++p;
+    pos_ = p;
     unsigned char c = at(pos_);
     if (c < 0x80) {
-      if (eof(pos_) || !(first ? is_ascii_ident_start(c) : is_ascii_ident_char(c))) break;
-      ++pos_;
+      break;
     } else {
       char32_t cp;
       int len = decode_utf8(s_ + pos_, s_ + n_, &cp);
@@ -516,6 +542,7 @@ void Tokenizer::scan_string(uint32_t start, int flags) {
     fail(triple ? "unterminated triple-quoted string literal" : "unterminated string literal", start);
   };
   for (;;) {
+    while (p < n_ && !is_string_special(static_cast<unsigned char>(s_[p]))) ++p;
     if (eof(p)) unterminated();
     unsigned char c = at(p);
     if (c == static_cast<unsigned char>(q)) {
