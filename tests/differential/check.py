@@ -62,19 +62,24 @@ def start_gyx(dump, files, jobs, tmpdir):
         with open(list_path, "w", encoding="utf-8") as f:
             f.write("".join(p + "\n" for p in files[i:i + step]))
         with open(list_path, "rb") as fin, open(out_path, "wb") as fout:
-            procs.append((subprocess.Popen([dump], stdin=fin, stdout=fout), out_path))
+            procs.append((subprocess.Popen([dump], stdin=fin, stdout=fout), out_path,
+                          files[i:i + step]))
     return procs
 
 
 def collect_gyx(procs):
     out = {}
-    for proc, out_path in procs:
-        if proc.wait() != 0:
-            sys.exit(f"error: gyx_extract_dump ended with status {proc.returncode}")
+    for proc, out_path, chunk in procs:
+        status = proc.wait()
         with open(out_path, encoding="utf-8") as f:
             for line in f:
-                obj = json.loads(line)
-                out[obj["file"]] = obj
+                if line.endswith("\n"):
+                    obj = json.loads(line)
+                    out[obj["file"]] = obj
+        if status != 0:
+            # The dump writes files in order: the first one missing killed it.
+            culprit = next((p for p in chunk if p not in out), "?")
+            sys.exit(f"error: gyx_extract_dump ended with status {status} on {culprit}")
     return out
 
 

@@ -132,8 +132,10 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   const std::vector<Combo> combos = all_combos();
   auto emit = [&](const std::string& path) {
+    // Flushed per file, so that after a crash the output names the culprit.
     std::cout << dump_file(path, combos).dump(-1, ' ', false, json::error_handler_t::replace)
-              << '\n';
+              << '\n'
+              << std::flush;
   };
   if (argc > 1) {
     for (int i = 1; i < argc; ++i) emit(argv[i]);
