@@ -18,7 +18,7 @@ constexpr struct CharTable {
     for (int c = 'A'; c <= 'Z'; ++c) cls[c] = 3;
     cls[static_cast<int>('_')] = 3;
     for (int c = '0'; c <= '9'; ++c) cls[c] = 2;
-    for (int c : {'\'', '"', '\\', '\n', '\r', '\0'}) cls[c] = 4;
+    for (int c : {'\'', '"', '\\', '\n', '\r'}) cls[c] = 4;
   }
 } kChars;
 
@@ -249,8 +249,6 @@ void Tokenizer::run() {
       case '"':
         scan_string(start, 0);
         continue;
-      case 0:
-        fail("source code cannot contain null bytes", pos_);
       default:
         scan_operator();
         continue;
@@ -560,8 +558,6 @@ void Tokenizer::scan_string(uint32_t start, int flags) {
       else p += 1 + (newline_length(p + 1) ? newline_length(p + 1) : 1);
     } else if ((c == '\n' || c == '\r') && !triple) {
       unterminated();
-    } else if (c == 0) {
-      fail("source code cannot contain null bytes", p);
     } else {
       ++p;
     }
@@ -647,7 +643,6 @@ void Tokenizer::scan_fstring_text() {
       if (spec) fail("f-string: newlines are not allowed in format specifiers for single quoted f-strings", p);
       fail("unterminated f-string literal", m.start);
     }
-    if (c == 0) fail("source code cannot contain null bytes", p);
     ++p;
   }
 }
@@ -814,6 +809,12 @@ bool tokenize(std::string_view text, std::vector<Token>* tokens, SyntaxError* er
   tokens->clear();
   if (text.size() >= 0xFFFFFFF0u) {
     *error = SyntaxError{"source text too large", 0};
+    return false;
+  }
+  // A null byte anywhere, comments included, is an error (as in CPython).
+  if (const void* nul = std::memchr(text.data(), '\0', text.size())) {
+    *error = SyntaxError{"source code cannot contain null bytes",
+                         static_cast<uint32_t>(static_cast<const char*>(nul) - text.data())};
     return false;
   }
   try {

@@ -132,13 +132,14 @@ TEST(Tokenizer, RejectsWhatCPythonsTokenizerRejects) {
   }
 }
 
-TEST(Tokenizer, RejectsNullBytesInsideStrings) {
-  std::string source("x = 'a\0'\n", 9);
-  std::vector<Token> tokens;
-  SyntaxError error;
-  ASSERT_FALSE(tokenize(source, &tokens, &error));
-  EXPECT_EQ(error.message, "source code cannot contain null bytes");
-  EXPECT_EQ(error.offset, 6u);
+TEST(Tokenizer, RejectsNullBytesAnywhere) {
+  for (std::string source : {std::string("x = 'a\0'\n", 9), std::string("x = 1  # a\0\n", 13)}) {
+    std::vector<Token> tokens;
+    SyntaxError error;
+    ASSERT_FALSE(tokenize(source, &tokens, &error));
+    EXPECT_EQ(error.message, "source code cannot contain null bytes");
+    EXPECT_EQ(error.offset, source.find('\0'));
+  }
 }
 
 TEST(Tokenizer, LimitsBracketAndIndentDepth) {
