@@ -7,12 +7,14 @@
 #include "main/cli.h"
 #include "main/console.h"
 #include "main/cycle_stage.h"
+#include "main/find_config.h"
 #include "main/human_report.h"
 #include "main/json_output.h"
 #include "main/pipeline.h"
 #include "main/startup.h"
 #include "output/json_writer.h"
 #include "output/traces.h"
+#include "report/run.h"
 
 int main(int argc, char** argv) {
   using namespace gyx;
@@ -27,7 +29,14 @@ int main(int argc, char** argv) {
     console::exit(exit->code);
   }
   const Cli& cli = std::get<Cli>(parsed);
-  if (cli.command) console::stop("error: the report subcommand is not available yet\n", 1);
+  if (cli.command) {
+    // The report subcommand reads a saved report; none of the other options apply.
+    const Commands::Report& args = std::get<Commands::Report>(cli.command->command);
+    if (args.source_root) console::err("warning: --source-root is deprecated; use --root instead\n");
+    console::flush_out();
+    report::run(args.input, args.output, args.root ? args.root : args.source_root, &find_config);
+    console::exit(0);
+  }
 
   Startup run = start_up(cli);
   Pipeline pipeline = run_pipeline(run);

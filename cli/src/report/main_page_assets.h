@@ -1,0 +1,16 @@
+// The inline style sheet and script of the main page.
+#pragma once
+
+#include <string_view>
+
+namespace gyx::report {
+
+// The lines from "    <style>" to "    </style>", each ending in a line feed.
+extern const std::string_view kMainPageStyle;
+
+// The script text written between the lines "<script>" and "</script>",
+// ending in a line feed. It sorts the tables, expands cycle rows into their
+// detail rows and filters the cycles and the known cyclic files.
+extern const std::string_view kMainPageScript;
+
+}  // namespace gyx::report

@@ -1,0 +1,96 @@
+#include "report/run.h"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "discovery/utf8.h"
+#include "output/json_reader.h"
+#include "report/local_date.h"
+#include "report/main_page.h"
+#include "report/page_names.h"
+#include "report/report_stats.h"
+#include "report/text_file.h"
+#include "report/trace_page.h"
+
+namespace gyx::report {
+namespace {
+
+// Standard error is unbuffered; a failed write there is ignored.
+void tell(std::string_view line) { std::fwrite(line.data(), 1, line.size(), stderr); }
+
+[[noreturn]] void fail(std::string_view message) {
+  tell(fmt::format("error: {}\n", message));
+  std::fflush(stdout);
+  std::_Exit(1);
+}
+
+// The first broken rule among those the pages rely on, or nothing.
+std::optional<std::string> invalid(const JsonReport& report) {
+  if (report.version != kJsonReportVersion) {
+    return fmt::format("unsupported report version: {} (expected 2; regenerate with gyx 0.6.0)", report.version);
+  }
+  if (report.summary.cycles_reported != report.cycles.size()) {
+    return fmt::format("invalid report summary: cycles_reported={} but cycles array has {} entries",
+                       report.summary.cycles_reported, report.cycles.size());
+  }
+  for (size_t k = 1; k <= report.cycles.size(); ++k) {
+    const JsonCycle& cycle = report.cycles[k - 1];
+    if (cycle.index != k) return fmt::format("invalid cycle index: expected {} but found {}", k, cycle.index);
+    if (cycle.size != cycle.files.size()) {
+      return fmt::format("invalid cycle size for cycle {}: size={} but files array has {} entries", cycle.index,
+                         cycle.size, cycle.files.size());
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::filesystem::path> project_root(const std::optional<std::string>& root,
+                                                  ConfigFinder find_config) {
+  if (root) return std::filesystem::path(*root);
+  std::error_code ec;
+  std::filesystem::path cwd = std::filesystem::current_path(ec);
+  if (ec) return std::nullopt;
+  auto config = find_config(cwd);
+  if (!config) return std::nullopt;
+  return config->parent_path();
+}
+
+void write_page(const std::string& path, std::string_view text) {
+  std::string error;
+  if (!write_text_file(path, text, &error)) fail(fmt::format("failed to write {}: {}", display_text(path), error));
+}
+
+}  // namespace
+
+void run(const std::string& input, const std::string& output, const std::optional<std::string>& root,
+         ConfigFinder find_config) {
+  std::string text, error;
+  if (!read_text_file(input, &text, &error)) fail(fmt::format("failed to read {}: {}", display_text(input), error));
+  std::optional<JsonReport> report = read_json_report(text, &error);
+  if (!report) fail(fmt::format("failed to parse JSON report: {}", error));
+  text = std::string();  // the records hold all that is needed
+  if (auto message = invalid(*report)) fail(*message);
+
+  std::optional<std::filesystem::path> sources = project_root(root, find_config);
+  ReportStats stats = ReportStats::from_report(*report);
+  std::string page_stem = stem(output);
+  std::string link = report_link(output);
+  std::filesystem::path directory = trace_directory(output);
+  // One date for every page of the run.
+  std::string date = local_date_text();
+
+  write_page(output, generate_html(*report, stats, sources, page_stem, date));
+  tell(fmt::format("report written to {}\n", display_text(output)));
+
+  IndexToSize sizes = index_to_size(*report);
+  std::vector<std::string> names = trace_page_names(page_stem, report->traced);
+  for (size_t i = 0; i < report->traced.size(); ++i) {
+    std::string path = (directory / names[i]).string();
+    write_page(path, trace_page(report->traced[i], date, link, sizes));
+    tell(fmt::format("trace report written to {}\n", display_text(path)));
+  }
+}
+
+}  // namespace gyx::report

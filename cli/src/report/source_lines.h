@@ -1,0 +1,43 @@
+// The import statements that the main page quotes from the project's source
+// files, read through a cache that lives for one page.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace gyx::report {
+
+// The lines of `text`: each ends at a line feed, a carriage return right
+// before it is dropped, and a final line feed starts no empty last line.
+std::vector<std::string> split_source_lines(std::string_view text);
+
+// The snippet quoted for line `line` (1-based) of `lines`: the line trimmed
+// of White_Space at both ends; when it holds '(' and no ')', continued with
+// the following lines, each trimmed, up to and including the first that
+// holds ')' or to the end, joined with one blank. Nothing when `line` is 0
+// or beyond the last line. A blank line gives an empty snippet.
+std::optional<std::string> code_snippet(const std::vector<std::string>& lines, uint32_t line);
+
+// Source files of one project root, each read at most once: a file that
+// cannot be read as UTF-8 is remembered as absent and not tried again.
+class SourceLines {
+ public:
+  // Without a root no file is ever read.
+  explicit SourceLines(std::optional<std::filesystem::path> root) : root_(std::move(root)) {}
+
+  // The snippet of line `line` of the file `root`/`file`, or nothing (no
+  // root, unreadable or non-UTF-8 file, line 0 or past the end).
+  std::optional<std::string> snippet(std::string_view file, uint32_t line);
+
+ private:
+  std::optional<std::filesystem::path> root_;
+  // Joined path -> the file's lines, or nothing when it could not be read.
+  std::unordered_map<std::string, std::optional<std::vector<std::string>>> cache_;
+};
+
+}  // namespace gyx::report
