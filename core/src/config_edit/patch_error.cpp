@@ -1,0 +1,9 @@
+#include "config_edit/patch_error.h"
+
+namespace gyx {
+
+std::string PatchError::to_string() const {
+  return (kind == Kind::Io ? "config file I/O error: " : "config parse error: ") + message;
+}
+
+}  // namespace gyx
