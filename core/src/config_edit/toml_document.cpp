@@ -754,7 +754,8 @@ bool TomlDocument::push_table(const TomlKeyPath& path, std::string_view key,
     });
     if (!all_tables) return false;
     // Each element becomes a section; the comments between the elements go
-    // above the section that follows them.
+    // above the section that follows them, those after the last element
+    // below its section.
     std::string converted;
     size_t comment = 0;
     auto comments_before = [&](size_t pos) {
@@ -765,10 +766,12 @@ bool TomlDocument::push_table(const TomlKeyPath& path, std::string_view key,
       }
     };
     for (size_t i = 0; i < elements.size(); ++i) {
+      if (i > 0) converted.push_back('\n');
       comments_before(elements[i]->begin);
-      converted += header + (i == 0 ? line_tail(*item) : "") + "\n" + member_lines(*elements[i]) + "\n";
+      converted += header + (i == 0 ? line_tail(*item) : "") + "\n" + member_lines(*elements[i]);
     }
     comments_before(text_.size());
+    if (!converted.empty()) converted.push_back('\n');
     remove_line(*item);
     insert_section(region_end(path), converted + entry);
     return true;
