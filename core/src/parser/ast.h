@@ -5,9 +5,9 @@
 // character (for a parenthesised expression, the first character inside
 // the parentheses, as CPython reports it). Texts (identifiers, decoded
 // string values) are views into the source text or into the arena. A node
-// kind holds every child that the grammar gives it, except the literal parts
-// of f-strings (checked by the parser, then dropped: nothing reads them) and
-// the operators of comparisons.
+// kind holds every child that the grammar gives it, except operators (of
+// unary, binary, boolean and comparison expressions), expression contexts
+// and type comments, which nothing here reads.
 #pragma once
 
 #include <cstdint>
@@ -77,8 +77,10 @@ struct BinOp : Expr {
 };
 
 // BoolOp (values), Compare (left = values[0], comparators the rest),
-// List, Tuple, Set (elements), JoinedStr and TemplateStr (FormattedValue
-// parts).
+// List, Tuple, Set (elements), JoinedStr and TemplateStr (parts: Constant
+// strings for the literal text, joined across adjacent literals, and
+// FormattedValue nodes for the replacement fields; the text of a field
+// written with '=' belongs to the literal before it).
 struct SequenceExpr : Expr {
   ExprList elts;
 };

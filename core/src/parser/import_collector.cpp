@@ -97,9 +97,14 @@ void ImportCollector::push_children(const Expr* e) {
     case ExprKind::List:
     case ExprKind::Tuple:
     case ExprKind::Set:
+      for (const Expr* x : static_cast<const SequenceExpr*>(e)->elts) push(x);
+      break;
     case ExprKind::JoinedStr:
     case ExprKind::TemplateStr:
-      for (const Expr* x : static_cast<const SequenceExpr*>(e)->elts) push(x);
+      // The literal parts of an f-string are never import candidates.
+      for (const Expr* x : static_cast<const SequenceExpr*>(e)->elts) {
+        if (x->kind == ExprKind::FormattedValue) push(x);
+      }
       break;
     case ExprKind::NamedExpr:
       push(static_cast<const NamedExpr*>(e)->target);

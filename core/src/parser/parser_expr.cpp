@@ -538,100 +538,130 @@ Expr* Parser::yield_expression() {
   return make<UnaryExpr>(UnaryExpr{{ExprKind::Yield, 0, start}, value});
 }
 
+namespace {
+
+// The text between the prefix-and-quotes of a String token.
+std::string_view literal_body(std::string_view text, const Token& t) {
+  size_t q = 0;
+  while (text[t.start + q] != '\'' && text[t.start + q] != '"') ++q;
+  size_t ql = (t.flags & kStrTriple) ? 3 : 1;
+  return text.substr(t.start + q + ql, t.end - t.start - q - 2 * ql);
+}
+
+}  // namespace
+
 // Adjacent string literals: one Constant (str or bytes, value decoded and
 // joined), or a JoinedStr / TemplateStr when an f-string or t-string is
-// among them.
+// among them, whose parts are the joined literal text between replacement
+// fields (Constants) and the fields (FormattedValues).
 Expr* Parser::strings() {
   uint32_t start = offset();
-  size_t first = i_;
+  if (at(Tok::String) && peek_kind() != Tok::String && peek_kind() != Tok::FStringStart) {
+    // The common case: one literal without escapes is its own value.
+    bool bytes = (tok().flags & kStrBytes) != 0;
+    std::string_view body = literal_body(text_, tok());
+    if (literal_is_verbatim(body, bytes)) {
+      ++i_;
+      return make<Constant>(Constant{{ExprKind::Constant, 0, start}, bytes ? ConstKind::Bytes : ConstKind::Str,
+                                     bytes ? std::string_view{} : body});
+    }
+  }
   bool any_bytes = false, any_text = false, any_f = false, any_t = false;
-  size_t pieces = 0;
+  std::string pending;
+  uint32_t pending_at = start;
   size_t mark = exprs_.size();
   while (at(Tok::String) || at(Tok::FStringStart)) {
     const Token& t = tok();
     if (t.kind == Tok::String) {
-      if (t.flags & kStrBytes) any_bytes = true;
-      else any_text = true;
-      ++pieces;
+      bool bytes = (t.flags & kStrBytes) != 0;
+      (bytes ? any_bytes : any_text) = true;
+      if (pending.empty()) pending_at = t.start;
+      std::string_view body = literal_body(text_, t);
+      const char* err = nullptr;
+      size_t err_at = 0;
+      if (!decode_literal(body, (t.flags & kStrRaw) != 0, bytes, bytes ? nullptr : &pending, &err, &err_at)) {
+        fail_at(std::string("(unicode error) ") + err,
+                static_cast<uint32_t>(static_cast<size_t>(body.data() - text_.data()) + err_at));
+      }
       ++i_;
     } else {
-      if (t.flags & kStrTemplate) any_t = true;
-      else any_f = true;
-      fstring(exprs_);
+      ((t.flags & kStrTemplate) ? any_t : any_f) = true;
+      ++i_;
+      fstring_parts(&pending, &pending_at, false);
     }
   }
   if (any_bytes && (any_text || any_f || any_t)) fail_at("cannot mix bytes and nonbytes literals", start);
   if (any_t && (any_text || any_f)) fail_at("cannot mix t-string literals with string or bytes literals", start);
-  // Check (and, for a plain constant, decode) every plain literal.
-  bool plain = !any_f && !any_t;
-  if (plain && pieces == 1) {
-    const Token& t = toks_[first];
-    size_t q = 0;
-    while (text_[t.start + q] != '\'' && text_[t.start + q] != '"') ++q;
-    size_t ql = (t.flags & kStrTriple) ? 3 : 1;
-    std::string_view body = text_.substr(t.start + q + ql, t.end - t.start - q - 2 * ql);
-    if (literal_is_verbatim(body, any_bytes)) {
-      exprs_.resize(mark);
-      return make<Constant>(Constant{{ExprKind::Constant, 0, start}, any_bytes ? ConstKind::Bytes : ConstKind::Str,
-                                     any_bytes ? std::string_view{} : body});
-    }
-  }
-  buffer_.clear();
-  for (size_t k = first; k < i_; ++k) {
-    const Token& t = toks_[k];
-    if (t.kind != Tok::String) continue;
-    size_t q = 0;
-    while (text_[t.start + q] != '\'' && text_[t.start + q] != '"') ++q;
-    size_t ql = (t.flags & kStrTriple) ? 3 : 1;
-    std::string_view body = text_.substr(t.start + q + ql, t.end - t.start - q - 2 * ql);
-    const char* err = nullptr;
-    size_t err_at = 0;
-    if (!decode_literal(body, (t.flags & kStrRaw) != 0, (t.flags & kStrBytes) != 0, plain && !any_bytes ? &buffer_ : nullptr,
-                        &err, &err_at)) {
-      fail_at(std::string("(unicode error) ") + err, static_cast<uint32_t>(t.start + q + ql + err_at));
-    }
-  }
-  if (plain) {
-    exprs_.resize(mark);
+  if (!any_f && !any_t) {
     if (any_bytes) return make<Constant>(Constant{{ExprKind::Constant, 0, start}, ConstKind::Bytes, {}});
-    return make<Constant>(Constant{{ExprKind::Constant, 0, start}, ConstKind::Str, arena_->copy_text(buffer_)});
+    return make<Constant>(Constant{{ExprKind::Constant, 0, start}, ConstKind::Str, arena_->copy_text(pending)});
   }
+  flush_literal(&pending, pending_at);
   return make<SequenceExpr>(
       SequenceExpr{{any_t ? ExprKind::TemplateStr : ExprKind::JoinedStr, 0, start}, take(exprs_, mark)});
 }
 
-void Parser::check_literal_part(const Token& t, bool raw) {
+void Parser::flush_literal(std::string* pending, uint32_t at) {
+  if (pending->empty()) return;
+  exprs_.push_back(make<Constant>(Constant{{ExprKind::Constant, 0, at}, ConstKind::Str, arena_->copy_text(*pending)}));
+  pending->clear();
+}
+
+// Appends the value of an f-string's literal text: "{{" and "}}" stand for
+// one brace, then escapes are resolved as in any literal.
+void Parser::append_fstring_text(const Token& t, std::string* pending) {
+  std::string_view text = text_of(t);
+  std::string collapsed;
+  if (text.find("{{") != std::string_view::npos || text.find("}}") != std::string_view::npos) {
+    for (size_t k = 0; k < text.size(); ++k) {
+      collapsed.push_back(text[k]);
+      if ((text[k] == '{' || text[k] == '}') && k + 1 < text.size() && text[k + 1] == text[k]) ++k;
+    }
+    text = collapsed;
+  }
   const char* err = nullptr;
   size_t err_at = 0;
-  if (!decode_literal(text_of(t), raw, false, nullptr, &err, &err_at)) {
-    fail_at(std::string("(unicode error) ") + err, static_cast<uint32_t>(t.start + err_at));
+  if (!decode_literal(text, (t.flags & kStrRaw) != 0, false, pending, &err, &err_at)) {
+    fail_at(std::string("(unicode error) ") + err, t.start + static_cast<uint32_t>(std::min(err_at, text.size())));
   }
 }
 
-// One f-string or t-string: its replacement fields are appended to `parts`
-// as FormattedValue nodes; its literal text is checked, not kept.
-void Parser::fstring(std::vector<Expr*>& parts) {
-  ++i_;  // FStringStart
+// The parts of one f-string after its FStringStart, through its FStringEnd,
+// or of a format spec, up to (not through) its closing '}'. Literal text
+// gathers in `*pending` (which may hold text of earlier adjacent literals),
+// and is flushed as a Constant before each replacement field.
+void Parser::fstring_parts(std::string* pending, uint32_t* pending_at, bool in_spec) {
   for (;;) {
-    switch (kind()) {
-      case Tok::FStringMiddle:
-        check_literal_part(tok(), (tok().flags & kStrRaw) != 0);
-        ++i_;
-        break;
-      case Tok::LBrace:
-        parts.push_back(fstring_field());
-        break;
-      case Tok::FStringEnd:
-        ++i_;
-        return;
-      default:
-        fail("f-string: expecting '}'");
+    if (at(Tok::FStringMiddle)) {
+      if (pending->empty()) *pending_at = offset();
+      append_fstring_text(tok(), pending);
+      ++i_;
+    } else if (at(Tok::LBrace)) {
+      uint32_t field_at = offset();
+      std::string_view debug_text;
+      Expr* field = fstring_field(&debug_text);
+      if (!debug_text.empty()) {
+        if (pending->empty()) *pending_at = field_at;
+        pending->append(debug_text.data(), debug_text.size());
+      }
+      flush_literal(pending, *pending_at);
+      exprs_.push_back(field);
+    } else if (in_spec) {
+      return;
+    } else if (accept(Tok::FStringEnd)) {
+      return;
+    } else {
+      fail("f-string: expecting '}'");
     }
   }
 }
 
-Expr* Parser::fstring_field() {
-  uint32_t start = offset();
+// One replacement field, at its '{'. With '=' after the expression,
+// `*debug_text` receives the expression's text through the '=' (and its
+// blanks), which Python puts before the value.
+Expr* Parser::fstring_field(std::string_view* debug_text) {
+  const Token& open = tok();
+  uint32_t start = open.start;
   ++i_;  // {
   Nest nest(this);
   Tok k = kind();
@@ -639,7 +669,8 @@ Expr* Parser::fstring_field() {
     fail("f-string: valid expression required before '}'");
   }
   Expr* value = at(Tok::KwYield) ? yield_expression() : star_expressions();
-  accept(Tok::Equal);
+  bool debug = accept(Tok::Equal);
+  if (debug) *debug_text = text_.substr(open.end, offset() - open.end);
   char conversion = 0;
   if (at(Tok::Exclamation)) {
     uint32_t bang_end = tok().end;
@@ -655,19 +686,14 @@ Expr* Parser::fstring_field() {
     uint32_t spec_at = tok().end;
     ++i_;
     size_t mark = exprs_.size();
-    for (;;) {
-      if (at(Tok::FStringMiddle)) {
-        check_literal_part(tok(), (tok().flags & kStrRaw) != 0);
-        ++i_;
-      } else if (at(Tok::LBrace)) {
-        exprs_.push_back(fstring_field());
-      } else {
-        break;
-      }
-    }
+    std::string pending;
+    uint32_t pending_at = spec_at;
+    fstring_parts(&pending, &pending_at, true);
+    flush_literal(&pending, pending_at);
     spec = make_sequence(ExprKind::JoinedStr, spec_at, mark);
   }
   if (!accept(Tok::RBrace)) fail("f-string: expecting '}'");
+  if (debug && conversion == 0 && spec == nullptr) conversion = 'r';
   return make<FormattedValue>(FormattedValue{{ExprKind::FormattedValue, 0, start}, value, spec, conversion});
 }
 

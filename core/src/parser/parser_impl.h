@@ -130,9 +130,10 @@ class Parser {
   Expr* lambda();
   Expr* yield_expression();
   Expr* strings();
-  void fstring(std::vector<Expr*>& parts);
-  Expr* fstring_field();
-  void check_literal_part(const Token& t, bool raw);
+  void fstring_parts(std::string* pending, uint32_t* pending_at, bool in_spec);
+  Expr* fstring_field(std::string_view* debug_text);
+  void append_fstring_text(const Token& t, std::string* pending);
+  void flush_literal(std::string* pending, uint32_t at);
   Expr* slices();
   Expr* slice_item();
   void call_arguments(ExprList* args, std::span<Keyword>* keywords, bool allow_genexp);
@@ -173,7 +174,6 @@ class Parser {
   std::vector<TypeParam> type_params_;
   std::vector<Pattern*> patterns_;
   std::vector<std::string_view> names_;
-  std::string buffer_;  // decoded string values under construction
 
   // Sizes of every scratch stack, to undo a failed speculative parse.
   struct Marks {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -346,19 +347,48 @@ TEST(Parser, TellsBytesAndFStringsFromStrings) {
   ASSERT_EQ(e->kind, ExprKind::Constant);
   EXPECT_EQ(static_cast<const Constant*>(e)->ckind, ConstKind::Bytes);
 
-  Parsed f;
-  parse("'a.b' f'x{y!r:{w}}z{v}' 'c'", &f);
-  e = only_expr(f);
-  ASSERT_NE(e, nullptr);
-  ASSERT_EQ(e->kind, ExprKind::JoinedStr);
-  auto* joined = static_cast<const SequenceExpr*>(e);
-  ASSERT_EQ(joined->elts.size(), 2u);  // the replacement fields
-  auto* first = static_cast<const FormattedValue*>(joined->elts[0]);
-  EXPECT_EQ(first->kind, ExprKind::FormattedValue);
-  EXPECT_EQ(first->conversion, 'r');
-  EXPECT_EQ(first->value->kind, ExprKind::Name);
-  ASSERT_NE(first->format_spec, nullptr);
-  EXPECT_EQ(static_cast<const SequenceExpr*>(first->format_spec)->elts.size(), 1u);
+  struct {
+    const char* source;
+    const char* parts;  // C'text' for a literal part, F(conversion, spec parts) for a field
+  } cases[] = {
+      {"'a.b' f'x{y!r:>{w}}z{v}' 'c'", "C'a.bx' F(r,C'>' F(-)) C'z' F(-) C'c'"},
+      {"f'{{a}}\\N{BULLET}{b}'", "C'{a}\xE2\x80\xA2' F(-)"},
+      {"f'\\N{BULLET}'", "C'\xE2\x80\xA2'"},
+      {"f''", ""},
+      {"f'{x = }' f'{y=:3}' f'{z=!s}'", "C'x = ' F(r) C'y=' F(-,C'3') C'z=' F(s)"},
+      {"rf'\\{x}'", "C'\\' F(-)"},
+  };
+  std::function<void(const Expr*, std::string*)> render = [&](const Expr* node, std::string* out) {
+    if (node->kind == ExprKind::Constant) {
+      out->append("C'").append(static_cast<const Constant*>(node)->value).append("'");
+    } else if (node->kind == ExprKind::FormattedValue) {
+      auto* fv = static_cast<const FormattedValue*>(node);
+      out->append("F(");
+      out->push_back(fv->conversion ? fv->conversion : '-');
+      if (fv->format_spec) {
+        out->push_back(',');
+        render(fv->format_spec, out);
+      }
+      out->push_back(')');
+    } else {
+      bool first = true;
+      for (const Expr* part : static_cast<const SequenceExpr*>(node)->elts) {
+        if (!first) out->push_back(' ');
+        first = false;
+        render(part, out);
+      }
+    }
+  };
+  for (const auto& c : cases) {
+    Parsed f;
+    parse(c.source, &f);
+    const Expr* joined = only_expr(f);
+    ASSERT_NE(joined, nullptr) << c.source;
+    ASSERT_EQ(joined->kind, ExprKind::JoinedStr) << c.source;
+    std::string parts;
+    render(joined, &parts);
+    EXPECT_EQ(parts, c.parts) << c.source;
+  }
 }
 
 TEST(Parser, NodesCarryTheOffsetOfTheirFirstCharacter) {
