@@ -23,7 +23,7 @@ bool parse_module(std::string_view text, Arena* arena, std::vector<Token>* token
 Parser::Marks Parser::marks() const {
   return Marks{i_, exprs_.size(), stmts_.size(), keywords_.size(), params_.size(), aliases_.size(),
                comps_.size(), with_items_.size(), cases_.size(), handlers_.size(),
-               type_params_.size(), patterns_.size(), names_.size(), depth_};
+               type_params_.size(), patterns_.size(), names_.size(), if_chain_.size(), depth_};
 }
 
 void Parser::restore(const Marks& m) {
@@ -40,6 +40,7 @@ void Parser::restore(const Marks& m) {
   type_params_.resize(m.type_params);
   patterns_.resize(m.patterns);
   names_.resize(m.names);
+  if_chain_.resize(m.if_chain);
   depth_ = m.depth;
 }
 
@@ -487,33 +488,31 @@ Stmt* Parser::class_def(ExprList decorators, uint32_t start) {
 Stmt* Parser::if_statement() {
   // An elif chain is collected first and linked afterwards, so that a long
   // chain needs no recursion.
-  struct Link {
-    uint32_t start;
-    Expr* test;
-    StmtList body;
-  };
-  std::vector<Link> chain;
+  size_t mark = if_chain_.size();
   do {
     uint32_t start = offset();
     ++i_;  // if / elif
     Expr* test = named_expression();
     expect(Tok::Colon, "expected ':'");
-    StmtList body = block(chain.empty() ? "'if' statement" : "'elif' statement");
-    chain.push_back(Link{start, test, body});
+    StmtList body = block(if_chain_.size() == mark ? "'if' statement" : "'elif' statement");
+    if_chain_.push_back(CondStmt{{StmtKind::If, start}, test, body, {}});
   } while (at(Tok::KwElif));
   StmtList orelse;
   if (accept(Tok::KwElse)) {
     expect(Tok::Colon, "expected ':'");
     orelse = block("'else' statement");
   }
-  for (size_t k = chain.size(); k-- > 0;) {
-    CondStmt* s = make<CondStmt>(CondStmt{{StmtKind::If, chain[k].start}, chain[k].test, chain[k].body, orelse});
-    if (k == 0) return s;
+  CondStmt* s = nullptr;
+  for (size_t k = if_chain_.size(); k-- > mark;) {
+    s = make<CondStmt>(if_chain_[k]);
+    s->orelse = orelse;
+    if (k == mark) break;
     Stmt** one = static_cast<Stmt**>(arena_->allocate(sizeof(Stmt*), alignof(Stmt*)));
     *one = s;
     orelse = StmtList(one, 1);
   }
-  return nullptr;  // not reached
+  if_chain_.resize(mark);
+  return s;
 }
 
 Stmt* Parser::while_statement() {

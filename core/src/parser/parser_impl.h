@@ -174,11 +174,12 @@ class Parser {
   std::vector<TypeParam> type_params_;
   std::vector<Pattern*> patterns_;
   std::vector<std::string_view> names_;
+  std::vector<CondStmt> if_chain_;  // an if statement's if/elif links
 
   // Sizes of every scratch stack, to undo a failed speculative parse.
   struct Marks {
     size_t i, exprs, stmts, keywords, params, aliases, comps, with_items, cases, handlers,
-        type_params, patterns, names;
+        type_params, patterns, names, if_chain;
     int depth;
   };
   Marks marks() const;
