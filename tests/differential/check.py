@@ -8,7 +8,7 @@ two must agree. Both sides run in parallel over chunks of the file list.
 
 Usage:
   check.py --dump PATH/gyx_extract_dump [--jobs N] [--report FILE]
-           [--hand-checked FILE] [--strict] [--name LABEL]
+           [--hand-checked FILE] [--newer-python PYTHON] [--strict] [--name LABEL]
            (DIR | --files LISTFILE)
 
 Outcome per file:
@@ -16,7 +16,9 @@ Outcome per file:
   disagree   anything else, except:
   newer      Python rejects, gyx accepts: may be syntax newer than the
              installed Python; to be checked by hand (files already checked
-             are listed in --hand-checked and counted as agreeing);
+             are listed in --hand-checked and counted as agreeing). With
+             --newer-python, a newer interpreter's ast settles the files it
+             accepts: they agree or disagree by its results;
   limit      Python gave up on nesting depth or memory, gyx accepted;
   skipped    not valid UTF-8 or declares another encoding (not comparable).
 Exit status 1 when a file disagrees (with --strict also for unchecked
@@ -142,6 +144,17 @@ def compare(path, g, r):
     return ("disagree", detail) if detail else ("agree", [])
 
 
+def run_newer_reference(python, files):
+    """reference.py's results under another Python, for `files`."""
+    if not files:
+        return {}
+    out = subprocess.run([python, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                               "reference.py")],
+                         input="".join(p + "\n" for p in files), capture_output=True,
+                         text=True, check=True).stdout
+    return {obj["file"]: obj for obj in map(json.loads, out.splitlines())}
+
+
 def load_hand_checked(path):
     if not path:
         return []
@@ -164,6 +177,7 @@ def main():
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
     ap.add_argument("--report", help="write the full list of differences here")
     ap.add_argument("--hand-checked", help="files checked by hand (newer syntax)")
+    ap.add_argument("--newer-python", help="a newer Python for the files the reference rejects")
     ap.add_argument("--strict", action="store_true")
     ap.add_argument("--name", default="")
     ap.add_argument("--files", help="file with one path per line")
@@ -183,8 +197,16 @@ def main():
     hand_checked = load_hand_checked(args.hand_checked)
     counts = {k: 0 for k in ("agree", "disagree", "newer", "limit", "skipped")}
     sections = {k: [] for k in counts}
+    outcomes = {path: compare(path, gyx[path], ref[path]) for path in files}
+    if args.newer_python:
+        newer = run_newer_reference(args.newer_python, sorted(
+            p for p, (outcome, _) in outcomes.items() if outcome == "newer"))
+        for path, obj in newer.items():
+            if obj["status"] == "ok":
+                outcome, detail = compare(path, gyx[path], obj)
+                outcomes[path] = (outcome, [d + " (newer Python)" for d in detail[:1]] + detail[1:])
     for path in files:
-        outcome, detail = compare(path, gyx[path], ref[path])
+        outcome, detail = outcomes[path]
         if outcome == "newer" and is_listed(path, hand_checked):
             outcome = "agree"
             detail = []

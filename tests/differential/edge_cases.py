@@ -132,7 +132,7 @@ COMPARED = {
     'identifier_other_id': '℘ = 1\n℮ = 2\nx· = 3\n',
     'keywords_soft': 'match = 1\ncase = 2\ntype = 3\n_ = 4\nmatch(x)\nprint(match, case, type)\n',
     'lambda_dict': 'f = lambda a="a.b.c", *, b="d.e.f": "g.h.i"\nd = {"k.1": "v.1", **m, "k.2": "v.2"}\ns = x["s.u.b":"s.l.c":"s.t.p"]\nw = (y := "w.a.l")\nc = "a.b" < "c.d" < "e.f"\ni = "t.r.u" if "c.o.n" else "f.a.l"\n',
-    'match': 'match "s.u.b":\n    case {"k.1": "v.1", "k.2": [1, "v.2"]} if "g.r.d":\n        import m1\n    case C("p.1", k="p.2") | D.E:\n        import m2\n    case ["a.b.c", *rest]:\n        pass\n    case -1 | 1+2j | None:\n        pass\n    case x if import_module("m.a.t"):\n        pass\n',
+    'match': 'match "s.u.b":\n    case {"k.a": "v.a", "k.b": [1, "v.b"], **rest} if "g.r.d":\n        import m1\n    case C("p.a", k="p.b") | D.E:\n        import m2\n    case ["a.b.c", *rest]:\n        pass\n    case -1 | 1+2j | None:\n        pass\n    case x if import_module("m.a.t"):\n        pass\n',
     'mixed_indent': 'if x:\n        import a\n\tif y: pass\n',
     'nested_defs': 'def f():\n    def g():\n        import deep\n        return __import__("in.ner")\n    class C:\n        from . import x\n    return g\nasync def h():\n    async with a as b:\n        import e\n    async for i in j:\n        import k\n    await import_module("a.w.t")\n',
     'nfkc': 'import ﬁle\nfrom ｐｋｇ import ｎａｍｅ as ａｌｉａｓ\nimport ℌ.ℓ\n',

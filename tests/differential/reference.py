@@ -97,7 +97,9 @@ def _defaults(args):
 
 
 def _pattern_exprs(pattern, out):
-    """The expressions inside a match pattern, in the order they are written."""
+    """The expressions inside a match pattern, field by field in the order
+    of Python's abstract grammar: a mapping's keys all come before its
+    value patterns, as a Dict's keys come before its values."""
     t = type(pattern)
     if t is ast.MatchValue:
         out.append(pattern.value)
@@ -105,8 +107,8 @@ def _pattern_exprs(pattern, out):
         for p in pattern.patterns:
             _pattern_exprs(p, out)
     elif t is ast.MatchMapping:
-        for key, p in zip(pattern.keys, pattern.patterns):
-            out.append(key)
+        out.extend(pattern.keys)
+        for p in pattern.patterns:
             _pattern_exprs(p, out)
     elif t is ast.MatchClass:
         out.append(pattern.cls)

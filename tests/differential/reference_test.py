@@ -120,7 +120,7 @@ class StringImportTest(unittest.TestCase):
                "    case {'a.b.c': 'd.e.f', 'g.h.i': C(k='j.k.l')} if 'm.n.o':\n"
                "        'p.q.r'\n")
         self.assertEqual([s for _, s in strings(src, "L0A2")],
-                         ["a.b.c", "d.e.f", "g.h.i", "j.k.l", "m.n.o"])
+                         ["a.b.c", "g.h.i", "d.e.f", "j.k.l", "m.n.o"])
         self.assertEqual(strings(src, "L1A2")[-1], (3, "p.q.r"))
 
 
