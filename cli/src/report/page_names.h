@@ -16,7 +16,7 @@ namespace gyx::report {
 // last '.', or the whole name when it has no '.' or only a leading one
 // ("a.b.html" -> "a.b", ".html" -> ".html", "cycles" -> "cycles"). "report"
 // when the last component is not a plain name (empty, a root, "." or "..")
-// or the stem is not valid UTF-8. Trailing '/' are ignored.
+// or the stem is not valid UTF-8. Trailing '/' and "/." are ignored.
 std::string stem(std::string_view output);
 
 // The output path's last component when it is a plain name and valid UTF-8,
