@@ -598,7 +598,7 @@ void Tokenizer::scan_fstring_text() {
       if (brackets_.size() >= kMaxBracketDepth) fail("too many nested parentheses", p);
       size_t fields = 0;
       for (auto it = fmodes_.rbegin(); it != fmodes_.rend() && it->mode != Mode::Literal; ++it) ++fields;
-      if (fields >= 2) fail("f-string: expressions nested too deeply", p);
+      if (fields >= 3) fail("f-string: expressions nested too deeply", p);
       emit(Tok::LBrace, p, p + 1);
       brackets_.push_back(Bracket{'{', p});
       FMode field{Mode::Expr, m.quote, m.triple, m.raw, static_cast<uint32_t>(brackets_.size()), m.start};

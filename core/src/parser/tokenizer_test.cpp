@@ -104,7 +104,7 @@ TEST(Tokenizer, RejectsWhatCPythonsTokenizerRejects) {
       {"f'{x", "unterminated f-string literal", 0},
       {"if a:\n\tb\n        c\n", "inconsistent use of tabs and spaces in indentation", 17},
       {"f'a}'", "f-string: single '}' is not allowed", 3},
-      {"f'{x:{y:{z}}}'", "f-string: expressions nested too deeply", 8},
+      {"f'{x:{y:{z:{w}}}}'", "f-string: expressions nested too deeply", 11},
       {"x = 1 \\ y", "unexpected character after line continuation character", 6},
       {"x = \\", "unexpected EOF while parsing", 4},
       {"1__0", "invalid decimal literal", 1},
