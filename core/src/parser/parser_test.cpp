@@ -84,6 +84,8 @@ const char* const kValid[] = {
     "x = f'{'\\n'.join(a)}'",  // PEP 701: backslash in the expression
     "x = f'''{\n  a  # a comment\n  + b\n}'''",
     "x = f'{x:{y}}' f'{{literal}}' f'\\N{BULLET}{x}'",
+    "x = f'{value:{width:{0}}.{precision:1}}'",  // three levels of fields
+    "x = f'{x!r }' f'{*x}' f'{x:{y=}}'",
     "x = f'{ {1: 2}[1] }' f'{(lambda: 1)()}' f'{yield}'",
     "x = t'{x}' t'a' t'{y!r:>3}'",  // 3.14
     "type X = int",
