@@ -7,6 +7,7 @@
 #include "main/cli.h"
 #include "main/console.h"
 #include "main/cycle_stage.h"
+#include "main/dumps.h"
 #include "main/find_config.h"
 #include "main/human_report.h"
 #include "main/json_output.h"
@@ -47,11 +48,7 @@ int main(int argc, char** argv) {
   console::flush_out();
   if (cli.check_max_cycles) run_check_max_cycles(cycles.final_cycles.size(), *config.cycles.max_cycles);
   if (cli.check_cyclic_files) run_check_cyclic_files(config.cycles.cyclic_files, cycles.cyclic_file_set);
-  if (cli.dump_cyclic_files || cli.dump_ignores) {
-    console::stop(cli.dump_cyclic_files ? "error: --dump-cyclic-files is not available yet\n"
-                                        : "error: --dump-ignores is not available yet\n",
-                  1);
-  }
+  if (cli.dump_cyclic_files || cli.dump_ignores) run_dump_stage(cli, run, cycles);
 
   TraceOutcome traces;
   bool impacted = false;
