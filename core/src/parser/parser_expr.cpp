@@ -560,7 +560,7 @@ Expr* Parser::strings() {
     // The common case: one literal without escapes is its own value.
     bool bytes = (tok().flags & kStrBytes) != 0;
     std::string_view body = literal_body(text_, tok());
-    if (literal_is_verbatim(body, bytes)) {
+    if (!(tok().flags & kStrNeedsDecoding) && (!bytes || literal_is_verbatim(body, true))) {
       ++i_;
       return make<Constant>(Constant{{ExprKind::Constant, 0, start}, bytes ? ConstKind::Bytes : ConstKind::Str,
                                      bytes ? std::string_view{} : body});

@@ -39,6 +39,7 @@ enum : uint8_t {
   kStrTriple = 4,
   kStrTemplate = 8,  // a t-string (FStringStart only)
   kStrUnicode = 16,  // the u prefix
+  kStrNeedsDecoding = 32,  // a String holding a backslash or '\r'
 };
 // Flag of a Name token: it holds non-ASCII characters (needs normalising).
 enum : uint8_t { kNameNonAscii = 1 };

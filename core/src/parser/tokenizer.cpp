@@ -554,11 +554,13 @@ void Tokenizer::scan_string(uint32_t start, int flags) {
       }
       ++p;
     } else if (c == '\\') {
+      tflags |= kStrNeedsDecoding;
       if (eof(p + 1)) ++p;
       else p += 1 + (newline_length(p + 1) ? newline_length(p + 1) : 1);
     } else if ((c == '\n' || c == '\r') && !triple) {
       unterminated();
     } else {
+      if (c == '\r') tflags |= kStrNeedsDecoding;
       ++p;
     }
   }
