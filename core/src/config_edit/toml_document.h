@@ -1,5 +1,7 @@
 // A format-keeping TOML document: the text of a TOML file together with the
-// tree of its tables, arrays and values, editable in place.
+// tree of its tables, arrays and values, editable in place. Reading the text
+// into the tree is in toml_document_parser.cpp, the edits in
+// toml_document.cpp.
 //
 // The document keeps the exact text it was parsed from. An edit splices new
 // text into it (replacing a value, appending a key-value line or a table
@@ -82,6 +84,9 @@ class TomlArray {
 // characters as \b \t \n \f \r or \uXXXX, everything else unchanged. Bytes
 // that are not valid UTF-8 become U+FFFD, so the result is always valid TOML.
 std::string toml_string(std::string_view text);
+
+// Whether `c` may appear in a bare key: ASCII letters, digits, '-', '_'.
+bool is_bare_key_char(char c);
 
 // A key component as written in a key or header: bare when it is made of
 // ASCII letters, digits, '-' and '_' only, else a basic string.
