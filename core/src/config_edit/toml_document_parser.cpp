@@ -150,6 +150,33 @@ class TomlDocument::Parser {
     doc_.nodes_[table].children.emplace_back(key, node);
   }
 
+  // Steps from the table `from` through all but the last of `keys` and
+  // returns the table reached. Missing tables are made as `kind`; those made
+  // by dotted keys remember the `section` that holds them. Headers step into
+  // the last entry of an array of tables (`into_arrays`). Returns npos when
+  // a key holds a value.
+  size_t walk(size_t from, const TomlKeyPath& keys, TomlNode::Kind kind, size_t section, bool into_arrays) {
+    size_t current = from;
+    TomlKeyPath path = doc_.nodes_[from].path;
+    for (size_t i = 0; i + 1 < keys.size(); ++i) {
+      path.push_back(keys[i]);
+      size_t next = child(current, keys[i]);
+      if (next == TomlNode::npos) {
+        next = new_node(kind, path);
+        doc_.nodes_[next].dotted_section = section;
+        add_child(current, keys[i], next);
+      } else if (into_arrays && doc_.nodes_[next].kind == TomlNode::Kind::ArrayOfTables &&
+                 !doc_.nodes_[next].items.empty()) {
+        next = doc_.nodes_[next].items.back();
+      } else if (doc_.nodes_[next].kind != kind) {
+        fail("a key crosses a value");
+        return TomlNode::npos;
+      }
+      current = next;
+    }
+    return current;
+  }
+
   bool header(size_t line_begin, size_t* section, size_t* table) {
     bool array = starts("[[");
     p_ += array ? 2 : 1;
@@ -162,22 +189,8 @@ class TomlDocument::Parser {
     if (!end_line()) return false;
 
     size_t section_index = doc_.sections_.size();
-    size_t current = 0;
-    TomlKeyPath walked;
-    for (size_t i = 0; i + 1 < path.size(); ++i) {
-      walked.push_back(path[i]);
-      size_t next = child(current, path[i]);
-      if (next == TomlNode::npos) {
-        next = new_node(TomlNode::Kind::Table, walked);
-        add_child(current, path[i], next);
-      } else if (doc_.nodes_[next].kind == TomlNode::Kind::ArrayOfTables) {
-        if (doc_.nodes_[next].items.empty()) return fail("empty array of tables");
-        next = doc_.nodes_[next].items.back();
-      } else if (doc_.nodes_[next].kind != TomlNode::Kind::Table) {
-        return fail("a table header crosses a value");
-      }
-      current = next;
-    }
+    size_t current = walk(0, path, TomlNode::Kind::Table, TomlNode::npos, true);
+    if (current == TomlNode::npos) return false;
     size_t existing = child(current, path.back());
     size_t filled;
     if (array) {
@@ -213,22 +226,11 @@ class TomlDocument::Parser {
     if (!at('=')) return fail("expected '=' after a key");
     ++p_;
     skip_blanks();
-    TomlKeyPath path = doc_.nodes_[table].path;
-    size_t current = table;
-    for (size_t i = 0; i + 1 < keys.size(); ++i) {
-      path.push_back(keys[i]);
-      size_t next = child(current, keys[i]);
-      if (next == TomlNode::npos) {
-        next = new_node(TomlNode::Kind::Table, path);
-        doc_.nodes_[next].dotted_section = section;
-        add_child(current, keys[i], next);
-      } else if (doc_.nodes_[next].kind != TomlNode::Kind::Table) {
-        return fail("a dotted key crosses a value");
-      }
-      current = next;
-    }
+    size_t current = walk(table, keys, TomlNode::Kind::Table, section, false);
+    if (current == TomlNode::npos) return false;
     if (child(current, keys.back()) != TomlNode::npos) return fail("a key is defined twice");
-    path.push_back(keys.back());
+    TomlKeyPath path = doc_.nodes_[table].path;
+    path.insert(path.end(), keys.begin(), keys.end());
     size_t node = value(path, 0);
     if (node == TomlNode::npos) return false;
     size_t value_end = p_;
@@ -333,21 +335,10 @@ class TomlDocument::Parser {
       }
       ++p_;
       skip_blanks();
-      size_t current = node;
+      size_t current = walk(node, keys, TomlNode::Kind::InlineTable, TomlNode::npos, false);
+      if (current == TomlNode::npos) return current;
       TomlKeyPath member_path = path;
-      for (size_t i = 0; i + 1 < keys.size(); ++i) {
-        member_path.push_back(keys[i]);
-        size_t next = child(current, keys[i]);
-        if (next == TomlNode::npos) {
-          next = new_node(TomlNode::Kind::InlineTable, member_path);
-          add_child(current, keys[i], next);
-        } else if (doc_.nodes_[next].kind != TomlNode::Kind::InlineTable) {
-          fail("a dotted key crosses a value");
-          return TomlNode::npos;
-        }
-        current = next;
-      }
-      member_path.push_back(keys.back());
+      member_path.insert(member_path.end(), keys.begin(), keys.end());
       size_t value_begin = p_;
       size_t member = value(member_path, depth + 1);
       if (member == TomlNode::npos) return member;
