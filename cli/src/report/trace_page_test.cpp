@@ -149,7 +149,9 @@ TEST(TracePage, Bodies) {
     Body body = body_of(c.trace);
     EXPECT_EQ(body.head, c.head);
     EXPECT_EQ(body.has_script, c.data != "-");
-    if (body.has_script) EXPECT_EQ(body.data, c.data);
+    if (body.has_script) {
+      EXPECT_EQ(body.data, c.data);
+    }
   }
 }
 
