@@ -9,7 +9,10 @@
 //   - every record is well formed and its line lies within the text;
 //   - the default list is the module-level part of the local-imports list,
 //     and string imports only add records: without them the statement
-//     records are the same, in the same order.
+//     records are the same, in the same order;
+//   - line ends and a byte-order mark change nothing: the text with every
+//     '\n' written as "\r\n" (when it has no '\r' of its own), and the text
+//     behind a byte-order mark, give the same decision and the same records.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -104,6 +107,28 @@ bool is_subsequence(const std::vector<gyx::RawImport>& part,
   return i == part.size();
 }
 
+// The text written with "\r\n" line ends, and behind a byte-order mark,
+// must read as `all` (local imports, every string constant) says.
+void check_same_meaning(std::string_view text, const Outcome& all) {
+  using M = gyx::StringImportsMode;
+  if (text.find('\r') == std::string_view::npos) {
+    std::string crlf;
+    crlf.reserve(text.size() * 2);
+    for (char c : text) {
+      if (c == '\n') crlf += '\r';
+      crlf += c;
+    }
+    const Outcome o = run(crlf, true, true, M::All, 0);
+    if (o.ok != all.ok) fail("\"\\r\\n\" line ends change accept/reject:", o.error + " / " + all.error);
+    if (o.ok && o.imports != all.imports) fail("\"\\r\\n\" line ends change the records");
+  }
+  if (!text.starts_with("\xEF\xBB\xBF")) {
+    const Outcome o = run("\xEF\xBB\xBF" + std::string(text), true, true, M::All, 0);
+    if (o.ok != all.ok) fail("a byte-order mark changes accept/reject:", o.error + " / " + all.error);
+    if (o.ok && o.imports != all.imports) fail("a byte-order mark changes the records");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -127,6 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (o->ok != defaults.ok) fail("accept/reject depends on the settings");
     if (!o->ok && o->error != defaults.error) fail("error text depends on the settings");
   }
+  check_same_meaning(text, all);
   if (!defaults.ok) {
     check_error(defaults.error, size);
     return 0;
