@@ -127,6 +127,8 @@ COMPARED = {
     'empty': '',
     'escapes': 'a = "\\x61.b.c"\nb = "a\\56b\\56c"\nc = "\\N{LATIN SMALL LETTER A}.b.c"\nd = "a.b.\\u0063"\ne = r"a.b.c\\\\"\nf = "a.b" "." "c"\ng = ("a."\n     "b.c")\nh = u"x.y.z"\n',
     'formfeed': '\x0cimport a\n\x0c\nif x:\n    \x0cimport b\n',
+    'fstring_spec_2': 'x = f"{x:{\'a.b.c\'}}"\n',
+    'bad_fstring_spec_4': 'x = f"{x:{y:{z:{w}}}}"\n',
     'fstring_nested_quotes_ok': 'x = f"{\'a\'}" f\'{"b"}\' f"""{\'\'\'c\'\'\'}"""\n',
     'fstrings': 'a = f"a.b.c{x}"\nb = f"{\'a.b.c\'}"\nc = f"{x:{\'d.e.f\'}}"\nd = f"""\n{\n\'g.h.i\'\n}"""\ne = f"{x!r:>10}" f"{y=}"\nf = "p.q.r" f"{z}"\ng = rf"{\'s.t.u\'}\\d"\n',
     'identifier_other_id': '℘ = 1\n℮ = 2\nx· = 3\n',
@@ -195,6 +197,9 @@ NEWER = {
         'd = f"{\n    "m.u.l"  # comment\n}"\ne = f"{\'\\n\'.join(["b.s.l"])}"\n',
         {"L0A2": ["1 string a.b.c", "2 string n.e.s", "3 string s.p.c", "5 string m.u.l",
                   "7 string b.s.l"]}),
+    "fstring_spec_3": (
+        'x = f"{x:{y:{\'a.b.c\'}}}"\n',
+        {"L0A2": ["1 string a.b.c"]}),
     "template_strings": (
         'a = t"{"t.s.t"}"\nb = t"lit.e.ral"\nc = import_module(t"x.y.z")\n',
         {"L1A0": ["1 string t.s.t"], "L1SC": []}),
