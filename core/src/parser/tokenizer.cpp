@@ -207,9 +207,12 @@ void Tokenizer::run() {
       line_start_ = false;
       if (brackets_.empty() && !at_line_start_indent()) continue;
     }
-    // Blanks between tokens.
-    unsigned char c = at(pos_);
-    while (c == ' ' || c == '\t' || c == '\f') c = at(++pos_);
+    // Blanks between tokens (a local position: stores to the member would
+    // force reloads of the text bounds).
+    uint32_t p = pos_;
+    unsigned char c = at(p);
+    while (c == ' ' || c == '\t' || c == '\f') c = at(++p);
+    pos_ = p;
     if (eof(pos_)) {
       finish();
       return;
@@ -267,9 +270,15 @@ bool Tokenizer::at_line_start_indent() {
   for (;;) {
     unsigned char c = at(pos_);
     if (c == ' ') {
-      ++col;
-      ++alt;
-    } else if (c == '\t') {
+      // Runs of spaces are the common case.
+      uint32_t p = pos_ + 1;
+      while (p < n_ && s_[p] == ' ') ++p;
+      col += p - pos_;
+      alt += p - pos_;
+      pos_ = p;
+      continue;
+    }
+    if (c == '\t') {
       col = (col / 8 + 1) * 8;
       ++alt;
     } else if (c == '\f') {
@@ -809,6 +818,8 @@ void Tokenizer::scan_operator() {
 
 bool tokenize(std::string_view text, std::vector<Token>* tokens, SyntaxError* error) {
   tokens->clear();
+  // Python averages well over four bytes per token; one allocation suffices.
+  tokens->reserve(text.size() / 4 + 16);
   if (text.size() >= 0xFFFFFFF0u) {
     *error = SyntaxError{"source text too large", 0};
     return false;
