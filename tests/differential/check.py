@@ -222,7 +222,9 @@ def main():
     titles = {"disagree": "Disagreements", "newer": "Python rejects, gyx accepts "
               "(newer syntax? check by hand)", "limit": "Python's nesting or memory "
               "limit, gyx accepts", "skipped": "Skipped"}
-    report = [summary, ""]
+    report = [summary, f"reference: Python {sys.version.split()[0]}'s ast"
+              + (f", newer syntax settled by {args.newer_python}" if args.newer_python else ""),
+              ""]
     for key, title in titles.items():
         if not sections[key]:
             continue
@@ -235,7 +237,7 @@ def main():
         with open(args.report, "w", encoding="utf-8") as f:
             f.write("\n".join(report) + "\n")
     else:
-        print("\n".join(report[2:]))
+        print("\n".join(report[3:]))
     for path, detail in sections["disagree"][:10]:
         print(f"  disagrees: {path}: {detail[0]}", file=sys.stderr)
 
