@@ -534,7 +534,9 @@ void Tokenizer::scan_string(uint32_t start, int flags) {
   uint8_t tflags = static_cast<uint8_t>((flags & ~0x80) | (triple ? kStrTriple : 0));
   p += triple ? 3 : 1;
   if (flags & (0x80 | kStrTemplate)) {
-    if (brackets_.size() >= kMaxBracketDepth) fail("too many nested f-strings", start);
+    size_t nested = 0;
+    for (const FMode& m : fmodes_) nested += m.mode == Mode::Literal;
+    if (nested + 1 >= kMaxFStringDepth) fail("too many nested f-strings", start);
     emit(Tok::FStringStart, start, p, tflags);
     fmodes_.push_back(FMode{Mode::Literal, q, triple, (flags & kStrRaw) != 0, 0, start});
     pos_ = p;

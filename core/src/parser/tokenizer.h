@@ -11,6 +11,8 @@ namespace gyx::py {
 
 // Deepest nesting of brackets (f-string replacement fields count as one).
 inline constexpr size_t kMaxBracketDepth = 200;
+// F-strings nested in each other's replacement fields: fewer than this.
+inline constexpr size_t kMaxFStringDepth = 150;
 // Deepest indentation.
 inline constexpr size_t kMaxIndentDepth = 100;
 

@@ -142,12 +142,20 @@ TEST(Tokenizer, RejectsNullBytesAnywhere) {
   }
 }
 
-TEST(Tokenizer, LimitsBracketAndIndentDepth) {
+TEST(Tokenizer, LimitsBracketFStringAndIndentDepth) {
   std::vector<Token> tokens;
   SyntaxError error;
   EXPECT_TRUE(tokenize(std::string(200, '(') + std::string(200, ')'), &tokens, &error));
   EXPECT_FALSE(tokenize(std::string(201, '(') + std::string(201, ')'), &tokens, &error));
   EXPECT_EQ(error.message, "too many nested parentheses");
+  auto nested_fstrings = [](int n) {
+    std::string s = "1";
+    for (int i = 0; i < n; ++i) s = "f'{" + s + "}'";
+    return s;
+  };
+  EXPECT_TRUE(tokenize(nested_fstrings(149), &tokens, &error)) << error.message;
+  EXPECT_FALSE(tokenize(nested_fstrings(150), &tokens, &error));
+  EXPECT_EQ(error.message, "too many nested f-strings");
   std::string deep;
   for (size_t i = 0; i < 99; ++i) deep += std::string(i, ' ') + "if x:\n";
   EXPECT_TRUE(tokenize(deep + std::string(99, ' ') + "pass\n", &tokens, &error)) << error.message;
