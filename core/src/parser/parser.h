@@ -12,8 +12,11 @@
 namespace gyx::py {
 
 // Deepest nesting of expressions, patterns and blocks the parser follows
-// before it reports a syntax error instead of risking the stack.
-inline constexpr int kMaxNestingDepth = 1000;
+// before it reports a syntax error instead of risking the stack: about what
+// CPython's own parser takes (brackets stop at 200 anyway). The deepest input
+// needs well under 1 MB of stack in a release build, about 2 MB with
+// AddressSanitizer: safe on worker threads with the usual 4 MB or more.
+inline constexpr int kMaxNestingDepth = 3000;
 
 // Parses `text` (UTF-8, a whole file) as a Python module with the grammar of
 // Python 3.13 (plus 3.14's unparenthesised except lists and t-strings):

@@ -256,26 +256,26 @@ TEST(Parser, RejectsInvalidPython) {
 
 TEST(Parser, DeepNestingIsASyntaxErrorNotACrash) {
   const std::string deep[] = {
-      "x = " + std::string(1500, '-') + "1",
-      "x = " + std::string(3000, '~') + "1",
+      "x = " + std::string(4000, '-') + "1",
+      "x = " + std::string(5000, '~') + "1",
       [] {
         std::string s = "x = ";
-        for (int i = 0; i < 1500; ++i) s += "not ";
+        for (int i = 0; i < 4000; ++i) s += "not ";
         return s + "1";
       }(),
       [] {
         std::string s = "x = ";
-        for (int i = 0; i < 1500; ++i) s += "lambda: ";
+        for (int i = 0; i < 4000; ++i) s += "lambda: ";
         return s + "1";
       }(),
       [] {
         std::string s = "x = 1";
-        for (int i = 0; i < 1500; ++i) s += " ** 1";
+        for (int i = 0; i < 4000; ++i) s += " ** 1";
         return s;
       }(),
       [] {
         std::string s = "x = ";
-        for (int i = 0; i < 1500; ++i) s += "a if b else ";
+        for (int i = 0; i < 4000; ++i) s += "a if b else ";
         return s + "c";
       }(),
       "x = " + std::string(1000, '(') + "1" + std::string(1000, ')'),
@@ -286,10 +286,13 @@ TEST(Parser, DeepNestingIsASyntaxErrorNotACrash) {
     parse(source, &p);
     EXPECT_FALSE(p.ok) << source.substr(0, 20);
   }
-  // Moderate nesting is fine.
-  Parsed p;
-  parse("x = " + std::string(190, '(') + std::string(300, '-') + "1" + std::string(190, ')'), &p);
-  EXPECT_TRUE(p.ok) << p.error.message;
+  // Nesting as deep as CPython's own parser takes is fine.
+  for (const std::string& source : {"x = " + std::string(200, '(') + std::string(2500, '-') + "1" + std::string(200, ')'),
+                                    "x = " + std::string(2000, '~') + "1"}) {
+    Parsed p;
+    parse(source, &p);
+    EXPECT_TRUE(p.ok) << p.error.message;
+  }
 }
 
 TEST(Parser, LongFlatInputsNeedNoDeepRecursion) {
