@@ -9,8 +9,8 @@
 namespace gyx::py {
 namespace {
 
-// Character classes of ASCII bytes: 1 identifier start, 2 identifier
-// character (start or digit).
+// Character classes of bytes, as bits: 1 identifier start, 2 identifier
+// character (start or digit), 4 a byte that ends plain string content.
 constexpr struct CharTable {
   unsigned char cls[256];
   constexpr CharTable() : cls() {
@@ -22,9 +22,7 @@ constexpr struct CharTable {
   }
 } kChars;
 
-// Bytes that end a run of plain string content.
 inline bool is_string_special(unsigned char c) { return kChars.cls[c] & 4; }
-
 inline bool is_ascii_ident_start(unsigned char c) { return kChars.cls[c] & 1; }
 inline bool is_ascii_ident_char(unsigned char c) { return kChars.cls[c] & 2; }
 inline bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
