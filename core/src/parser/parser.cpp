@@ -641,9 +641,14 @@ bool Parser::looks_like_match_statement() const {
   if (!at_soft_keyword("match")) return false;
   Tok next = peek_kind();
   if (!starts_expression(next) && next != Tok::Star) return false;
+  // The scan stops at a ';' too, so that a line of many short statements
+  // is not scanned once per statement.
   size_t j = i_ + 1;
-  while (j < toks_.size() && toks_[j].kind != Tok::Newline && toks_[j].kind != Tok::EndMarker) ++j;
-  return j < toks_.size() && toks_[j - 1].kind == Tok::Colon;
+  while (j < toks_.size() && toks_[j].kind != Tok::Newline && toks_[j].kind != Tok::Semi &&
+         toks_[j].kind != Tok::EndMarker) {
+    ++j;
+  }
+  return j < toks_.size() && toks_[j].kind == Tok::Newline && toks_[j - 1].kind == Tok::Colon;
 }
 
 // "match" subject ':' NEWLINE — the part of a match statement that tells it

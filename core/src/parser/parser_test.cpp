@@ -300,9 +300,11 @@ TEST(Parser, LongFlatInputsNeedNoDeepRecursion) {
   for (int i = 0; i < 200000; ++i) chain += " + 1";
   std::string elifs = "if a: pass\n";
   for (int i = 0; i < 50000; ++i) elifs += "elif a: pass\n";
+  std::string matches;
+  for (int i = 0; i < 100000; ++i) matches += "match(x); ";
   std::string calls = "x = f";
   for (int i = 0; i < 100000; ++i) calls += "(1).a[2]";
-  for (const std::string* source : {&chain, &elifs, &calls}) {
+  for (const std::string* source : {&chain, &elifs, &calls, &matches}) {
     Parsed p;
     parse(*source, &p);
     EXPECT_TRUE(p.ok) << p.error.message;
