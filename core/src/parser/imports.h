@@ -13,8 +13,9 @@ namespace gyx {
 // Parses `text` (valid UTF-8, a whole file) as a Python module and collects
 // its imports by the rules of `config`. On success fills `*imports` in
 // traversal order and returns true; on a syntax error sets `*error` to
-// "{description} at byte offset {offset}" and returns false (no partial list).
-// Pure and thread-safe.
+// "{description} at byte offset {offset}" and returns false (no partial list);
+// bytes that are not UTF-8 are reported the same way ("invalid UTF-8 in
+// source"). Pure and thread-safe (each thread reuses its own scratch memory).
 bool extract_imports(std::string_view text, const ParseConfig& config,
                      std::vector<RawImport>* imports, std::string* error);
 
