@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "discovery/utf8.h"
+#include "util/utf8.h"
 #include "util/unicode.h"
 
 namespace gyx {

@@ -5,7 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "discovery/utf8.h"
+#include "util/utf8.h"
 
 namespace gyx {
 namespace {

@@ -17,11 +17,11 @@
 #include "config_edit/cycles_edit.h"
 #include "config_edit/patch_error.h"
 #include "config_edit/toml_document.h"
-#include "discovery/utf8.h"
+#include "util/utf8.h"
 #include "main/console.h"
 #include "main/json_output.h"
 #include "output/json_string.h"
-#include "report/text_file.h"
+#include "util/text_file.h"
 
 namespace gyx {
 namespace {
@@ -82,7 +82,7 @@ std::string rewrite_in_place(int fd, const std::string& content) {
 std::variant<bool, PatchError> edit_config_file(const std::string& path,
                                                 const std::function<bool(TomlDocument&)>& edit) {
   std::string text, error;
-  if (!report::read_text_file(path, &text, &error)) return PatchError{PatchError::Kind::Io, error};
+  if (!read_text_file(path, &text, &error)) return PatchError{PatchError::Kind::Io, error};
   std::optional<TomlDocument> doc = TomlDocument::parse(std::move(text), &error);
   if (!doc) return PatchError{PatchError::Kind::Parse, error};
   const std::string before = doc->render();

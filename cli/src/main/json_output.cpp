@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "discovery/utf8.h"
+#include "util/utf8.h"
 #include "output/cycle_order.h"
 
 namespace gyx {

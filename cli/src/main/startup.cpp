@@ -1,23 +1,17 @@
 #include "main/startup.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <set>
 
 #include "config/dump.h"
 #include "config/error.h"
-#include "discovery/utf8.h"
+#include "util/utf8.h"
 #include "main/console.h"
 #include "main/find_config.h"
+#include "util/text_file.h"
 
 namespace gyx {
 namespace {
-
-std::string errno_text(int error) { return std::strerror(error); }
 
 // The working directory, or the process ends.
 std::string current_directory() {
@@ -25,34 +19,6 @@ std::string current_directory() {
   std::filesystem::path cwd = std::filesystem::current_path(ec);
   if (ec) console::stop("error: failed to determine current directory: " + ec.message() + "\n", 1);
   return cwd.string();
-}
-
-// Reads the whole file as UTF-8 text; on failure returns false with the
-// system's error text in `*error`.
-bool read_utf8_file(const std::string& path, std::string* text, std::string* error) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    *error = errno_text(errno);
-    return false;
-  }
-  char buf[65536];
-  for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      *error = errno_text(errno);
-      close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    text->append(buf, static_cast<size_t>(n));
-  }
-  close(fd);
-  if (!is_valid_utf8(*text)) {
-    *error = "stream did not contain valid UTF-8";
-    return false;
-  }
-  return true;
 }
 
 // The option combinations that make no sense, checked before anything is
@@ -113,7 +79,7 @@ Startup start_up(const Cli& cli) {
   if (run.config_path) {
     if (run.verbose_text) console::out("found config: " + display_text(*run.config_path) + "\n");
     std::string text, error;
-    if (!read_utf8_file(*run.config_path, &text, &error)) {
+    if (!read_text_file(*run.config_path, &text, &error)) {
       console::stop("error: failed to read config file: " + error + "\n", 1);
     }
     ConfigError config_error;

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "discovery/utf8.h"
+#include "util/utf8.h"
 
 namespace gyx {
 

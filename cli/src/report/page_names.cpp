@@ -4,7 +4,7 @@
 
 #include <unordered_set>
 
-#include "discovery/utf8.h"
+#include "util/utf8.h"
 #include "util/unicode.h"
 
 namespace gyx::report {

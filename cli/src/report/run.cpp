@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "discovery/utf8.h"
+#include "util/utf8.h"
 #include "output/json_reader.h"
 #include "report/local_date.h"
 #include "report/main_page.h"
 #include "report/page_names.h"
 #include "report/report_stats.h"
-#include "report/text_file.h"
+#include "util/text_file.h"
 #include "report/trace_page.h"
 
 namespace gyx::report {

@@ -1,6 +1,6 @@
 #include "report/source_lines.h"
 
-#include "report/text_file.h"
+#include "util/text_file.h"
 #include "util/unicode.h"
 
 namespace gyx::report {

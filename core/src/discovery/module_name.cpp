@@ -1,6 +1,6 @@
 #include "discovery/module_name.h"
 
-#include "discovery/utf8.h"
+#include "util/utf8.h"
 
 namespace gyx {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "discovery/system_error.h"
-#include "discovery/utf8.h"
+#include "util/utf8.h"
 
 namespace gyx {
 namespace {

@@ -11,7 +11,7 @@
 #include <tbb/parallel_for.h>
 
 #include "discovery/system_error.h"
-#include "discovery/utf8.h"
+#include "util/utf8.h"
 #include "discovery/walk.h"
 #include "parser/imports.h"
 

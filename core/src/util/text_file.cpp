@@ -1,4 +1,4 @@
-#include "report/text_file.h"
+#include "util/text_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "discovery/utf8.h"
+#include "util/utf8.h"
 
-namespace gyx::report {
+namespace gyx {
 namespace {
 
 // Fails with the text of `errno` after closing `fd` (when open).
@@ -55,4 +55,4 @@ bool write_text_file(const std::string& path, std::string_view text, std::string
   return true;
 }
 
-}  // namespace gyx::report
+}  // namespace gyx

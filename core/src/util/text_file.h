@@ -1,11 +1,11 @@
-// Whole-file reads and writes of the report subcommand. Failures come back
+// Whole-file reads and writes of text files. Failures come back
 // as the system's error text; nothing is printed.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace gyx::report {
+namespace gyx {
 
 // Reads the whole file at `path` into `*text` as UTF-8. Returns false with
 // `*error` set to the system's error text, or to "stream did not contain
@@ -17,4 +17,4 @@ bool read_text_file(const std::string& path, std::string* text, std::string* err
 // set to the system's error text; the file may then be partly written.
 bool write_text_file(const std::string& path, std::string_view text, std::string* error);
 
-}  // namespace gyx::report
+}  // namespace gyx
