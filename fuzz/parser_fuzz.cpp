@@ -1,5 +1,6 @@
 // Fuzz target for the Python tokenizer, parser and import extraction.
 //
+// Bytes that are not UTF-8 must be rejected with a well-formed error text.
 // Every well-formed UTF-8 input is extracted under four settings; besides
 // the sanitizers' findings, an input fails when the results break what must
 // hold whatever the text:
@@ -13,6 +14,7 @@
 //   - line ends and a byte-order mark change nothing: the text with every
 //     '\n' written as "\r\n" (when it has no '\r' of its own), and the text
 //     behind a byte-order mark, give the same decision and the same records.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -23,7 +25,7 @@
 
 #include "config/config.h"
 #include "parser/imports.h"
-#include "util/unicode.h"
+#include "util/utf8.h"
 
 namespace {
 
@@ -133,16 +135,16 @@ void check_same_meaning(std::string_view text, const Outcome& all) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  // Source text reaches the extractor only as well-formed UTF-8.
-  uint32_t last_line = 1;
-  for (size_t pos = 0; pos < text.size();) {
-    if (text[pos] == '\n') ++last_line;
-    if (gyx::unicode::next_code_point(text, &pos) == gyx::unicode::kInvalidCodePoint) {
-      return -1;
-    }
-  }
-
   using M = gyx::StringImportsMode;
+  if (!gyx::is_valid_utf8(text)) {
+    // Bytes that are not UTF-8 are turned down like a syntax error.
+    const Outcome o = run(text, true, true, M::All, 0);
+    if (o.ok) fail("text that is not UTF-8 was accepted");
+    check_error(o.error, size);
+    return 0;
+  }
+  const uint32_t last_line = 1 + static_cast<uint32_t>(std::count(text.begin(), text.end(), '\n'));
+
   const Outcome defaults = run(text, false, false, M::CallSites, 2);
   const Outcome local = run(text, true, false, M::CallSites, 2);
   const Outcome calls = run(text, true, true, M::CallSites, 2);

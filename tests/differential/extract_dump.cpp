@@ -10,9 +10,7 @@
 // with the record shape and combination names of reference.py. A file whose
 // combinations do not all succeed or all fail alike gets status
 // "inconsistent": the parse must not depend on the settings.
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,7 +19,7 @@
 
 #include "config/config.h"
 #include "parser/imports.h"
-#include "util/unicode.h"
+#include "util/text_file.h"
 
 namespace {
 
@@ -55,14 +53,6 @@ std::vector<Combo> all_combos() {
   return combos;
 }
 
-// Well-formed UTF-8: gyx reads nothing else as source text.
-bool valid_utf8(std::string_view text) {
-  for (size_t pos = 0; pos < text.size();) {
-    if (gyx::unicode::next_code_point(text, &pos) == gyx::unicode::kInvalidCodePoint) return false;
-  }
-  return true;
-}
-
 const char* kind_text(gyx::ImportKind kind) {
   switch (kind) {
     case gyx::ImportKind::Import: return "import";
@@ -86,16 +76,11 @@ json record_json(const gyx::RawImport& r) {
 
 json dump_file(const std::string& path, const std::vector<Combo>& combos) {
   json out = {{"file", path}};
-  std::ifstream in(path, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) {
+  // Read as gyx reads source files: a file that is not UTF-8 is a read error.
+  std::string text, read_error;
+  if (!gyx::read_text_file(path, &text, &read_error)) {
     out["status"] = "skip";
-    out["reason"] = "could not read";
-    return out;
-  }
-  if (!valid_utf8(text)) {
-    out["status"] = "skip";
-    out["reason"] = "not valid UTF-8";
+    out["reason"] = read_error;
     return out;
   }
   json results = json::object();
