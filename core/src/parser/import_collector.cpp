@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "parser/unicode.h"
+#include "util/unicode.h"
 
 namespace gyx {
 
@@ -28,21 +28,27 @@ uint32_t ImportCollector::line_of(uint32_t offset) const {
 }
 
 bool is_dotted_name(std::string_view text) {
-  const char* p = text.data();
-  const char* end = p + text.size();
   bool part_start = true;
-  while (p < end) {
+  for (size_t pos = 0; pos < text.size();) {
     char32_t cp;
-    int len = decode_utf8(p, end, &cp);
-    if (len == 0) return false;
-    p += len;
+    unsigned char byte = static_cast<unsigned char>(text[pos]);
+    bool letter, digit;
+    if (byte < 0x80) {
+      cp = byte;
+      ++pos;
+      letter = (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z') || cp == '_';
+      digit = cp >= '0' && cp <= '9';
+    } else {
+      cp = unicode::next_code_point(text, &pos);
+      letter = unicode::is_alphabetic(cp);
+      digit = unicode::is_numeric(cp);
+    }
     if (cp == '.') {
       if (part_start) return false;
       part_start = true;
       continue;
     }
-    bool letter = cp == '_' || is_alphabetic(cp);
-    if (!letter && (part_start || !is_numeric_digit(cp))) return false;
+    if (!letter && (part_start || !digit)) return false;
     part_start = false;
   }
   return !part_start;

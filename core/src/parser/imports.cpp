@@ -5,7 +5,7 @@
 #include "parser/arena.h"
 #include "parser/import_collector.h"
 #include "parser/parser.h"
-#include "parser/unicode.h"
+#include "util/utf8.h"
 
 namespace gyx {
 
@@ -19,8 +19,8 @@ bool extract_imports(std::string_view text, const ParseConfig& config, std::vect
   } reset_arena;
 
   imports->clear();
-  size_t bad = py::invalid_utf8_offset(text);
-  if (bad != std::string_view::npos) {
+  size_t bad = utf8_valid_prefix(text);
+  if (bad != text.size()) {
     *error = fmt::format("{} at byte offset {}", "invalid UTF-8 in source", bad);
     return false;
   }

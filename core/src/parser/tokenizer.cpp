@@ -5,6 +5,7 @@
 #include <string>
 
 #include "parser/unicode.h"
+#include "util/unicode.h"
 
 namespace gyx::py {
 namespace {
@@ -359,9 +360,10 @@ void Tokenizer::scan_name() {
     if (c < 0x80) {
       break;
     } else {
-      char32_t cp;
-      int len = decode_utf8(s_ + pos_, s_ + n_, &cp);
-      if (len == 0) fail("invalid UTF-8 in source", pos_);
+      size_t next = pos_;
+      char32_t cp = unicode::next_code_point(std::string_view(s_, n_), &next);
+      if (cp == unicode::kInvalidCodePoint) fail("invalid UTF-8 in source", pos_);
+      int len = static_cast<int>(next - pos_);
       if (!(first ? is_xid_start(cp) : is_xid_continue(cp))) {
         if (first) {
           char buf[96];
