@@ -251,7 +251,7 @@ Stmt* Parser::simple_statement() {
       } else {
         exprs_.push_back(targets);
       }
-      for (size_t k = mark; k < exprs_.size(); ++k) check_delete(exprs_[k]);
+      for (size_t k = mark; k < exprs_.size(); ++k) check_targets(exprs_[k], true);
       return make<Delete>(Delete{{StmtKind::Delete, start}, take(exprs_, mark)});
     }
     case Tok::KwAssert: {
@@ -332,18 +332,7 @@ Stmt* Parser::expression_statement() {
   Tok k = kind();
   if (k == Tok::Colon) {
     ++i_;
-    switch (first->kind) {
-      case ExprKind::Name:
-      case ExprKind::Attribute:
-      case ExprKind::Subscript:
-        break;
-      case ExprKind::Tuple:
-        fail_at("only single target (not tuple) can be annotated", first->offset);
-      case ExprKind::List:
-        fail_at("only single target (not list) can be annotated", first->offset);
-      default:
-        fail_at("illegal target for annotation", first->offset);
-    }
+    check_annotated_target(first);
     Expr* annotation = expression();
     Expr* value = nullptr;
     if (accept(Tok::Equal)) value = at(Tok::KwYield) ? yield_expression() : star_expressions();
@@ -356,14 +345,14 @@ Stmt* Parser::expression_statement() {
       if (value->kind == ExprKind::Yield || value->kind == ExprKind::YieldFrom) {
         fail_at("assignment to yield expression not possible", value->offset);
       }
-      check_store(value);
+      check_targets(value, false);
       exprs_.push_back(value);
       value = at(Tok::KwYield) ? yield_expression() : star_expressions();
     }
     return make<Assign>(Assign{{StmtKind::Assign, start}, take(exprs_, mark), value});
   }
   if (k >= Tok::PlusEqual && k <= Tok::RightShiftEqual) {
-    check_single_target(first, true);
+    check_augmented_target(first);
     ++i_;
     Expr* value = at(Tok::KwYield) ? yield_expression() : star_expressions();
     return make<AugAssign>(AugAssign{{StmtKind::AugAssign, start}, first, value});
@@ -532,7 +521,7 @@ Stmt* Parser::while_statement() {
 Stmt* Parser::for_statement(uint32_t start, bool is_async) {
   ++i_;  // for
   Expr* target = target_list(false);
-  check_store(target);
+  check_targets(target, false);
   expect(Tok::KwIn, "expected 'in'");
   Expr* iter = star_expressions();
   expect(Tok::Colon, "expected ':'");
@@ -545,6 +534,16 @@ Stmt* Parser::for_statement(uint32_t start, bool is_async) {
   return make<For>(For{{is_async ? StmtKind::AsyncFor : StmtKind::For, start}, target, iter, body, orelse});
 }
 
+// expression ['as' target], pushed onto with_items_.
+void Parser::with_item() {
+  WithItem item{expression(), nullptr};
+  if (accept(Tok::KwAs)) {
+    item.optional_vars = target_list(true);
+    check_targets(item.optional_vars, false);
+  }
+  with_items_.push_back(item);
+}
+
 // with ( item, item, ) :   — tried first; false (nothing consumed) when the
 // parentheses turn out to belong to the first item's expression.
 bool Parser::parenthesized_with_items() {
@@ -552,12 +551,7 @@ bool Parser::parenthesized_with_items() {
   try {
     ++i_;  // (
     for (;;) {
-      WithItem item{expression(), nullptr};
-      if (accept(Tok::KwAs)) {
-        item.optional_vars = target_list(true);
-        check_store(item.optional_vars);
-      }
-      with_items_.push_back(item);
+      with_item();
       if (!accept(Tok::Comma)) break;
       if (at(Tok::RPar)) break;
     }
@@ -573,12 +567,7 @@ Stmt* Parser::with_statement(uint32_t start, bool is_async) {
   size_t mark = with_items_.size();
   if (!(at(Tok::LPar) && parenthesized_with_items())) {
     do {
-      WithItem item{expression(), nullptr};
-      if (accept(Tok::KwAs)) {
-        item.optional_vars = target_list(true);
-        check_store(item.optional_vars);
-      }
-      with_items_.push_back(item);
+      with_item();
     } while (accept(Tok::Comma));
   }
   std::span<WithItem> items = take(with_items_, mark);
@@ -725,6 +714,12 @@ Expr* Parser::target_list(bool single) {
 
 namespace {
 
+// A name, attribute or subscription: what may stand alone before '=', ':'
+// or an augmented assignment.
+bool is_single_target(const Expr* e) {
+  return e->kind == ExprKind::Name || e->kind == ExprKind::Attribute || e->kind == ExprKind::Subscript;
+}
+
 const char* describe(const Expr* e) {
   switch (e->kind) {
     case ExprKind::Call: return "function call";
@@ -758,54 +753,33 @@ const char* describe(const Expr* e) {
 
 }  // namespace
 
-void Parser::check_store(Expr* e) {
+void Parser::check_targets(Expr* e, bool del) {
+  if (is_single_target(e)) return;
   switch (e->kind) {
-    case ExprKind::Name:
-    case ExprKind::Attribute:
-    case ExprKind::Subscript:
-      return;
     case ExprKind::Starred:
-      check_store(static_cast<UnaryExpr*>(e)->value);
+      if (del) fail_at("cannot delete starred", e->offset);
+      check_targets(static_cast<UnaryExpr*>(e)->value, del);
       return;
     case ExprKind::Tuple:
     case ExprKind::List:
-      for (Expr* elt : static_cast<SequenceExpr*>(e)->elts) check_store(elt);
+      for (Expr* elt : static_cast<SequenceExpr*>(e)->elts) check_targets(elt, del);
       return;
     default:
-      fail_at(std::string("cannot assign to ") + describe(e), e->offset);
+      fail_at(std::string(del ? "cannot delete " : "cannot assign to ") + describe(e), e->offset);
   }
 }
 
-void Parser::check_delete(Expr* e) {
-  switch (e->kind) {
-    case ExprKind::Name:
-    case ExprKind::Attribute:
-    case ExprKind::Subscript:
-      return;
-    case ExprKind::Starred:
-      fail_at("cannot delete starred", e->offset);
-    case ExprKind::Tuple:
-    case ExprKind::List:
-      for (Expr* elt : static_cast<SequenceExpr*>(e)->elts) check_delete(elt);
-      return;
-    default:
-      fail_at(std::string("cannot delete ") + describe(e), e->offset);
-  }
+void Parser::check_augmented_target(Expr* e) {
+  if (is_single_target(e)) return;
+  const char* what = e->kind == ExprKind::Tuple ? "tuple" : e->kind == ExprKind::List ? "list" : describe(e);
+  fail_at(std::string("'") + what + "' is an illegal expression for augmented assignment", e->offset);
 }
 
-void Parser::check_single_target(Expr* e, bool augmented) {
-  switch (e->kind) {
-    case ExprKind::Name:
-    case ExprKind::Attribute:
-    case ExprKind::Subscript:
-      return;
-    default:
-      if (augmented) {
-        const char* what = e->kind == ExprKind::Tuple ? "tuple" : e->kind == ExprKind::List ? "list" : describe(e);
-        fail_at(std::string("'") + what + "' is an illegal expression for augmented assignment", e->offset);
-      }
-      fail_at(std::string("cannot assign to ") + describe(e), e->offset);
-  }
+void Parser::check_annotated_target(Expr* e) {
+  if (is_single_target(e)) return;
+  if (e->kind == ExprKind::Tuple) fail_at("only single target (not tuple) can be annotated", e->offset);
+  if (e->kind == ExprKind::List) fail_at("only single target (not list) can be annotated", e->offset);
+  fail_at("illegal target for annotation", e->offset);
 }
 
 }  // namespace gyx::py

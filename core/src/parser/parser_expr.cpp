@@ -343,7 +343,7 @@ std::span<Comprehension> Parser::comprehension_clauses() {
     }
     if (!accept(Tok::KwFor)) break;
     Expr* target = target_list(false);
-    check_store(target);
+    check_targets(target, false);
     expect(Tok::KwIn, "expected 'in'");
     Expr* iter = disjunction();
     size_t emark = exprs_.size();

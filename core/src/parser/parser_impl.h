@@ -94,6 +94,7 @@ class Parser {
   Stmt* for_statement(uint32_t start, bool is_async);
   Stmt* with_statement(uint32_t start, bool is_async);
   bool parenthesized_with_items();
+  void with_item();
   Stmt* try_statement();
   Stmt* type_alias_statement();
   bool looks_like_match_statement() const;
@@ -104,9 +105,11 @@ class Parser {
 
   // Targets.
   Expr* target_list(bool single);
-  void check_store(Expr* e);
-  void check_delete(Expr* e);
-  void check_single_target(Expr* e, bool augmented);
+  // Throw unless `e` is a valid target: of an assignment, for-loop,
+  // comprehension or with-item, or (`del`) of a del statement.
+  void check_targets(Expr* e, bool del);
+  void check_augmented_target(Expr* e);
+  void check_annotated_target(Expr* e);
 
   // Expressions (parser_expr.cpp).
   Expr* star_expressions();
