@@ -194,6 +194,20 @@ TEST(ExtractImports, StringImportsEverywhere) {
   for (const Case& c : cases) EXPECT_EQ(extract(c.source, c.config), c.expected) << c.source;
 }
 
+TEST(ExtractImports, LongExpressionsAreWalkedWithoutRecursion) {
+  // A left-deep chain of 200000 additions: the walk must neither overflow the
+  // stack nor lose the source order of the constants.
+  std::string source = "x = 'm.a.first'";
+  for (int i = 0; i < 200000; ++i) source += " + 'a.b.c'";
+  source += " + 'm.z.last'";
+  std::vector<RawImport> imports;
+  std::string error;
+  ASSERT_TRUE(extract_imports(source, kAll2, &imports, &error)) << error;
+  ASSERT_EQ(imports.size(), 200002u);
+  EXPECT_EQ(imports.front().names[0].name, "m.a.first");
+  EXPECT_EQ(imports.back().names[0].name, "m.z.last");
+}
+
 TEST(ExtractImports, LineNumbers) {
   const char* lf = "import a\n\nfrom b import (\n  c,\n)\nx = 'p.q.r'\n";
   const char* crlf = "import a\r\n\r\nfrom b import (\r\n  c,\r\n)\r\nx = 'p.q.r'\r\n";
