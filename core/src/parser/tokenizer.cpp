@@ -579,8 +579,8 @@ void Tokenizer::scan_string(uint32_t start, int flags) {
   pos_ = p;
 }
 
-// Literal text of an f-string, or of a format spec, up to the next
-// replacement field, the end of the spec or the closing quote.
+// Literal text of an f-string, or of a format specifier, up to the next
+// replacement field, the end of the format specifier or the closing quote.
 void Tokenizer::scan_fstring_text() {
   FMode& m = fmodes_.back();
   const bool spec = m.mode == Mode::Spec;
