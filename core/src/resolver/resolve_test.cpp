@@ -126,6 +126,8 @@ TEST(Resolve, FromImports) {
       {"top-level: unknown name", "mod", false, {from(1, std::nullopt, {"nothing"}, 1)}, {},
        {{"mod", ""}}, {}},
       {"top-level: climbing", "mod", false, {from(2, std::nullopt, {"x"}, 1)}, {}, {{"mod", ".."}}, {}},
+      {"in __init__.py two dots are the parent package", "a.b", true, {from(2, std::nullopt, {"z"}, 3)},
+       {{"a.b", "a.z", 3}}, {}, {{"a.b", "a", 3}}},
       {"climbing keeps the module text", "pkg.mod", false, {from(3, "a", {"b"}, 1)}, {},
        {{"pkg.mod", "...a"}}, {}},
       {"exactly to the root from a package", "pkg.a", false, {from(2, std::nullopt, {"x"}, 1)},
@@ -143,7 +145,7 @@ TEST(Resolve, FromImports) {
 }
 
 TEST(Resolve, StringImports) {
-  ModuleIndex index = index_of({"pkg", "pkg.mod", "x", "self.mod"});
+  ModuleIndex index = index_of({"pkg", "pkg.mod", "x", "self", "self.mod"});
   std::vector<Case> call_sites = {
       {"exact module", "m", false, {str("pkg.mod", 2)}, {{"m", "pkg", 2}, {"m", "pkg.mod", 2}}, {}, {}},
       {"no prefix search", "m", false, {str("pkg.mod.func", 2)}, {}, {}, {}},
@@ -166,6 +168,7 @@ TEST(Resolve, StringImports) {
   std::vector<Case> all_0 = {
       {"single words", "m", false, {str("x", 1), str("hello", 2)}, {{"m", "x", 1}}, {}, {}},
       {"down to one part", "m", false, {str("pkg.other.thing", 5)}, {{"m", "pkg", 5}}, {}, {}},
+      {"the importer itself ends the search", "self.mod", false, {str("self.mod.attr", 6)}, {}, {}, {}},
   };
   check(index, all_0, StringImportsMode::All, 0);
 }
