@@ -22,6 +22,7 @@ TEST(Packages, StripAndPackageTable) {
       {"x\\y\\m.py", {"src"}, "x\\y\\m.py", std::nullopt},  // no root: text unchanged, one component
       {"src\\a/m.py", {"src\\a"}, "src\\a/m.py", "src\\a"},     // a root's inner '\' never matches
       {"pkg/m.py", {".", "./"}, "pkg/m.py", "pkg"},                // "." roots are skipped
+      {"./src/a/m.py", {"./src"}, "a/m.py", "a"},                 // a "./" root is used as written
       {"tools/x.py", {"src"}, "tools/x.py", "tools"},
       {"src/mod.py", {"src"}, "mod.py", std::nullopt},
       {"src/app/mod.py", {"src"}, "app/mod.py", "app"},
