@@ -1,6 +1,10 @@
 // Run start-up: option combinations, configuration loading, overrides, the
 // budget check, the ineffective-setting warning and the exclude merge.
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include "harness.h"
 
@@ -84,6 +88,53 @@ TEST(E2eStartup, Configuration) {
        "", "cycle count 1 within max-cycles 1\n", 0},
   };
   run_cases(cases);
+}
+
+// Runs the shell commands `script` in `dir`, with gyx's path in $GYX; both
+// streams of the commands are collected together, in the order written.
+RunResult run_shell(const std::filesystem::path& dir, const std::string& script) {
+  std::string command = "cd '" + dir.string() + "' && GYX='" GYX_BINARY "' && { " + script + "; } 2>&1";
+  RunResult result;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return result;
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) result.out.append(buf, n);
+  int status = pclose(pipe);
+  result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+// Standard output and standard error sent to one pipe: every warning stands
+// where the run reached when it was written, between the verbose lines.
+TEST(E2eStartup, MergedStreamsKeepTheirOrder) {
+  TempDir dir;
+  write_files(dir.path(), {{"gyx.toml", "source-roots = [\"src\"]\n[resolve]\ninclude-ancestor-init = false\n"},
+                           {"src/a.py", "import b\n"},
+                           {"src/b.py", "def (:\n"},
+                           {"src/c.py", "import a\n"}});
+  RunResult got = run_shell(dir.path(), "\"$GYX\" -v --include-self-ancestor-init --exclude a.py --trace x.py");
+  const char* in_order[] = {
+      "found config: <ROOT>/gyx.toml\n",
+      "warning: --include-self-ancestor-init",
+      "Config {\n",
+      "\n  a:\n    import  (b)\n",
+      "  warning: parse error in b: ",
+      "\n  c:\n    import  (a)\n",
+      "\n--- dependency graph ---\n",
+      "warning: 'a.py' matched no files; paths are project-root-relative",
+      "warning: exclude path 'a.py' matched no first-party files\n",
+      "\n--- dependency cycles (0) ---\n",
+      "warning: trace path 'x.py' matched no first-party files\n",
+      "\n--- cycle impact ---\n",
+  };
+  size_t at = 0;
+  for (std::string snippet : in_order) {
+    if (snippet.starts_with("found config: <ROOT>")) snippet.replace(14, 6, dir.path().string());
+    size_t found = got.out.find(snippet, at);
+    EXPECT_NE(found, std::string::npos) << "missing or out of order: " << snippet << "\nin:\n" << got.out;
+    if (found != std::string::npos) at = found + snippet.size();
+  }
+  EXPECT_EQ(got.code, 0);
 }
 
 }  // namespace

@@ -11,8 +11,12 @@
 namespace gyx::console {
 namespace {
 
+void write_err(std::string_view text) {
+  if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
 [[noreturn]] void stdout_failed(int error) {
-  err(std::string("error: failed printing to standard output: ") + std::strerror(error) + "\n");
+  write_err(std::string("error: failed printing to standard output: ") + std::strerror(error) + "\n");
   std::_Exit(1);
 }
 
@@ -32,7 +36,10 @@ void flush_out() {
 }
 
 void err(std::string_view text) {
-  if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stderr);
+  // What is buffered for standard output was written first: when both
+  // streams go to one place the lines must keep that order.
+  flush_out();
+  write_err(text);
 }
 
 void exit(int code) {

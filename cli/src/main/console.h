@@ -4,7 +4,7 @@
 // that fails (for example a closed pipe) ends the process at once with exit
 // code 1 after one "error: " line on standard error. Writes to standard error
 // (warnings, errors, verdicts) ignore failures. Call only from the main
-// thread, except `err`, which any thread may call.
+// thread.
 #pragma once
 
 #include <string_view>
@@ -21,7 +21,9 @@ void out(std::string_view text);
 // Writes everything buffered for standard output.
 void flush_out();
 
-// Writes to standard error, unbuffered; failures are ignored.
+// Writes to standard error, unbuffered, after flushing standard output (so
+// that the two keep their order when they share one file or pipe); a failure
+// on standard error is ignored.
 void err(std::string_view text);
 
 // Flushes standard output (a failure there is reported as above) and ends the
