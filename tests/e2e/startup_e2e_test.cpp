@@ -104,6 +104,13 @@ RunResult run_shell(const std::filesystem::path& dir, const std::string& script)
   return result;
 }
 
+TEST(E2eStartup, WorkingDirectoryGone) {
+  TempDir dir;
+  RunResult got = run_shell(dir.path(), "mkdir gone && cd gone && rmdir ../gone && \"$GYX\"");
+  EXPECT_EQ(got.out, "error: failed to determine current directory: No such file or directory\n");
+  EXPECT_EQ(got.code, 1);
+}
+
 // Standard output and standard error sent to one pipe: every warning stands
 // where the run reached when it was written, between the verbose lines.
 TEST(E2eStartup, MergedStreamsKeepTheirOrder) {
