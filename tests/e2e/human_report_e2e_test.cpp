@@ -105,6 +105,16 @@ TEST(E2eHumanReport, Traces) {
        "\n--- dependency cycles (0) ---\n\n--- cycle impact ---\n\n"
        "trace: src/p/ (directory, 0 of 1 files impacted)\n  no cycles impact this path\n",
        "", 0},
+      {"a chain of two hops with several lines each; a directory value written as ./src/lib",
+       {{"src/app/a.py", "import app.b\n"}, {"src/app/b.py", "import app.a\n"},
+        {"src/app/t.py", "import lib.m\n\nimport lib.m\n"}, {"src/lib/m.py", "import app.a, app.b\nimport app.a\n"}},
+       {"--trace", "./src/lib,src/app/t.py"},
+       kTwoFileListing +
+           "\n--- cycle impact ---\n\ntrace: src/lib/ (directory, 1 of 1 files impacted)\n"
+           "  src/lib/m.py:\n    impacted by 1 cycle:\n      cycle 1 (reachable via src/lib/m.py:1,2 -> src/app/a.py)\n"
+           "\ntrace: src/app/t.py (file)\n    impacted by 1 cycle:\n"
+           "      cycle 1 (reachable via src/app/t.py:1,3 -> src/lib/m.py:1,2 -> src/app/a.py)\n",
+       "", 0},
       {"unknown trace values, strict passes despite cycles", kTwoFileCycle,
        {"--trace", "nope.py,app/a.py", "--strict"},
        kTwoFileListing + "\n--- cycle impact ---\n\n(unknown paths: nope.py, app/a.py)\n",
@@ -136,6 +146,15 @@ TEST(E2eHumanReport, Groups) {
        "  src/b/s.py (import at line 1)\n  src/b/t.py (import at line 1)\n"
        "\npackage: a (1 cycle)\n\ncycle 3 (4 files)\n  src/a/w.py (import at line 1)\n"
        "  src/a/x.py (import at line 1)\n  src/a/y.py (import at line 1)\n  src/a/z.py (import at line 1)\n",
+       "", 0},
+      {"the three notes in order: ignore list, ignore-dirs, package filter",
+       {{"gyx.toml", "source-roots = [\"src\"]\n[cycles]\nignore-dirs = [\"src/gen\"]\n"
+                     "[[cycles.ignore]]\nfiles = [\"src/z1.py\", \"src/z2.py\"]\n"},
+        {"src/gen/a.py", "import gen.b\n"}, {"src/gen/b.py", "import gen.a\n"},
+        {"src/z1.py", "import z2\n"}, {"src/z2.py", "import z1\n"}},
+       {"--package"},
+       "\n--- dependency cycles (0) ---\n(1 cycles suppressed by ignore list)\n(1 cycles ignored by ignore-dirs)\n"
+       "(filtered to intra-package cycles)\n",
        "", 0},
       {"a root-level member does not make the cycle root-level",
        {{"src/top.py", "import pkg.m\n"}, {"src/pkg/m.py", "import top\n"}},
