@@ -132,7 +132,65 @@ TEST(E2eJsonReport, CountsAndLists) {
       {"src/b.py", "import a\n"},
       {"src/c.py", "\nimport a\n"},
   };
+  const Files backslash = {
+      {"src/p\\q/a.py", "from . import b\n"},
+      {"src/p\\q/b.py", "from . import a\n"},
+  };
   const Case cases[] = {
+      {"a backslash in a file name stays in the cycle's files but is a slash in cyclic_files", backslash,
+       {"--format", "json", "--show-cyclic-files"},
+       R"({
+  "version": 2,
+  "summary": {
+    "cycles_reported": 1,
+    "cycles_suppressed": 0
+  },
+  "cycles": [
+    {
+      "index": 1,
+      "packages": [
+        "p"
+      ],
+      "size": 2,
+      "files": [
+        {
+          "path": "src/p\\q/a.py",
+          "import_lines": [
+            1
+          ],
+          "edges": [
+            {
+              "to": "src/p\\q/b.py",
+              "lines": [
+                1
+              ]
+            }
+          ]
+        },
+        {
+          "path": "src/p\\q/b.py",
+          "import_lines": [
+            1
+          ],
+          "edges": [
+            {
+              "to": "src/p\\q/a.py",
+              "lines": [
+                1
+              ]
+            }
+          ]
+        }
+      ]
+    }
+  ],
+  "cyclic_files": [
+    "src/p/q/a.py",
+    "src/p/q/b.py"
+  ]
+}
+)",
+       "", 0},
       {"ignore-dirs and ignore entries are summed; package and size filters are not", suppressed,
        {"--format", "json", "--package", "--show-cyclic-files"},
        R"({
