@@ -198,6 +198,18 @@ TEST(E2eDumps, WriteIgnoreEntries) {
        "warning: ignore entry [src/p/q/a.py, src/p/q/b.py] did not match any detected cycle\n"
        "unchanged: no new ignore entries\n",
        0, ""},
+      {"an entry written with backslashes covers its cycle; two cycles of one key give one entry, counted once",
+       with({{"src/pkg/a.py", "import pkg.b\n"}, {"src/pkg/b.py", "import pkg.a\n"},
+             {"src/p\\q/a.py", "from . import b\n"}, {"src/p\\q/b.py", "from . import a\n"},
+             {"src/p/q/a.py", "from . import b\n"}, {"src/p/q/b.py", "from . import a\n"}},
+            kRoots + "[[cycles.ignore]]\nfiles = ['src\\pkg\\b.py', \"src/pkg/a.py\"]\n"),
+       {"--dump-ignores", "--write", "--format", "json"},
+       "{\"added_entries\":1,\"path\":\"<ROOT>/gyx.toml\",\"written\":true}\n",
+       "warning: ignore entry [src/pkg/a.py, src\\pkg\\b.py] did not match any detected cycle\n"
+       "wrote <ROOT>/gyx.toml: added 1 ignore entries\n",
+       0,
+       kRoots + "[[cycles.ignore]]\nfiles = ['src\\pkg\\b.py', \"src/pkg/a.py\"]\n"
+                "\n[[cycles.ignore]]\nfiles = [\"src/p/q/a.py\", \"src/p/q/b.py\"]\n"},
       {"no cycles: unchanged, in JSON too", with({{"src/m.py", "x = 1\n"}}, kRoots),
        {"--dump-ignores", "--write", "--format", "json"},
        "{\"added_entries\":0,\"path\":\"<ROOT>/gyx.toml\",\"written\":false}\n",
