@@ -86,6 +86,8 @@ TEST(E2eDumps, IgnoreEntries) {
        "", 0},
       {"backslashes are kept", with(kBackslashCycle, kRoots), {"--dump-ignores"},
        "[[cycles.ignore]]\nfiles = [\"src/p\\q/a.py\", \"src/p\\q/b.py\"]\n\n", "", 0},
+      {"standard output closed", with(kPkgCycle, kRoots), {"--dump-ignores"}, "",
+       "error: failed printing to standard output: Broken pipe\n", 1, "", true},
       {"JSON", with(kBackslashCycle, kRoots), {"--dump-ignores", "--format", "json"},
        "{\n  \"version\": 2,\n  \"ignore_entries\": [\n    {\n      \"files\": [\n"
        "        \"src/p\\\\q/a.py\",\n        \"src/p\\\\q/b.py\"\n      ]\n    }\n  ]\n}\n",
