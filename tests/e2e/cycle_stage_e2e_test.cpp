@@ -97,12 +97,26 @@ const Files kDerived = {
     {"src/q/m.py", ""},
 };
 
+// kDerived with src/w.py, which reaches the cycle only through the ancestor
+// edge of its `import q.m`: with src/p/ and src/q/__init__.py excluded, the
+// cycle stays for the report, while the direct graph, which has no such
+// edge, loses all three files.
+Files derived_reached_by_ancestor_edge() {
+  Files files = kDerived;
+  files.emplace_back("src/w.py", "import q.m\n");
+  return files;
+}
+
 TEST(E2eCycleStage, CyclicFilesAndChecks) {
   const std::string baseline = config("[cycles]\nignore-derived-ancestor-init = true\n");
   const Case cases[] = {
       {"the direct baseline keeps only directly cyclic members", with(kDerived, baseline),
        {"--check-cyclic-files"}, "",
        "cyclic files changed:\n  + src/p/x.py\n  + src/p/z.py\n", 1},
+      {"the direct graph loses the same excluded files, so the whole cycle counts",
+       with(derived_reached_by_ancestor_edge(), baseline),
+       {"--check-cyclic-files", "--exclude", "src/p/,src/q/__init__.py"}, "",
+       "cyclic files changed:\n  + src/p/x.py\n  + src/p/z.py\n  + src/q/__init__.py\n", 1},
       {"without the baseline every member counts", with(kDerived, config("")), {"--check-cyclic-files"}, "",
        "cyclic files changed:\n  + src/p/x.py\n  + src/p/z.py\n  + src/q/__init__.py\n", 1},
       {"the baseline does not change the report", with(kDerived, baseline), {},
@@ -125,6 +139,9 @@ TEST(E2eCycleStage, CyclicFilesAndChecks) {
        with(kPkgCycle, config("[cycles]\ncyclic-files = [\" src/pkg/a.py\", \"src\\\\pkg\\\\b.py\"]\n"
                               "[[cycles.ignore]]\nfiles = [\"src/pkg/a.py\", \"src/pkg/b.py\"]\n")),
        {"--check-cyclic-files", "--format", "json"}, "", "cyclic files unchanged (2 files)\n", 0},
+      {"a cycle ignore-dirs removed is not in the set",
+       with(kPkgCycle, config("[cycles]\nignore-dirs = [\"src/pkg\"]\n")), {"--check-cyclic-files"}, "",
+       "cyclic files unchanged (0 files)\n", 0},
       {"package filter: no cycle left, the set keeps its files",
        {{"gyx.toml", config("[cycles]\ncyclic-files = [\"src/p/m.py\", \"src/stale.py\"]\n")},
         {"src/p/m.py", "import q.n\n"}, {"src/q/n.py", "import p.m\n"}},
@@ -134,6 +151,12 @@ TEST(E2eCycleStage, CyclicFilesAndChecks) {
        {{"src/p/m.py", "import q.n\n"}, {"src/q/n.py", "import p.m\n"},
         {"src/p/a.py", "import p.b\n"}, {"src/p/b.py", "import p.a\n"}},
        {"--package", "--check-max-cycles", "--max-cycles", "0"}, "", "cycle count 1 exceeds max-cycles 0\n", 1},
+      {"cycles removed by ignore-dirs or an ignore entry do not count",
+       with({{"src/pkg/a.py", "import pkg.b\n"}, {"src/pkg/b.py", "import pkg.a\n"},
+             {"src/gen/c.py", "import gen.d\n"}, {"src/gen/d.py", "import gen.c\n"}},
+            config("[cycles]\nignore-dirs = [\"src/gen\"]\n[[cycles.ignore]]\n"
+                   "files = [\"src/pkg/a.py\", \"src/pkg/b.py\"]\n")),
+       {"--check-max-cycles", "--max-cycles", "0"}, "", "cycle count 0 within max-cycles 0\n", 0},
       {"an empty project within a zero budget", {{"src/", ""}}, {"--check-max-cycles", "--max-cycles", "0"}, "",
        "cycle count 0 within max-cycles 0\n", 0},
   };
