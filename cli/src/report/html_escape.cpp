@@ -23,6 +23,20 @@ void append_html_escaped(std::string& out, std::string_view text) {
   }
 }
 
+std::string link_to_file(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  for (char c : name) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte <= 0x20 || byte == 0x7f || c == '%' || c == '#' || c == '?' || c == '\\' || c == ':') {
+      fmt::format_to(std::back_inserter(out), "%{:02X}", byte);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 void append_script_string(std::string& out, std::string_view text) {
   for (char c : text) {
     unsigned char byte = static_cast<unsigned char>(c);

@@ -241,8 +241,8 @@ void write_impact_index(Page& page, const std::vector<JsonTrace>& traced, std::s
   for (size_t i = 0; i < traced.size(); ++i) {
     const JsonTrace& trace = traced[i];
     // The name comes from the output file name, which may hold any
-    // character, so it is escaped like every other text.
-    std::string name = html_escape(names[i]);
+    // character: encoded as a link, then escaped like every other text.
+    std::string name = html_escape(link_to_file(names[i]));
     page.put("        <tr class=\"impact-index-row\"><td><a href=\"{}\">", name).esc(trace.path);
     page.raw("</a></td><td>").esc(trace.kind).raw("</td><td>");
     size_t hit = std::count_if(trace.files.begin(), trace.files.end(), impacted);

@@ -287,6 +287,9 @@ TEST(MainPage, StemWithMarkupIsEscapedInLinks) {
   std::string page = generate_html(report, ReportStats::from_report(report), std::nullopt, "x\"><b", "d");
   EXPECT_NE(page.find("<a href=\"x&quot;&gt;&lt;b_trace_a_py.html\">a.py</a>"), std::string::npos);
   EXPECT_EQ(page.find("x\"><b"), std::string::npos);
+  // A '#' in the output name must not make the rest a fragment.
+  page = generate_html(report, ReportStats::from_report(report), std::nullopt, "c#1", "d");
+  EXPECT_NE(page.find("<a href=\"c%231_trace_a_py.html\">a.py</a>"), std::string::npos);
 }
 
 }  // namespace

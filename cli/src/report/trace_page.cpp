@@ -231,7 +231,8 @@ void write_trace_page_body(std::string& page, const JsonTrace& trace, std::strin
                            const IndexToSize& index_to_size) {
   TraceFigures f = figures_of(trace, index_to_size);
   // The link is the output file name, which may hold any character.
-  std::string link = html_escape(report_link);
+  std::string target = link_to_file(report_link);
+  std::string link = html_escape(target);
   if (f.impacted > 0) write_stats(page, trace, f);
   if (f.rows.empty()) {
     page += "    <div class=\"clean-notice\">No cycles impact this path.</div>\n";
@@ -239,7 +240,7 @@ void write_trace_page_body(std::string& page, const JsonTrace& trace, std::strin
   }
   if (f.by_cycle.size() >= 2) write_by_cycle(page, f, link);
   if (f.size_groups.size() >= 2) write_size_groups(page, f);
-  write_file_list(page, f, report_link, index_to_size);
+  write_file_list(page, f, target, index_to_size);
 }
 
 std::string trace_page(const JsonTrace& trace, std::string_view date, std::string_view report_link,
@@ -262,7 +263,7 @@ std::string trace_page(const JsonTrace& trace, std::string_view date, std::strin
   page += "</h1>\n    <div class=\"subtitle\"><span>Generated on ";
   append_html_escaped(page, date);
   page += "</span><a href=\"";
-  append_html_escaped(page, report_link);
+  append_html_escaped(page, link_to_file(report_link));
   page += "\" class=\"back-link\">← back to report</a></div>\n";
   write_trace_page_body(page, trace, report_link, index_to_size);
   page += "</body>\n</html>\n";

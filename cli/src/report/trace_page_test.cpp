@@ -196,6 +196,11 @@ TEST(TracePage, MainPageNameIsEscapedInLinks) {
   EXPECT_NE(page.find("<a href=\"a&quot;b&lt;.html#cycle-1\" class=\"cycle-ref\">"), std::string::npos);
   EXPECT_NE(page.find("report=\"a\\\"b\\u003c.html\";"), std::string::npos);
   EXPECT_EQ(page.find("a\"b<"), std::string::npos);
+  // Every link back, the script's included, is encoded as a link.
+  page = trace_page(trace, "d", "c#1.html", kSizes);
+  EXPECT_NE(page.find("<a href=\"c%231.html\" class=\"back-link\">"), std::string::npos);
+  EXPECT_NE(page.find("<a href=\"c%231.html#cycle-1\" class=\"cycle-ref\">"), std::string::npos);
+  EXPECT_NE(page.find("report=\"c%231.html\";"), std::string::npos);
 }
 
 TEST(TracePage, IndexToSize) {
