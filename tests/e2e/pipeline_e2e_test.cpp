@@ -35,6 +35,16 @@ std::string dump_with_roots(const std::string& roots) {
          "}\n";
 }
 
+// `text` with each `from` replaced by its `to` (each must occur).
+std::string edited(std::string text, std::initializer_list<std::pair<std::string, std::string>> edits) {
+  for (const auto& [from, to] : edits) {
+    size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
 TEST(E2ePipeline, VerboseListing) {
   const Files project = {
       {"src/pkg/__init__.py", ""},
@@ -94,6 +104,22 @@ TEST(E2ePipeline, VerboseListing) {
            "\n--- dependency graph ---\n\n"
            "\n--- dependency cycles (0) ---\n",
        "", 0},
+      {"the dump shows the overrides and only the file's exclude list",
+       {{"gyx.toml", "source-roots = [\"src\"]\nexclude = [\"a\"]\n"}, {"src/", ""}},
+       {"-v", "--config", "gyx.toml", "--max-cycles", "3", "--local-imports", "--exclude", "b",
+        "--no-include-ancestor-init"},
+       "found config: gyx.toml\n" +
+           edited(dump_with_roots("        \"src\",\n"),
+                  {{"local_imports: false", "local_imports: true"},
+                   {"include_ancestor_init: true", "include_ancestor_init: false"},
+                   {"max_cycles: None", "max_cycles: Some(\n            3,\n        )"},
+                   {"exclude: []", "exclude: [\n        \"a\",\n    ]"}}) +
+           "\nsource root: src (0 files)\n\ntotal: 0 Python files\n\n--- imports ---\nproject root: \n"
+           "\n--- resolved first-party dependencies (0) ---\n\n--- unresolved imports (0) ---\n"
+           "\n--- dependency graph ---\n\n\n--- dependency cycles (0) ---\n",
+       "warning: exclude path 'a' matched no first-party files\n"
+       "warning: exclude path 'b' matched no first-party files\n",
+       0},
   };
   run_cases(cases);
 }
