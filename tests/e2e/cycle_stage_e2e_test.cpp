@@ -66,6 +66,14 @@ TEST(E2eCycleStage, IgnoreEntries) {
        "  hint: ignore entry looks pre-0.6.0 (source-root-relative); rewrite to project-root-relative, "
        "e.g. files = [\"lib/n/a.py\", \"lib/n/b.py\"]\n",
        0},
+      {"the hint also finds a cycle that --package removes afterwards",
+       {{"gyx.toml", config("[[cycles.ignore]]\nfiles = [\"q/n.py\", \"p/m.py\"]\n")},
+        {"src/p/m.py", "import q.n\n"}, {"src/q/n.py", "import p.m\n"}},
+       {"--package"}, "\n--- dependency cycles (0) ---\n(filtered to intra-package cycles)\n",
+       "warning: ignore entry [p/m.py, q/n.py] did not match any detected cycle\n"
+       "  hint: ignore entry looks pre-0.6.0 (source-root-relative); rewrite to project-root-relative, "
+       "e.g. files = [\"src/q/n.py\", \"src/p/m.py\"]\n",
+       0},
       {"an entry for a cycle the size filter removed is unmatched",
        with(kPkgCycle, config("[cycles]\nmin-scc-size = 3\n[[cycles.ignore]]\n"
                               "files = [\"src/pkg/a.py\", \"src/pkg/b.py\"]\n")),
