@@ -599,7 +599,8 @@ Stmt* Parser::try_statement() {
         // Python 3.14: several types without parentheses, when no 'as'.
         size_t emark = exprs_.size();
         exprs_.push_back(type);
-        while (accept(Tok::Comma)) exprs_.push_back(expression());
+        // A trailing comma is allowed: the types form a tuple display.
+        while (accept(Tok::Comma) && !at(Tok::Colon)) exprs_.push_back(expression());
         if (at(Tok::KwAs)) fail("multiple exception types must be parenthesized");
         type = make_sequence(ExprKind::Tuple, type->offset, emark);
       }

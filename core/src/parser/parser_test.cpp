@@ -67,6 +67,8 @@ const char* const kValid[] = {
     "try: pass\nexcept (A, B) as e: pass\nexcept: pass\nelse: pass\nfinally: pass",
     "try: pass\nexcept* A: pass\nexcept* (B, C) as e: pass",
     "try: pass\nexcept A, B: pass",  // 3.14
+    "try: pass\nexcept A, : pass",  // 3.14, trailing comma
+    "try: pass\nexcept* A, B, : pass",  // 3.14
     "try: pass\nfinally: pass",
     "import a.b as c, d\nfrom . import (x, y,)\nfrom ...a.b import *\nfrom .... import z",
     "global a, b",
@@ -203,6 +205,7 @@ const char* const kInvalid[] = {
     "try: pass\nexcept* A: pass\nexcept B: pass",
     "try: pass\nexcept*: pass",
     "try: pass\nexcept A, B as e: pass",
+    "try: pass\nexcept A, as e: pass",
     "try: pass",
     "try: pass\nelse: pass",
     "match x:\n case 1+2: pass",
