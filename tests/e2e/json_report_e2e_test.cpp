@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
+#include "output/json_fixture_test.h"
 
 namespace gyx::e2e {
 namespace {
@@ -13,83 +14,9 @@ const Files kTracedProject = {
     {"src/app/c.py", "\nimport app.a\n"},
 };
 
-const std::string kTracedReport = R"({
-  "version": 2,
-  "summary": {
-    "cycles_reported": 1,
-    "cycles_suppressed": 0
-  },
-  "cycles": [
-    {
-      "index": 1,
-      "packages": [
-        "app"
-      ],
-      "size": 2,
-      "files": [
-        {
-          "path": "src/app/a.py",
-          "import_lines": [
-            1
-          ],
-          "edges": [
-            {
-              "to": "src/app/b.py",
-              "lines": [
-                1
-              ]
-            }
-          ]
-        },
-        {
-          "path": "src/app/b.py",
-          "import_lines": [
-            3
-          ],
-          "edges": [
-            {
-              "to": "src/app/a.py",
-              "lines": [
-                3
-              ]
-            }
-          ]
-        }
-      ]
-    }
-  ],
-  "traced": [
-    {
-      "path": "src/app/c.py",
-      "kind": "file",
-      "files": [
-        {
-          "path": "src/app/c.py",
-          "impacts": [
-            {
-              "cycle_index": 1,
-              "relationship": "reachable",
-              "entry": "src/app/a.py",
-              "from_lines": [
-                2
-              ],
-              "path": [
-                {
-                  "from": "src/app/c.py",
-                  "to": "src/app/a.py",
-                  "lines": [
-                    2
-                  ]
-                }
-              ]
-            }
-          ]
-        }
-      ]
-    }
-  ]
-}
-)";
+// The example report of the JSON format, reproduced from the project above;
+// the writer tests hold the same text.
+const std::string kTracedReport = gyx::testing::example_text() + "\n";
 
 const std::string kNoCycles = R"({
   "version": 2,
