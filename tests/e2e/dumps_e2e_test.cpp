@@ -1,14 +1,17 @@
 // The dumps and the writes of "gyx.toml": both dumps in human and JSON form,
 // their dispatch, and the --write flow with the file's content afterwards.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
-#include <functional>
 #include <sstream>
+#include <thread>
 
+#include "discovery/test_tree.h"
 #include "harness.h"
 
 namespace gyx::e2e {
@@ -105,6 +108,13 @@ struct WriteCase {
   std::string err;
   int code = 0;
   std::string toml_after;  // "" for "as it was, and not rewritten"
+  // Faults: when `project_mode` is set, the project directory and gyx.toml
+  // get these modes and gyx runs as a user they bind (see
+  // `run_unprivileged`), its files limited to `file_size_limit` bytes when
+  // that is set.
+  mode_t project_mode = 0;
+  mode_t toml_mode = 0;
+  rlim_t file_size_limit = 0;
 };
 
 std::string read_text(const fs::path& path) {
@@ -121,20 +131,57 @@ std::string with_root(std::string text, const std::string& root) {
   return text;
 }
 
-// `prepare`, when given, readies the written gyx.toml and returns false
-// when the case cannot run here; the test is then skipped.
-void run_write_cases(std::span<const WriteCase> cases,
-                     const std::function<bool(const fs::path&)>& prepare = nullptr) {
+// Runs gyx as `run_gyx` does, from a child process that permission bits
+// bind, under `file_size_limit` when that is set.
+RunResult run_gyx_unprivileged(const fs::path& cwd, const std::vector<std::string>& args,
+                               rlim_t file_size_limit) {
+  std::string packed = testing::run_unprivileged([&]() -> std::string {
+    rlimit limit = {file_size_limit, file_size_limit};
+    if (file_size_limit != 0 && setrlimit(RLIMIT_FSIZE, &limit) != 0) return "";
+    try {
+      RunResult got = run_gyx(cwd, args);
+      return std::to_string(got.code) + " " + std::to_string(got.out.size()) + "\n" + got.out + got.err;
+    } catch (...) {
+      return "";  // the child must not go on running the tests
+    }
+  });
+  RunResult got;
+  size_t size = 0, header = packed.find('\n');
+  if (header == std::string::npos || std::sscanf(packed.c_str(), "%d %zu", &got.code, &size) != 2) {
+    got.err = "the child failed: " + packed;
+    return got;
+  }
+  got.out = packed.substr(header + 1, size);
+  got.err = packed.substr(header + 1 + size);
+  return got;
+}
+
+// The temporary files gyx made beside gyx.toml and left behind.
+std::vector<std::string> leftover_temp_files(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+    std::string name = entry.path().filename().string();
+    if (name.starts_with(".gyx.toml.")) names.push_back(name);
+  }
+  return names;
+}
+
+void run_write_cases(std::span<const WriteCase> cases) {
   for (const WriteCase& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     write_files(dir.path(), c.files);
     const fs::path toml = dir.path() / "gyx.toml";
     const std::string before = read_text(toml);
-    if (prepare && !prepare(toml)) GTEST_SKIP() << "the case cannot run here";
+    if (c.project_mode != 0) {
+      ASSERT_EQ(chmod(toml.c_str(), c.toml_mode), 0);
+      ASSERT_EQ(chmod(dir.path().c_str(), c.project_mode), 0);
+    }
     struct stat st_before;
     ASSERT_EQ(stat(toml.c_str(), &st_before), 0);
-    RunResult got = run_gyx(dir.path(), c.args);
+    RunResult got = c.project_mode != 0 ? run_gyx_unprivileged(dir.path(), c.args, c.file_size_limit)
+                                        : run_gyx(dir.path(), c.args);
+    chmod(dir.path().c_str(), 0755);  // so that the directory can go
     EXPECT_EQ(got.out, with_root(c.out, dir.path().string()));
     EXPECT_EQ(got.err, with_root(c.err, dir.path().string()));
     EXPECT_EQ(got.code, c.code);
@@ -144,6 +191,7 @@ void run_write_cases(std::span<const WriteCase> cases,
     if (c.toml_after.empty()) {
       EXPECT_EQ(st_after.st_ino, st_before.st_ino) << "the file was rewritten";
     }
+    EXPECT_EQ(leftover_temp_files(dir.path()), std::vector<std::string>{});
   }
 }
 
@@ -243,17 +291,90 @@ TEST(E2eDumps, WriteKeepsPermissionsAndLinks) {
       << "a temporary file was left behind";
 }
 
-TEST(E2eDumps, WriteToAReadOnlyFileFails) {
+// Writes that cannot be made safely leave gyx.toml as it was. gyx runs as a
+// user that permission bits bind, so these run as root too.
+TEST(E2eDumps, FailedWritesLeaveTheFile) {
+  const std::string error = "error: failed to write <ROOT>/gyx.toml: config file I/O error: ";
   const WriteCase cases[] = {
+      // The project directory stays writable, so renaming over the file would work.
       {"read-only file with a change", with(kPkgCycle, kRoots), {"--dump-cyclic-files", "--write", "--format", "json"},
-       "", "error: failed to write <ROOT>/gyx.toml: config file I/O error: Permission denied\n", 1, ""},
-      {"read-only file without a change", with({{"src/m.py", "x = 1\n"}}, kRoots),
-       {"--dump-ignores", "--write"}, "", "unchanged: no new ignore entries\n", 0, ""},
+       "", error + "Permission denied\n", 1, "", 0777, 0444},
+      {"read-only file without a change", with({{"src/m.py", "x = 1\n"}}, kRoots), {"--dump-ignores", "--write"}, "",
+       "unchanged: no new ignore entries\n", 0, "", 0777, 0444},
+      {"read-only directory: no new file beside it, and no rewriting in place", with(kPkgCycle, kRoots),
+       {"--dump-cyclic-files", "--write"}, "",
+       error + "cannot create a temporary file in directory '<ROOT>': Permission denied\n", 1, "", 0555, 0666},
+      {"the new text exceeds the file size limit", with(kPkgCycle, kRoots + "# " + std::string(3000, 'x') + "\n"),
+       {"--dump-ignores", "--write"}, "", error + "File too large\n", 1, "", 0777, 0666, 2048},
   };
-  // The project directory stays writable, so renaming over the file would work.
-  run_write_cases(cases, [](const fs::path& toml) {
-    return chmod(toml.c_str(), 0444) == 0 && access(toml.c_str(), W_OK) != 0;  // not as a privileged user
-  });
+  run_write_cases(cases);
+}
+
+TEST(E2eDumps, FailedRenameInAStickyDirectory) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs a gyx.toml owned by another user";
+  // Only the owner may rename over the file, though others may write it.
+  const WriteCase cases[] = {
+      {"sticky directory, gyx.toml of another user", with(kPkgCycle, kRoots), {"--dump-cyclic-files", "--write"}, "",
+       "error: failed to write <ROOT>/gyx.toml: config file I/O error: cannot rename the temporary file over it "
+       "in directory '<ROOT>': Operation not permitted\n",
+       1, "", 01777, 0666},
+  };
+  run_write_cases(cases);
+}
+
+// Two cycles in directories of their own: excluding one directory leaves
+// the other's cycle.
+const Files kTwoCycles = {
+    {"src/p/a.py", "from . import b\n"},
+    {"src/p/b.py", "from . import a\n"},
+    {"src/q/a.py", "from . import b\n"},
+    {"src/q/b.py", "from . import a\n"},
+};
+
+// Two --dump-ignores --write runs started together on one file, repeated:
+// the writers take turns, and each edits the file as the other left it.
+TEST(E2eDumps, ConcurrentWrites) {
+  const std::string entry_p = "[[cycles.ignore]]\nfiles = [\"src/p/a.py\", \"src/p/b.py\"]\n";
+  const std::string entry_q = "[[cycles.ignore]]\nfiles = [\"src/q/a.py\", \"src/q/b.py\"]\n";
+  auto run_together = [](const fs::path& dir, const std::vector<std::string>& extra_a,
+                         const std::vector<std::string>& extra_b) {
+    std::vector<std::string> a = {"--dump-ignores", "--write"}, b = a;
+    a.insert(a.end(), extra_a.begin(), extra_a.end());
+    b.insert(b.end(), extra_b.begin(), extra_b.end());
+    std::pair<RunResult, RunResult> got;
+    std::thread other([&] { got.second = run_gyx(dir, b); });
+    got.first = run_gyx(dir, a);
+    other.join();
+    return got;
+  };
+  for (int round = 0; round < 20 && !HasFailure(); ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    TempDir dir;
+    write_files(dir.path(), with(kTwoCycles, kRoots));
+    const std::string wrote = "wrote " + dir.path().string() + "/gyx.toml: ";
+    {
+      SCOPED_TRACE("different entries: both are kept");
+      auto [a, b] = run_together(dir.path(), {"--exclude", "src/q"}, {"--exclude", "src/p"});
+      for (const RunResult& got : {a, b}) {
+        EXPECT_EQ(got.code, 0);
+        EXPECT_TRUE(got.err.ends_with(wrote + "added 1 ignore entries\n")) << got.err;
+      }
+      const std::string toml = read_text(dir.path() / "gyx.toml");
+      EXPECT_NE(toml.find(entry_p), std::string::npos) << toml;
+      EXPECT_NE(toml.find(entry_q), std::string::npos) << toml;
+    }
+    write_files(dir.path(), with({}, kRoots));
+    {
+      SCOPED_TRACE("the same entries: written once, counted by the run that added them");
+      auto [a, b] = run_together(dir.path(), {}, {});
+      EXPECT_EQ(a.code, 0);
+      EXPECT_EQ(b.code, 0);
+      const std::string added = wrote + "added 2 ignore entries\n", unchanged = "unchanged: no new ignore entries\n";
+      EXPECT_TRUE((a.err == added && b.err.ends_with(unchanged)) || (b.err == added && a.err.ends_with(unchanged)))
+          << a.err << b.err;
+      EXPECT_EQ(read_text(dir.path() / "gyx.toml"), kRoots + "\n[cycles]\n\n" + entry_p + "\n" + entry_q);
+    }
+  }
 }
 
 }  // namespace

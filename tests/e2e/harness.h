@@ -51,7 +51,8 @@ class TempDir {
 // Writes `files` under `root`, creating directories as needed.
 void write_files(const std::filesystem::path& root, const Files& files);
 
-// Runs gyx with `args` in `cwd`, with SIGPIPE at its default action, and
+// Runs gyx with `args` in `cwd`, with SIGPIPE and SIGXFSZ at their default
+// action (as a shell starts it, whatever the test runner ignores), and
 // collects both streams. With `close_stdout`, standard output is a pipe whose
 // reading end is already closed.
 RunResult run_gyx(const std::filesystem::path& cwd, const std::vector<std::string>& args,

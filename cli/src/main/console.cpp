@@ -22,7 +22,10 @@ void write_err(std::string_view text) {
 
 }  // namespace
 
-void init() { signal(SIGPIPE, SIG_IGN); }
+void init() {
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
+}
 
 void out(std::string_view text) {
   if (text.empty()) return;

@@ -11,8 +11,9 @@
 
 namespace gyx::console {
 
-// Ignores SIGPIPE, so that a closed pipe shows up as a failed write that is
-// reported, instead of killing the process silently. Call first in main.
+// Ignores SIGPIPE and SIGXFSZ, so that a closed pipe or a file grown past
+// the size limit shows up as a failed write that is reported, instead of
+// killing the process silently. Call first in main.
 void init();
 
 // Appends to standard output (buffered).

@@ -1,32 +1,22 @@
 #include "main/dumps.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <functional>
-#include <set>
+#include <optional>
 #include <variant>
 
 #include "config_edit/cycles_edit.h"
 #include "config_edit/patch_error.h"
 #include "config_edit/toml_document.h"
 #include "util/utf8.h"
+#include "main/config_write.h"
 #include "main/console.h"
 #include "main/json_output.h"
 #include "output/json_string.h"
-#include "util/text_file.h"
 
 namespace gyx {
 namespace {
-
-std::string errno_text(int error) { return std::strerror(error); }
 
 // A list of strings in the pretty JSON layout, its elements two blanks
 // deeper than `indent`; "[]" when empty.
@@ -51,49 +41,6 @@ std::vector<std::string> display_texts(const PathList& files) {
   texts.reserve(files.size());
   for (const std::string& file : files) texts.push_back(display_text(file));
   return texts;
-}
-
-std::string write_all(int fd, std::string_view content) {
-  while (!content.empty()) {
-    ssize_t n = write(fd, content.data(), content.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno_text(errno);
-    content.remove_prefix(static_cast<size_t>(n));
-  }
-  return "";
-}
-
-// Rewrites an open file from its start. The space is reserved first, so a
-// full disk fails before a byte of the old text is overwritten.
-std::string rewrite_in_place(int fd, const std::string& content) {
-  if (!content.empty()) {
-    int rc = posix_fallocate(fd, 0, static_cast<off_t>(content.size()));
-    if (rc != 0 && rc != EOPNOTSUPP && rc != EINVAL) return errno_text(rc);
-  }
-  if (lseek(fd, 0, SEEK_SET) < 0) return errno_text(errno);
-  std::string error = write_all(fd, content);
-  if (error.empty() && ftruncate(fd, static_cast<off_t>(content.size())) != 0) error = errno_text(errno);
-  if (error.empty() && fsync(fd) != 0) error = errno_text(errno);
-  return error;
-}
-
-// Reads the configuration file again, parses it, applies `edit` and writes
-// the file when the text changed. Returns whether it was written.
-std::variant<bool, PatchError> edit_config_file(const std::string& path,
-                                                const std::function<bool(TomlDocument&)>& edit) {
-  std::string text, error;
-  if (!read_text_file(path, &text, &error)) return PatchError{PatchError::Kind::Io, error};
-  std::optional<TomlDocument> doc = TomlDocument::parse(std::move(text), &error);
-  if (!doc) return PatchError{PatchError::Kind::Parse, error};
-  const std::string before = doc->render();
-  if (!edit(*doc)) {
-    // Only a file that no longer loads as a configuration gets here.
-    return PatchError{PatchError::Kind::Parse, "the [cycles] table does not have a shape that can be edited"};
-  }
-  if (doc->render() == before) return false;
-  error = replace_file_content(path, doc->render());
-  if (!error.empty()) return PatchError{PatchError::Kind::Io, error};
-  return true;
 }
 
 // Reports the outcome of a write and ends the process. `json_count` is the
@@ -162,59 +109,8 @@ std::string ignore_entries_dump(const CycleList& cycles, bool json) {
   return out;
 }
 
-std::string replace_file_content(const std::string& path, const std::string& content) {
-  // A symbolic link stays a link: its target is what gets replaced.
-  std::string target = path;
-  if (char* real = realpath(path.c_str(), nullptr)) {
-    target = real;
-    std::free(real);
-  }
-  struct stat st;
-  if (stat(target.c_str(), &st) != 0) return errno_text(errno);
-  // Renaming needs only the directory's permission; a file the user may not
-  // write must stay as it is.
-  int in_place = open(target.c_str(), O_WRONLY | O_CLOEXEC);
-  if (in_place < 0) return errno_text(errno);
-
-  size_t slash = target.rfind('/');
-  std::string dir_prefix = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-  std::string temp = dir_prefix + "." + target.substr(dir_prefix.size()) + ".XXXXXX";
-  int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) {
-    // No new file can be made beside it (a directory the user may not
-    // write): rewrite the file itself.
-    std::string error = rewrite_in_place(in_place, content);
-    close(in_place);
-    return error;
-  }
-  close(in_place);
-  std::string error;
-  if (fchmod(fd, st.st_mode & 07777) != 0) error = errno_text(errno);
-  // Keeping the owner works only for a privileged user; others own their new file anyway.
-  if (fchown(fd, st.st_uid, st.st_gid) != 0) {
-  }
-  if (error.empty()) error = write_all(fd, content);
-  if (error.empty() && fsync(fd) != 0) error = errno_text(errno);
-  if (close(fd) != 0 && error.empty()) error = errno_text(errno);
-  if (error.empty() && rename(temp.c_str(), target.c_str()) != 0) error = errno_text(errno);
-  if (!error.empty()) {
-    unlink(temp.c_str());
-    return error;
-  }
-  // Make the rename itself durable; a failure here loses nothing.
-  int dir = open(dir_prefix.empty() ? "." : dir_prefix.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
-  return "";
-}
-
 void run_dump_stage(const Cli& cli, const Startup& run, const CycleStage& cycles) {
   const CyclesConfig& config = run.config.cycles;
-  if (cli.write && !run.config_path) {
-    console::stop("error: --write requires an existing gyx.toml, but none was found\n", 2);
-  }
   if (cli.dump_cyclic_files) {
     std::vector<std::string> texts = cyclic_file_texts(cycles.cyclic_file_set);
     if (!cli.write) {
@@ -234,20 +130,20 @@ void run_dump_stage(const Cli& cli, const Startup& run, const CycleStage& cycles
     console::out(ignore_entries_dump(cycles.final_cycles, run.json));
     console::exit(0);
   }
-  // New entries: display texts, '\' as '/', sorted; each counts as added
-  // when no configured entry has its key. A key that two cycles share (a\b.py
-  // beside a/b.py) is written once and so counted once.
+  // New entries: display texts, '\' as '/', sorted. What counts as added is
+  // what the editor appended to the file as it was read under the lock: a
+  // run started at the same time may have written some of them meanwhile,
+  // and a key that two cycles share (a\b.py beside a/b.py) is written once.
   std::vector<std::vector<std::string>> entries;
   entries.reserve(cycles.final_cycles.size());
-  std::set<std::vector<std::string>> known;
-  for (const IgnoredCycle& entry : config.ignore) known.insert(cycle_key(entry.files));
+  for (const PathList& cycle : cycles.final_cycles) entries.push_back(cycle_key(display_texts(cycle)));
   size_t added = 0;
-  for (const PathList& cycle : cycles.final_cycles) {
-    entries.push_back(cycle_key(display_texts(cycle)));
-    if (known.insert(entries.back()).second) ++added;
-  }
   const std::string& path = *run.config_path;
-  auto result = edit_config_file(path, [&](TomlDocument& doc) { return merge_ignored_cycles(doc, entries); });
+  auto result = edit_config_file(path, [&](TomlDocument& doc) {
+    std::optional<size_t> appended = merge_ignored_cycles(doc, entries);
+    added = appended.value_or(0);
+    return appended.has_value();
+  });
   const std::string shown = display_text(path);
   finish_write(result, shown, run.json, fmt::format("wrote {}: added {} ignore entries\n", shown, added),
                "unchanged: no new ignore entries\n", "added_entries", added);

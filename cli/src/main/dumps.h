@@ -37,13 +37,4 @@ std::string cyclic_files_dump(const std::vector<std::string>& texts, bool ignore
 // quoted texts) and an empty line; "" when there are no cycles.
 std::string ignore_entries_dump(const CycleList& cycles, bool json);
 
-// Replaces the whole content of the file at `path` with `content` without
-// ever leaving it half-written: the text goes to a new file beside the
-// target (a symbolic link is followed to it), which takes the target's
-// permission bits and is renamed over it. A file the user may not write is
-// refused as such. Where no file can be made beside it, the file is
-// rewritten in place once the space for the new text is reserved. Returns
-// "" on success, else the system's error text.
-std::string replace_file_content(const std::string& path, const std::string& content);
-
 }  // namespace gyx

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "discovery/test_tree.h"
+
 namespace gyx {
 namespace {
 
@@ -16,10 +18,10 @@ namespace fs = std::filesystem;
 
 // A fresh directory tree under the test temporary directory, removed at the
 // end (permissions restored first).
-class FindConfigTest : public testing::Test {
+class FindConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::path(testing::TempDir()) / "find_config_XXXXXX").string();
+    std::string pattern = (fs::path(::testing::TempDir()) / "find_config_XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
   }
@@ -91,15 +93,19 @@ TEST_F(FindConfigTest, LinkToRegularFileIsReturnedAsTheLink) {
 }
 
 TEST_F(FindConfigTest, PermissionProblems) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   file("gyx.toml");
   fs::path unreadable = file("unreadable/gyx.toml");
   lock(unreadable, fs::perms::none);
-  EXPECT_EQ(find_config(at("unreadable")), at("unreadable/gyx.toml"));  // still returned
   file("closed/gyx.toml");
   dir("closed/inner");
-  lock(at("closed"), fs::perms::owner_read);  // listable, not searchable
-  EXPECT_EQ(find_config(at("closed/inner")), at("gyx.toml"));
+  lock(at("closed"), fs::perms::owner_read | fs::perms::others_read);  // listable, not searchable
+  fs::permissions(root_, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+  // In a child that the permission bits bind, also when the tests run as root.
+  std::string found = testing::run_unprivileged([&] {
+    auto text = [](const std::optional<fs::path>& found) { return found ? found->string() : "none"; };
+    return text(find_config(at("unreadable"))) + "\n" + text(find_config(at("closed/inner")));
+  });
+  EXPECT_EQ(found, at("unreadable/gyx.toml") + "\n" + at("gyx.toml"));  // an unreadable file is still returned
 }
 
 TEST_F(FindConfigTest, NothingFound) {

@@ -64,14 +64,14 @@ bool set_cyclic_files(TomlDocument& doc, const std::vector<std::string>& files) 
   return cycles && doc.set_value(*cycles, "cyclic-files", array.render());
 }
 
-bool merge_ignored_cycles(TomlDocument& doc, const std::vector<std::vector<std::string>>& cycles) {
+std::optional<size_t> merge_ignored_cycles(TomlDocument& doc, const std::vector<std::vector<std::string>>& cycles) {
   std::set<std::vector<std::string>> known = existing_keys(doc);
   std::vector<std::vector<std::string>> added;
   for (const std::vector<std::string>& cycle : cycles) {
     std::vector<std::string> key = cycle_key(cycle);
     if (known.insert(key).second) added.push_back(std::move(key));
   }
-  if (added.empty()) return true;
+  if (added.empty()) return 0;
   std::sort(added.begin(), added.end());
 
   // Refuse before anything is rewritten: ignore entries must be an array of
@@ -82,16 +82,16 @@ bool merge_ignored_cycles(TomlDocument& doc, const std::vector<std::vector<std::
                           std::all_of(entries.begin(), entries.end(), [](const TomlNode* entry) {
                             return entry->kind == TomlNode::Kind::InlineTable;
                           });
-    if (ignore->kind != TomlNode::Kind::ArrayOfTables && !inline_entries) return false;
+    if (ignore->kind != TomlNode::Kind::ArrayOfTables && !inline_entries) return std::nullopt;
   }
   std::optional<TomlKeyPath> table = cycles_table_mut(doc);
-  if (!table) return false;
+  if (!table) return std::nullopt;
   for (const std::vector<std::string>& key : added) {
     TomlArray files;
     for (const std::string& file : key) files.push_string(file);
-    if (!doc.push_table(*table, "ignore", {{"files", files.render()}})) return false;
+    if (!doc.push_table(*table, "ignore", {{"files", files.render()}})) return std::nullopt;
   }
-  return true;
+  return added.size();
 }
 
 }  // namespace gyx

@@ -46,8 +46,9 @@ bool set_cyclic_files(TomlDocument& doc, const std::vector<std::string>& files);
 // each key once, in ascending key order, after the existing entries. The
 // keys of existing entries come from the string elements of their `files`
 // (other elements are skipped). With nothing new the document is not
-// touched at all. Returns false, changing nothing, only when the cycles
-// table cannot be had or its `ignore` holds something other than entries.
-bool merge_ignored_cycles(TomlDocument& doc, const std::vector<std::vector<std::string>>& cycles);
+// touched at all. Returns the number of entries appended, or nothing,
+// changing nothing, when the cycles table cannot be had or its `ignore`
+// holds something other than entries.
+std::optional<size_t> merge_ignored_cycles(TomlDocument& doc, const std::vector<std::vector<std::string>>& cycles);
 
 }  // namespace gyx

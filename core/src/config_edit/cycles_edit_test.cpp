@@ -83,6 +83,7 @@ struct MergeCase {
   std::string before;
   std::vector<Texts> cycles;
   std::string after;
+  size_t added;  // entries appended
 };
 
 TEST(MergeIgnoredCycles, AppendsOnlyNewEntries) {
@@ -90,8 +91,8 @@ TEST(MergeIgnoredCycles, AppendsOnlyNewEntries) {
   const std::string entry_ab = "[[cycles.ignore]]\nfiles = [\"a/c.py\", \"b.py\"]\nreason = \"known\"\n";
   const MergeCase cases[] = {
       {"a present cycle in another order and with backslashes adds nothing", roots + entry_ab,
-       {{"b.py", "a\\c.py"}}, roots + entry_ab},
-      {"nothing new leaves a document without cycles table alone", roots + "# end\n", {}, roots + "# end\n"},
+       {{"b.py", "a\\c.py"}}, roots + entry_ab, 0},
+      {"nothing new leaves a document without cycles table alone", roots + "# end\n", {}, roots + "# end\n", 0},
       {"equal keys give one entry; new entries in key order after the existing ones",
        roots + "[cycles]\nmax-cycles = 2\n" + entry_ab + "\n[tool]\nx = 1\n",
        {{"b.py"}, {"c.py", "a.py"}, {"a.py"}, {"a.py", "c.py"}, {"b.py", "a.py"}},
@@ -100,21 +101,23 @@ TEST(MergeIgnoredCycles, AppendsOnlyNewEntries) {
            "\n[[cycles.ignore]]\nfiles = [\"a.py\", \"b.py\"]\n"
            "\n[[cycles.ignore]]\nfiles = [\"a.py\", \"c.py\"]\n"
            "\n[[cycles.ignore]]\nfiles = [\"b.py\"]\n"
-           "\n[tool]\nx = 1\n"},
+           "\n[tool]\nx = 1\n",
+       4},
       {"an entry's non-string elements are skipped for its key",
        "source-roots = []\ncycles.ignore = [{ files = [\"a.py\", 7] }]\n", {{"a.py"}},
-       "source-roots = []\ncycles.ignore = [{ files = [\"a.py\", 7] }]\n"},
+       "source-roots = []\ncycles.ignore = [{ files = [\"a.py\", 7] }]\n", 0},
       {"no cycles table: a [cycles] header and one entry", roots, {{"x\\y.py", "w.py"}},
-       roots + "\n[cycles]\n\n[[cycles.ignore]]\nfiles = [\"w.py\", \"x/y.py\"]\n"},
+       roots + "\n[cycles]\n\n[[cycles.ignore]]\nfiles = [\"w.py\", \"x/y.py\"]\n", 1},
       {"inline entries become sections and count as existing",
        roots + "[cycles]\nignore = [\n  { files = [\"a.py\"], reason = \"r\" }, # first\n]\nmin-scc-size = 2\n",
        {{"a.py"}, {"b.py"}},
        roots + "[cycles]\nmin-scc-size = 2\n\n[[cycles.ignore]]\nfiles = [\"a.py\"]\nreason = \"r\"\n# first\n\n"
-               "[[cycles.ignore]]\nfiles = [\"b.py\"]\n"},
+               "[[cycles.ignore]]\nfiles = [\"b.py\"]\n",
+       1},
   };
   for (const MergeCase& c : cases) {
     TomlDocument doc = parse_ok(c.before);
-    EXPECT_TRUE(merge_ignored_cycles(doc, c.cycles)) << c.name;
+    EXPECT_EQ(merge_ignored_cycles(doc, c.cycles), c.added) << c.name;
     EXPECT_EQ(doc.render(), c.after) << c.name;
   }
 }
