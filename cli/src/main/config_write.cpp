@@ -58,32 +58,40 @@ int lock_file(const std::string& path, std::string* error) {
   }
 }
 
+// An open descriptor, closed when the object ends; closing it releases
+// the lock taken on it.
+class HeldLock {
+ public:
+  explicit HeldLock(int fd) : fd_(fd) {}
+  ~HeldLock() { close(fd_); }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+
+ private:
+  int fd_;
+};
+
 }  // namespace
 
 std::variant<bool, PatchError> edit_config_file(const std::string& path,
                                                 const std::function<bool(TomlDocument&)>& edit) {
   std::string text, error;
-  int lock = lock_file(path, &error);
-  if (lock < 0) return PatchError{PatchError::Kind::Io, error};
-  // Closing the descriptor, on every way out, releases the lock.
-  auto locked = [lock](std::variant<bool, PatchError> result) {
-    close(lock);
-    return result;
-  };
-  if (!read_text_file(path, &text, &error)) return locked(PatchError{PatchError::Kind::Io, error});
+  int fd = lock_file(path, &error);
+  if (fd < 0) return PatchError{PatchError::Kind::Io, error};
+  HeldLock lock(fd);
+  if (!read_text_file(path, &text, &error)) return PatchError{PatchError::Kind::Io, error};
   std::optional<TomlDocument> doc = TomlDocument::parse(std::move(text), &error);
-  if (!doc) return locked(PatchError{PatchError::Kind::Parse, error});
+  if (!doc) return PatchError{PatchError::Kind::Parse, error};
   const std::string before = doc->render();
   if (!edit(*doc)) {
     // Only a file that no longer loads as a configuration gets here.
-    return locked(
-        PatchError{PatchError::Kind::Parse, "the [cycles] table does not have a shape that can be edited"});
+    return PatchError{PatchError::Kind::Parse, "the [cycles] table does not have a shape that can be edited"};
   }
   std::string after = doc->render();
-  if (after == before) return locked(false);
+  if (after == before) return false;
   error = replace_file_content(path, after);
-  if (!error.empty()) return locked(PatchError{PatchError::Kind::Io, error});
-  return locked(true);
+  if (!error.empty()) return PatchError{PatchError::Kind::Io, error};
+  return true;
 }
 
 std::string replace_file_content(const std::string& path, const std::string& content) {
