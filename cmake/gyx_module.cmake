@@ -4,6 +4,12 @@
 # *_test.cpp files becomes the static library gyx_<name>; the *_test.cpp files
 # become the test program gyx_<name>_test, registered with CTest. New files are
 # picked up without editing any CMakeLists.txt.
+#
+# Headers are included as "<folder>/<file>.h". The include directory of a
+# module holds one symbolic link, named after the folder, to the folder
+# itself, so a module sees its own headers and those of the modules it lists
+# in DEPS (and theirs, through the link dependencies) and nothing else: an
+# include of a module that is not declared fails to build.
 function(gyx_module name dir)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
@@ -11,13 +17,17 @@ function(gyx_module name dir)
   if(tests)
     list(REMOVE_ITEM sources ${tests})
   endif()
+  get_filename_component(folder ${dir} NAME)
+  set(include_dir ${CMAKE_BINARY_DIR}/include/gyx_${name})
+  file(MAKE_DIRECTORY ${include_dir})
+  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR}/${dir} ${include_dir}/${folder} SYMBOLIC)
   if(sources)
     add_library(gyx_${name} STATIC ${sources})
-    target_include_directories(gyx_${name} PUBLIC ${GYX_INCLUDE_ROOT})
+    target_include_directories(gyx_${name} PUBLIC ${include_dir})
     target_link_libraries(gyx_${name} PUBLIC ${ARG_DEPS})
   else()
     add_library(gyx_${name} INTERFACE)
-    target_include_directories(gyx_${name} INTERFACE ${GYX_INCLUDE_ROOT})
+    target_include_directories(gyx_${name} INTERFACE ${include_dir})
     target_link_libraries(gyx_${name} INTERFACE ${ARG_DEPS})
   endif()
   if(GYX_BUILD_TESTS AND tests)

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "config/config.h"
+#include "config/config_fixture_test.h"
 #include "parser/imports.h"
 #include "util/utf8.h"
 
@@ -42,13 +43,9 @@ struct Outcome {
 
 Outcome run(std::string_view text, bool local, bool strings, gyx::StringImportsMode mode,
             size_t min_dots) {
-  gyx::ParseConfig config;
-  config.local_imports = local;
-  config.string_imports = strings;
-  config.string_imports_mode = mode;
-  config.string_imports_min_dots = min_dots;
   Outcome out;
-  out.ok = gyx::extract_imports(text, config, &out.imports, &out.error);
+  out.ok = gyx::extract_imports(text, gyx::testing::parse_config(local, strings, mode, min_dots), &out.imports,
+                                &out.error);
   return out;
 }
 

@@ -9,7 +9,10 @@ two must agree. Both sides run in parallel over chunks of the file list.
 Usage:
   check.py --dump PATH/gyx_extract_dump [--jobs N] [--report FILE]
            [--hand-checked FILE] [--newer-python PYTHON] [--strict] [--name LABEL]
-           (DIR | --files LISTFILE)
+           (DIR | --files LISTFILE | --stdlib)
+
+--stdlib checks the standard library of the Python running this script,
+wherever it is installed.
 
 Outcome per file:
   agree      same decision and, when accepted, the same lists everywhere;
@@ -32,6 +35,7 @@ import multiprocessing
 import os
 import subprocess
 import sys
+import sysconfig
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -181,10 +185,18 @@ def main():
     ap.add_argument("--strict", action="store_true")
     ap.add_argument("--name", default="")
     ap.add_argument("--files", help="file with one path per line")
+    ap.add_argument("--stdlib", action="store_true",
+                    help="the standard library of the Python running this script")
     ap.add_argument("dir", nargs="?")
     args = ap.parse_args()
+    if args.stdlib:
+        if args.dir:
+            ap.error("give a directory or --stdlib, not both")
+        args.dir = sysconfig.get_paths()["stdlib"]
     if bool(args.files) == bool(args.dir):
-        ap.error("give a directory or --files")
+        ap.error("give a directory, --files or --stdlib")
+    if args.dir and not os.path.isdir(args.dir):
+        sys.exit(f"error: {args.dir} is not a directory")
     sys.setrecursionlimit(100000)
 
     files = list_files(args)

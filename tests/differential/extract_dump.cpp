@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "config/config.h"
+#include "config/config_fixture_test.h"
 #include "parser/imports.h"
 #include "util/text_file.h"
 
@@ -30,25 +31,15 @@ struct Combo {
   gyx::ParseConfig config;
 };
 
-gyx::ParseConfig make_config(bool local, bool strings,
-                             gyx::StringImportsMode mode, size_t min_dots) {
-  gyx::ParseConfig c;
-  c.local_imports = local;
-  c.string_imports = strings;
-  c.string_imports_mode = mode;
-  c.string_imports_min_dots = min_dots;
-  return c;
-}
-
 // Must match COMBOS in reference.py.
 std::vector<Combo> all_combos() {
   using M = gyx::StringImportsMode;
   std::vector<Combo> combos;
   for (bool local : {false, true}) {
-    combos.push_back({local ? "L1S0" : "L0S0", make_config(local, false, M::CallSites, 2)});
-    combos.push_back({local ? "L1SC" : "L0SC", make_config(local, true, M::CallSites, 2)});
-    combos.push_back({local ? "L1A0" : "L0A0", make_config(local, true, M::All, 0)});
-    combos.push_back({local ? "L1A2" : "L0A2", make_config(local, true, M::All, 2)});
+    combos.push_back({local ? "L1S0" : "L0S0", gyx::testing::parse_config(local, false, M::CallSites, 2)});
+    combos.push_back({local ? "L1SC" : "L0SC", gyx::testing::parse_config(local, true, M::CallSites, 2)});
+    combos.push_back({local ? "L1A0" : "L0A0", gyx::testing::parse_config(local, true, M::All, 0)});
+    combos.push_back({local ? "L1A2" : "L0A2", gyx::testing::parse_config(local, true, M::All, 2)});
   }
   return combos;
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -19,8 +20,45 @@ extern char** environ;
 namespace gyx::e2e {
 namespace fs = std::filesystem;
 
+namespace {
+
+// The nearest "gyx.toml" that gyx would find from `dir` (a canonical path):
+// a regular file, links followed, in `dir` or an ancestor. Empty when none.
+fs::path config_above(const fs::path& dir) {
+  for (fs::path p = dir;; p = p.parent_path()) {
+    std::error_code ec;
+    if (fs::is_regular_file(p / "gyx.toml", ec)) return p / "gyx.toml";
+    if (p == p.parent_path()) return {};
+  }
+}
+
+// The first candidate directory with no configuration in or above it.
+fs::path choose_base() {
+  std::error_code ec;
+  fs::path system = fs::temp_directory_path(ec);
+  std::string rejected;
+  for (const fs::path& candidate : {system, fs::path("/tmp"), fs::path("/var/tmp"), fs::path("/dev/shm")}) {
+    if (candidate.empty()) continue;
+    fs::path dir = fs::canonical(candidate, ec);
+    if (ec || !fs::is_directory(dir, ec)) continue;
+    fs::path config = config_above(dir);
+    if (config.empty()) {
+      if (!rejected.empty()) {
+        std::fprintf(stderr, "note: cases run under %s:%s\n", dir.c_str(), rejected.c_str());
+      }
+      return dir;
+    }
+    rejected += "\n  " + dir.string() + " would read " + config.string();
+  }
+  throw std::runtime_error("no temporary directory without a gyx.toml in or above it:" + rejected +
+                           "\nset TMPDIR to a directory that has none");
+}
+
+}  // namespace
+
 TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "gyx-e2e-XXXXXX").string();
+  static const fs::path base = choose_base();
+  std::string pattern = (base / "gyx-e2e-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   // Canonical, so that "<ROOT>" matches the working directory gyx reads.
   path_ = fs::canonical(pattern);

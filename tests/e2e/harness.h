@@ -34,8 +34,13 @@ struct RunResult {
   int code = -1;  // exit code; 128 + signal number when killed by a signal
 };
 
-// A fresh directory under the system's temporary directory, removed with
-// everything in it when the object goes away.
+// A fresh directory under a temporary directory that has no "gyx.toml" in
+// it or above it, removed with everything in it when the object goes away.
+// gyx looks for its configuration up to "/", so a stray file above would
+// change the outcome of every case without one of its own. The system's
+// temporary directory ($TMPDIR or /tmp) is used when it qualifies, else
+// /tmp, /var/tmp or /dev/shm (with a note on standard error); the
+// constructor throws when none does.
 class TempDir {
  public:
   TempDir();

@@ -2,38 +2,11 @@
 // per-file warnings, modules defined twice and exclusions.
 #include <gtest/gtest.h>
 
+#include "config/config_fixture_test.h"
 #include "harness.h"
 
 namespace gyx::e2e {
 namespace {
-
-// The dump of a configuration that differs from the built-in one only in its
-// source roots (given as the dump's lines for them).
-std::string dump_with_roots(const std::string& roots) {
-  return "Config {\n    source_roots: [\n" + roots +
-         "    ],\n"
-         "    parse: ParseConfig {\n"
-         "        local_imports: false,\n"
-         "        string_imports: false,\n"
-         "        string_imports_min_dots: 2,\n"
-         "        string_imports_mode: CallSites,\n"
-         "    },\n"
-         "    resolve: ResolveConfig {\n"
-         "        include_ancestor_init: true,\n"
-         "        include_self_ancestor_init: false,\n"
-         "    },\n"
-         "    cycles: CyclesConfig {\n"
-         "        min_scc_size: 2,\n"
-         "        max_scc_size: None,\n"
-         "        max_cycles: None,\n"
-         "        ignore: [],\n"
-         "        cyclic_files: [],\n"
-         "        ignore_derived_ancestor_init: false,\n"
-         "        ignore_dirs: [],\n"
-         "    },\n"
-         "    exclude: [],\n"
-         "}\n";
-}
 
 // `text` with each `from` replaced by its `to` (each must occur).
 std::string edited(std::string text, std::initializer_list<std::pair<std::string, std::string>> edits) {
@@ -43,6 +16,12 @@ std::string edited(std::string text, std::initializer_list<std::pair<std::string
     if (at != std::string::npos) text.replace(at, from.size(), to);
   }
   return text;
+}
+
+// The dump of a configuration that differs from the built-in one only in its
+// source roots (given as the dump's lines for them).
+std::string dump_with_roots(const std::string& roots) {
+  return edited(testing::built_in_config_dump(), {{"        \"src\",\n", roots}}) + "\n";
 }
 
 TEST(E2ePipeline, VerboseListing) {

@@ -70,63 +70,88 @@ TEST(ParseCli, Parses) {
   }
 }
 
-// Parses that end the process: help and version on stdout with 0, usage
-// errors on stderr with 2.
-struct ExitCase {
+// Parses that end the process with help or version text on stdout and 0.
+struct InfoCase {
   const char* name;
   std::vector<std::string> args;
-  bool to_stdout;
-  int code;
   std::string first_line;
 };
 
-TEST(ParseCli, Exits) {
-  const ExitCase cases[] = {
-      {"version", {"--version"}, true, 0, "gyx 0.8.3"},
-      {"short version", {"-V"}, true, 0, "gyx 0.8.3"},
-      {"help", {"--help"}, true, 0, "Gyrix \u2014 detect circular imports in Python projects"},
-      {"help subcommand", {"help"}, true, 0, "Gyrix \u2014 detect circular imports in Python projects"},
-      {"report help", {"report", "-h"}, true, 0, "Generate an HTML report from a JSON cycle report"},
-      {"help of report", {"help", "report"}, true, 0, "Generate an HTML report from a JSON cycle report"},
-      {"format is case-sensitive", {"--format", "JSON"}, false, 2,
-       "error: invalid value 'JSON' for '--format <FORMAT>' [possible values: human, json]"},
-      {"format without value", {"--format"}, false, 2, ""},
-      {"strict twice", {"--strict", "--strict"}, false, 2, ""},
-      {"short verbose twice", {"-v", "--verbose"}, false, 2, ""},
-      {"config twice", {"--config", "a", "--config", "a"}, false, 2, ""},
-      {"max cycles negative", {"--max-cycles", "-1"}, false, 2, ""},
-      {"max cycles exponent", {"--max-cycles", "1e3"}, false, 2, ""},
-      {"max cycles overflow", {"--max-cycles", "18446744073709551616"}, false, 2, ""},
-      {"max cycles empty", {"--max-cycles="}, false, 2, ""},
-      {"flag with a value", {"--strict=false"}, false, 2, ""},
-      {"unknown option", {"--bogus"}, false, 2, ""},
-      {"unknown subcommand", {"bogus"}, false, 2, ""},
-      {"help of an unknown subcommand", {"help", "bogus"}, false, 2, ""},
-      {"report without input", {"report"}, false, 2, "error: the following required argument was not provided: <INPUT>"},
-      {"top-level option after report", {"report", "r.json", "--verbose"}, false, 2, ""},
-      {"report option twice", {"report", "r.json", "-o", "a", "--output", "b"}, false, 2, ""},
-      {"trace not UTF-8", {"--trace", "a\xff.py"}, false, 2, ""},
-      {"exclude not UTF-8", {"--exclude", "\xc0\xaf"}, false, 2, ""},
-      {"exclude encoding a surrogate", {"--exclude", "\xed\xa0\x80"}, false, 2, ""},
+TEST(ParseCli, HelpAndVersion) {
+  const InfoCase cases[] = {
+      {"version", {"--version"}, "gyx 0.8.3"},
+      {"short version", {"-V"}, "gyx 0.8.3"},
+      {"help", {"--help"}, "Gyrix \u2014 detect circular imports in Python projects"},
+      {"help subcommand", {"help"}, "Gyrix \u2014 detect circular imports in Python projects"},
+      {"report help", {"report", "-h"}, "Generate an HTML report from a JSON cycle report"},
+      {"help of report", {"help", "report"}, "Generate an HTML report from a JSON cycle report"},
   };
-  for (const ExitCase& tc : cases) {
+  for (const InfoCase& tc : cases) {
     SCOPED_TRACE(tc.name);
     auto got = parse(tc.args);
     ASSERT_TRUE(std::holds_alternative<CliExit>(got));
     const CliExit& exit = std::get<CliExit>(got);
-    EXPECT_EQ(exit.to_stdout, tc.to_stdout);
-    EXPECT_EQ(exit.code, tc.code);
+    EXPECT_TRUE(exit.to_stdout);
+    EXPECT_EQ(exit.code, 0);
     ASSERT_FALSE(exit.text.empty());
     EXPECT_EQ(exit.text.back(), '\n');
-    std::string first = exit.text.substr(0, exit.text.find('\n'));
-    if (!tc.first_line.empty()) {
-      EXPECT_EQ(first, tc.first_line);
-    }
-    if (tc.code == 2) {
-      EXPECT_TRUE(first.starts_with("error: ")) << first;
-      EXPECT_NE(exit.text.find("\nUsage: gyx"), std::string::npos);
-      EXPECT_NE(exit.text.find("--help"), std::string::npos);
-    }
+    EXPECT_EQ(exit.text.substr(0, exit.text.find('\n')), tc.first_line);
+  }
+}
+
+// Usage errors: the whole text on stderr with 2, so that a change of wording
+// (a new version of the option library, say) shows here.
+struct UsageErrorCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string message;  // the first line
+  std::string usage = "gyx [OPTIONS] [COMMAND]";
+};
+
+TEST(ParseCli, UsageErrors) {
+  const std::string report = "gyx report [OPTIONS] <INPUT>";
+  const UsageErrorCase cases[] = {
+      {"format is case-sensitive", {"--format", "JSON"},
+       "error: invalid value 'JSON' for '--format <FORMAT>' [possible values: human, json]"},
+      {"format without value", {"--format"}, "error: a value is required for '--format' but none was supplied"},
+      {"strict twice", {"--strict", "--strict"}, "error: the argument '--strict' cannot be used multiple times"},
+      {"short verbose twice", {"-v", "--verbose"}, "error: the argument '--verbose' cannot be used multiple times"},
+      {"config twice", {"--config", "a", "--config", "a"},
+       "error: the argument '--config' cannot be used multiple times"},
+      {"max cycles negative", {"--max-cycles", "-1"},
+       "error: invalid value '-1' for '--max-cycles <MAX_CYCLES>': expected an unsigned integer"},
+      {"max cycles exponent", {"--max-cycles", "1e3"},
+       "error: invalid value '1e3' for '--max-cycles <MAX_CYCLES>': expected an unsigned integer"},
+      {"max cycles overflow", {"--max-cycles", "18446744073709551616"},
+       "error: invalid value '18446744073709551616' for '--max-cycles <MAX_CYCLES>': expected an unsigned integer"},
+      {"max cycles empty", {"--max-cycles="}, "error: a value is required for '--max-cycles' but none was supplied"},
+      {"flag with a value", {"--strict=false"},
+       "error: unexpected value 'false' for '--strict' found; no more were expected"},
+      {"unknown option", {"--bogus"}, "error: unexpected argument '--bogus' found"},
+      {"unknown subcommand", {"bogus"}, "error: unrecognized subcommand 'bogus'"},
+      {"help of an unknown subcommand", {"help", "bogus"}, "error: unrecognized subcommand 'bogus'",
+       "gyx help [COMMAND]"},
+      {"report without input", {"report"}, "error: the following required argument was not provided: <INPUT>",
+       report},
+      {"top-level option after report", {"report", "r.json", "--verbose"},
+       "error: unexpected argument '--verbose' found", report},
+      {"report option twice", {"report", "r.json", "-o", "a", "--output", "b"},
+       "error: the argument '--output' cannot be used multiple times", report},
+      {"trace not UTF-8", {"--trace", "a\xff.py"},
+       "error: invalid UTF-8 was detected in a value of '--trace <PATH>'"},
+      {"exclude not UTF-8", {"--exclude", "\xc0\xaf"},
+       "error: invalid UTF-8 was detected in a value of '--exclude <PATH>'"},
+      {"exclude encoding a surrogate", {"--exclude", "\xed\xa0\x80"},
+       "error: invalid UTF-8 was detected in a value of '--exclude <PATH>'"},
+  };
+  for (const UsageErrorCase& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    auto got = parse(tc.args);
+    ASSERT_TRUE(std::holds_alternative<CliExit>(got));
+    const CliExit& exit = std::get<CliExit>(got);
+    EXPECT_FALSE(exit.to_stdout);
+    EXPECT_EQ(exit.code, 2);
+    EXPECT_EQ(exit.text, tc.message + "\n\nUsage: " + tc.usage + "\n\nFor more information, try '--help'.\n");
   }
 }
 

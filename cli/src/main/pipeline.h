@@ -17,9 +17,17 @@
 namespace gyx {
 
 // The values the pipeline leaves for the cycle stage and the reports.
-// `parsed` points into `discovery`: keep them together (moving the record
-// keeps the pointers valid).
+// `parsed` points into `discovery`: keep them together. Moving the record
+// keeps the pointers valid (the files live in the heap buffers of the root
+// lists, which a move hands over); a copy would point into the original, so
+// copying is disabled.
 struct Pipeline {
+  Pipeline() = default;
+  Pipeline(const Pipeline&) = delete;
+  Pipeline& operator=(const Pipeline&) = delete;
+  Pipeline(Pipeline&&) = default;
+  Pipeline& operator=(Pipeline&&) = default;
+
   DiscoveryResult discovery;
   ModuleIndex index;
   std::vector<ParsedFile> parsed;   // one per discovered file, discovery order

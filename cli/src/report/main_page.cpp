@@ -50,7 +50,7 @@ void write_head(Page& page, std::string_view date) {
       "    <meta charset=\"utf-8\">\n"
       "    <meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
       "    <title>Gyrix - Circular Import Report</title>\n");
-  page.raw(kMainPageStyle);
+  page.raw("    <style>\n").raw(kMainPageStyle).raw("    </style>\n");
   page.raw(
       "</head>\n"
       "<body>\n"

@@ -1,11 +1,13 @@
-// The inline style sheet and script of the main page.
+// The inline style sheet and script of the main page, kept as main_page.css
+// and main_page.js and embedded byte for byte at build time.
 #pragma once
 
 #include <string_view>
 
 namespace gyx::report {
 
-// The lines from "    <style>" to "    </style>", each ending in a line feed.
+// The style rules written between the lines "    <style>" and "    </style>",
+// each line indented as on the page and ending in a line feed.
 extern const std::string_view kMainPageStyle;
 
 // The script text written between the lines "<script>" and "</script>",

@@ -74,8 +74,10 @@ TEST(MainPage, NoCycles) {
       "<head>\n"
       "    <meta charset=\"utf-8\">\n"
       "    <meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-      "    <title>Gyrix - Circular Import Report</title>\n" +
+      "    <title>Gyrix - Circular Import Report</title>\n"
+      "    <style>\n" +
       std::string(kMainPageStyle) +
+      "    </style>\n"
       "</head>\n"
       "<body>\n"
       "    <span id=\"top\"></span>\n"

@@ -215,7 +215,7 @@ void write_file_list(std::string& page, const TraceFigures& f, std::string_view 
   append_script_string(page, link);
   page += "\";\n";
   page += kTracePageScript;
-  page += "    </script>\n";
+  page += "    })();\n    </script>\n";
 }
 
 }  // namespace
@@ -257,7 +257,9 @@ std::string trace_page(const JsonTrace& trace, std::string_view date, std::strin
   append_html_escaped(page, "Gyrix — ");
   append_html_escaped(page, trace.path);
   page += "</title>\n";
+  page += "    <style>\n";
   page += kTracePageStyle;
+  page += "    </style>\n";
   page += "</head>\n<body>\n    <h1>";
   append_html_escaped(page, trace.path);
   page += "</h1>\n    <div class=\"subtitle\"><span>Generated on ";

@@ -29,7 +29,7 @@ Body body_of(const JsonTrace& trace, const IndexToSize& sizes = kSizes) {
   body.has_script = true;
   size_t start = page.find("    var ALL=") + 12;
   body.data = page.substr(start, page.find(";\n", start) - start);
-  EXPECT_TRUE(page.ends_with(std::string(kTracePageScript) + "    </script>\n"));
+  EXPECT_TRUE(page.ends_with(std::string(kTracePageScript) + "    })();\n    </script>\n"));
   EXPECT_NE(page.find("\n    var filtered=ALL, sortCol=null, sortAsc=true, page=0, PAGE=50, report=\"report.html\";\n"),
             std::string::npos);
   return body;
@@ -179,8 +179,10 @@ TEST(TracePage, WholePage) {
             "<head>\n"
             "    <meta charset=\"utf-8\">\n"
             "    <meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-            "    <title>Gyrix — a&amp;b/&lt;x&gt;.py</title>\n" +
+            "    <title>Gyrix — a&amp;b/&lt;x&gt;.py</title>\n"
+            "    <style>\n" +
                 std::string(kTracePageStyle) +
+                "    </style>\n"
                 "</head>\n"
                 "<body>\n"
                 "    <h1>a&amp;b/&lt;x&gt;.py</h1>\n"

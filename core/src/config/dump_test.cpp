@@ -5,37 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include "config/config_fixture_test.h"
+
 namespace gyx {
 namespace {
 
 TEST(DumpConfig, BuiltInConfiguration) {
-  const char* want =
-      "Config {\n"
-      "    source_roots: [\n"
-      "        \"src\",\n"
-      "    ],\n"
-      "    parse: ParseConfig {\n"
-      "        local_imports: false,\n"
-      "        string_imports: false,\n"
-      "        string_imports_min_dots: 2,\n"
-      "        string_imports_mode: CallSites,\n"
-      "    },\n"
-      "    resolve: ResolveConfig {\n"
-      "        include_ancestor_init: true,\n"
-      "        include_self_ancestor_init: false,\n"
-      "    },\n"
-      "    cycles: CyclesConfig {\n"
-      "        min_scc_size: 2,\n"
-      "        max_scc_size: None,\n"
-      "        max_cycles: None,\n"
-      "        ignore: [],\n"
-      "        cyclic_files: [],\n"
-      "        ignore_derived_ancestor_init: false,\n"
-      "        ignore_dirs: [],\n"
-      "    },\n"
-      "    exclude: [],\n"
-      "}";
-  EXPECT_EQ(dump_config(Config::built_in()), want);
+  EXPECT_EQ(dump_config(Config::built_in()), testing::built_in_config_dump());
 }
 
 // The records around these fields are laid out as in the built-in dump.

@@ -11,6 +11,9 @@ namespace {
 using testing::make_graph;
 
 TEST(Exclusions, Table) {
+  const FileGraph graph = make_graph({{"t.py", {"app/a.py"}}, {"app/a.py", {"app/x.py"}},
+                                      {"app/x.py", {"app/a.py", "lib.py"}}, {"lib.py", {}}, {"u.py", {"v.py"}},
+                                      {"v.py", {"u.py"}}});
   struct Case {
     const char* name;
     PathHashSet excluded;
@@ -27,13 +30,9 @@ TEST(Exclusions, Table) {
                    {"t.py", {"app/a.py"}}})},
       {"excluding everything empties the graph", {"t.py", "app/a.py", "app/x.py", "lib.py", "u.py", "v.py"},
        FileGraph{}},
-      {"nothing excluded", {}, FileGraph{}},
-      {"a file reached only through excluded files stays", {"app/x.py", "lib.py"}, FileGraph{}},
+      {"nothing excluded", {}, graph},
+      {"a file reached only through excluded files stays", {"app/x.py", "lib.py"}, graph},
   };
-  FileGraph graph = make_graph({{"t.py", {"app/a.py"}}, {"app/a.py", {"app/x.py"}}, {"app/x.py", {"app/a.py", "lib.py"}},
-                                {"lib.py", {}}, {"u.py", {"v.py"}}, {"v.py", {"u.py"}}});
-  cases[4].want = graph;
-  cases[5].want = graph;
   for (const Case& c : cases) {
     FileGraph got = apply_exclusions(graph, c.excluded);
     EXPECT_EQ(got, c.want) << c.name;

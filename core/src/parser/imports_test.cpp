@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "config/config_fixture_test.h"
 #include "parser/import_collector.h"
 
 namespace gyx {
 namespace {
+
+using testing::parse_config;
 
 // One line per import: "import L a.b as c, d", "from L .pkg: x",
 // "string L pkg.mod" (L the line).
@@ -44,29 +47,19 @@ std::string extract(std::string_view text, const ParseConfig& config) {
   return render(imports);
 }
 
-ParseConfig settings(bool local, bool strings, StringImportsMode mode = StringImportsMode::CallSites,
-                     size_t min_dots = 2) {
-  ParseConfig c;
-  c.local_imports = local;
-  c.string_imports = strings;
-  c.string_imports_mode = mode;
-  c.string_imports_min_dots = min_dots;
-  return c;
-}
-
 struct Case {
   const char* source;
   ParseConfig config;
   const char* expected;
 };
 
-const ParseConfig kDefaults = settings(false, false);
-const ParseConfig kLocal = settings(true, false);
-const ParseConfig kCalls = settings(false, true);
-const ParseConfig kLocalCalls = settings(true, true);
-const ParseConfig kAll2 = settings(false, true, StringImportsMode::All, 2);
-const ParseConfig kLocalAll2 = settings(true, true, StringImportsMode::All, 2);
-const ParseConfig kAll0 = settings(false, true, StringImportsMode::All, 0);
+const ParseConfig kDefaults = parse_config(false, false);
+const ParseConfig kLocal = parse_config(true, false);
+const ParseConfig kCalls = parse_config(false, true);
+const ParseConfig kLocalCalls = parse_config(true, true);
+const ParseConfig kAll2 = parse_config(false, true, StringImportsMode::All, 2);
+const ParseConfig kLocalAll2 = parse_config(true, true, StringImportsMode::All, 2);
+const ParseConfig kAll0 = parse_config(false, true, StringImportsMode::All, 0);
 
 TEST(ExtractImports, ImportStatements) {
   const Case cases[] = {
