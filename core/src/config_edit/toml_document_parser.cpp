@@ -5,30 +5,12 @@
 #include <fmt/format.h>
 
 #include "config/nesting.h"
-#include "util/unicode.h"
+#include "util/utf8.h"
 
 namespace gyx {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-void append_utf8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
 
 // "line L, column C" of a byte offset, columns counted in characters.
 std::string position_text(std::string_view text, size_t offset) {
@@ -41,7 +23,7 @@ std::string position_text(std::string_view text, size_t offset) {
   }
   size_t column = 1;
   for (size_t pos = line_start; pos < offset && pos < text.size(); ++column) {
-    unicode::next_code_point(text, &pos);
+    next_code_point(text, &pos);
   }
   return fmt::format("line {}, column {}", line, column);
 }
@@ -463,7 +445,7 @@ class TomlDocument::Parser {
     }
     if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return fail("bad escape in a string");
     p_ += digits;
-    append_utf8(*out, code);
+    append_utf8(code, out);
     return true;
   }
 
