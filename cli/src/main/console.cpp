@@ -5,8 +5,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
+
+#include "util/system_error.h"
 
 namespace gyx::console {
 namespace {
@@ -16,7 +17,7 @@ void write_err(std::string_view text) {
 }
 
 [[noreturn]] void stdout_failed(int error) {
-  write_err(std::string("error: failed printing to standard output: ") + std::strerror(error) + "\n");
+  write_err("error: failed printing to standard output: " + system_error_text(error) + "\n");
   std::_Exit(1);
 }
 

@@ -21,12 +21,13 @@
 #include "main/console.h"
 #include "main/json_output.h"
 #include "output/json_string.h"
+#include "util/system_error.h"
 #include "util/text_file.h"
 
 namespace gyx {
 namespace {
 
-std::string errno_text(int error) { return std::strerror(error); }
+std::string errno_text(int error) { return system_error_text(error); }
 
 // A list of strings in the pretty JSON layout, its elements two blanks
 // deeper than `indent`; "[]" when empty.

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "config/config.h"
-#include "util/unicode.h"
+#include "util/path_text.h"
 
 namespace gyx {
 
@@ -14,19 +14,18 @@ namespace {
 // The comparison form of a source root: white space trimmed, '\' read as
 // '/', trailing '/' removed, and "." read as the empty text.
 std::string normalise_root(std::string_view root) {
-  std::string text(unicode::trim_white_space(root));
-  std::replace(text.begin(), text.end(), '\\', '/');
-  while (!text.empty() && text.back() == '/') text.pop_back();
-  if (text == ".") text.clear();
-  return text;
+  return normalise_path_text(root, {.trim_white_space = true,
+                                    .backslashes = Backslashes::ToSlashFirst,
+                                    .strip_trailing_slashes = true,
+                                    .dot_is_empty = true});
 }
 
 // The entry test of the path lists: `what` names the list in the messages.
 std::optional<std::string> check_entries(const std::vector<std::string>& entries, std::string_view what) {
   for (const std::string& entry : entries) {
-    std::string text(unicode::trim_white_space(entry));
+    std::string text =
+        normalise_path_text(entry, {.trim_white_space = true, .backslashes = Backslashes::ToSlashFirst});
     if (text.empty()) return fmt::format("{} entry must not be empty", what);
-    std::replace(text.begin(), text.end(), '\\', '/');
     // A colon before the first separator is a drive or a URL scheme (C:/x,
     // c:foo); after it, an ordinary character (a/b:c).
     std::string_view first = std::string_view(text).substr(0, text.find('/'));

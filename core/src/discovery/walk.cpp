@@ -11,6 +11,7 @@
 
 #include "discovery/module_name.h"
 #include "discovery/parallel_walker.h"
+#include "util/path_text.h"
 
 namespace gyx {
 namespace {
@@ -83,14 +84,6 @@ struct WalkedPathLess {
   }
 };
 
-// The entry with its trailing separators removed; empty when that leaves
-// nothing or ".", so files of such a root carry no prefix.
-std::string_view entry_prefix(std::string_view entry) {
-  while (!entry.empty() && (entry.back() == '/' || entry.back() == '\\')) entry.remove_suffix(1);
-  if (entry == ".") return {};
-  return entry;
-}
-
 bool is_directory(const std::string& path, bool* exists) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) {
@@ -102,14 +95,6 @@ bool is_directory(const std::string& path, bool* exists) {
 }
 
 }  // namespace
-
-std::string join_path(std::string_view base, std::string_view path) {
-  if (base.empty() || (!path.empty() && path.front() == '/')) return std::string(path);
-  std::string out(base);
-  if (out.back() != '/') out += '/';
-  out += path;
-  return out;
-}
 
 bool discover(const Config& config, std::string_view project_root, DiscoveryResult* result,
               DiscoveryError* error, size_t walker_threads) {
@@ -138,7 +123,7 @@ bool discover(const Config& config, std::string_view project_root, DiscoveryResu
     std::vector<std::string>& paths = state.files;
     std::sort(paths.begin(), paths.end(), WalkedPathLess{});
 
-    std::string_view prefix = entry_prefix(entry);
+    std::string_view prefix = source_root_prefix(entry);
     SourceRoot source_root;
     source_root.path = root;
     source_root.files.reserve(paths.size());

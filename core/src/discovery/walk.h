@@ -12,11 +12,6 @@
 
 namespace gyx {
 
-// `base` joined with `path`: an absolute `path` replaces `base`, an empty
-// `base` leaves `path` as it is, otherwise one '/' goes between them (none
-// when `base` already ends with one). Nothing is normalised.
-std::string join_path(std::string_view base, std::string_view path);
-
 // Walks each entry of `config.source_roots` (nothing else is read), in order,
 // below `project_root`, and fills `*result` with one SourceRoot per entry,
 // each holding its regular files whose extension is exactly "py", sorted in

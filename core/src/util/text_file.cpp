@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
+#include "util/system_error.h"
 #include "util/utf8.h"
 
 namespace gyx {
@@ -14,7 +14,7 @@ namespace {
 
 // Fails with the text of `errno` after closing `fd` (when open).
 bool fail(int fd, std::string* error) {
-  *error = std::strerror(errno);
+  *error = system_error_text(errno);
   if (fd >= 0) close(fd);
   return false;
 }
