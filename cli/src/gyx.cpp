@@ -5,7 +5,7 @@
 
 #include "checks/checks.h"
 #include "main/cli.h"
-#include "main/console.h"
+#include "util/console.h"
 #include "main/cycle_stage.h"
 #include "main/dumps.h"
 #include "main/find_config.h"

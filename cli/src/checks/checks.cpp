@@ -1,25 +1,20 @@
 #include "checks/checks.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <iterator>
 #include <set>
 #include <string_view>
 
 #include <fmt/format.h>
 
+#include "util/console.h"
 #include "util/path_text.h"
 #include "util/utf8.h"
 
 namespace gyx {
 namespace {
 
-[[noreturn]] void finish(const CheckVerdict& verdict) {
-  std::fwrite(verdict.text.data(), 1, verdict.text.size(), stderr);
-  std::fflush(stderr);
-  std::_Exit(verdict.code);
-}
+[[noreturn]] void finish(const CheckVerdict& verdict) { console::stop(verdict.text, verdict.code); }
 
 }  // namespace
 

@@ -8,7 +8,7 @@
 #include "cycles/collect.h"
 #include "cycles/filter.h"
 #include "graph/build.h"
-#include "main/console.h"
+#include "util/console.h"
 #include "resolver/resolve.h"
 #include "util/path.h"
 #include "util/path_text.h"

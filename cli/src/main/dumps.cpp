@@ -18,7 +18,7 @@
 #include "config_edit/patch_error.h"
 #include "config_edit/toml_document.h"
 #include "util/utf8.h"
-#include "main/console.h"
+#include "util/console.h"
 #include "main/json_output.h"
 #include "output/json_string.h"
 #include "util/system_error.h"

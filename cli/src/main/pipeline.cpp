@@ -6,7 +6,7 @@
 #include "discovery/walk.h"
 #include "graph/build.h"
 #include "graph/restore.h"
-#include "main/console.h"
+#include "util/console.h"
 #include "main/verbose.h"
 #include "output/path_resolve.h"
 #include "resolver/resolve.h"

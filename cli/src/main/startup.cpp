@@ -6,7 +6,7 @@
 #include "config/dump.h"
 #include "config/error.h"
 #include "util/utf8.h"
-#include "main/console.h"
+#include "util/console.h"
 #include "main/find_config.h"
 #include "util/text_file.h"
 

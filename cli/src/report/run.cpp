@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <cstdio>
-#include <cstdlib>
 
 #include "util/utf8.h"
 #include "output/json_reader.h"
@@ -11,20 +9,17 @@
 #include "report/main_page.h"
 #include "report/page_names.h"
 #include "report/report_stats.h"
+#include "util/console.h"
 #include "util/text_file.h"
 #include "report/trace_page.h"
 
 namespace gyx::report {
 namespace {
 
-// Standard error is unbuffered; a failed write there is ignored.
-void tell(std::string_view line) { std::fwrite(line.data(), 1, line.size(), stderr); }
+void tell(std::string_view line) { console::err(line); }
 
-[[noreturn]] void fail(std::string_view message) {
-  tell(fmt::format("error: {}\n", message));
-  std::fflush(stdout);
-  std::_Exit(1);
-}
+// The report generator ends the process itself on failure.
+[[noreturn]] void fail(std::string_view message) { console::stop(fmt::format("error: {}\n", message), 1); }
 
 // The first broken rule among those the pages rely on, or nothing.
 std::optional<std::string> invalid(const JsonReport& report) {

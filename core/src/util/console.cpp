@@ -1,10 +1,11 @@
-#include "main/console.h"
+#include "util/console.h"
 
 #include <signal.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <streambuf>
 #include <string>
 
 #include "util/system_error.h"
@@ -41,6 +42,31 @@ void err(std::string_view text) {
   // streams go to one place the lines must keep that order.
   flush_out();
   write_err(text);
+}
+
+namespace {
+
+// Unbuffered: each write reaches `err` whole, as one message.
+class ErrBuf : public std::streambuf {
+ protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    err(std::string_view(s, static_cast<size_t>(n)));
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    char ch = traits_type::to_char_type(c);
+    err(std::string_view(&ch, 1));
+    return c;
+  }
+};
+
+}  // namespace
+
+std::ostream& err_stream() {
+  static ErrBuf buf;
+  static std::ostream stream(&buf);
+  return stream;
 }
 
 void exit(int code) {
