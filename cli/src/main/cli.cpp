@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "util/result.h"
 #include "util/utf8.h"
 
 namespace gyx {
@@ -212,7 +213,7 @@ std::optional<size_t> parse_size(const std::string& text) {
 
 // The parser would read "--strict=false" as a switch-off; a flag takes no
 // value at all, so any "--flag=..." is refused up front.
-std::optional<std::string> flag_with_value(const std::vector<std::string>& reversed_args) {
+Status<std::string> check_flags_have_no_value(const std::vector<std::string>& reversed_args) {
   for (auto it = reversed_args.rbegin(); it != reversed_args.rend(); ++it) {
     if (*it == "--") break;
     size_t eq = it->find('=');
@@ -221,11 +222,11 @@ std::optional<std::string> flag_with_value(const std::vector<std::string>& rever
     bool is_flag = name == kHelpFlag.long_name || name == kVersionFlag.long_name;
     for (const OptionSpec& spec : kTopOptions) is_flag |= !spec.value_name && name == spec.long_name;
     if (is_flag) {
-      return "unexpected value '" + it->substr(eq + 1) + "' for '" + std::string(name) +
-             "' found; no more were expected";
+      return failure("unexpected value '" + it->substr(eq + 1) + "' for '" + std::string(name) +
+                     "' found; no more were expected");
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 // The parser's own texts for the commonest mistakes, reworded to name the
@@ -290,7 +291,9 @@ void declare_command_line(Declared* d) {
 std::optional<CliExit> parse_arguments(Declared& d, int argc, const char* const* argv) {
   std::vector<std::string> args;
   for (int i = argc - 1; i >= 1; --i) args.emplace_back(argv[i]);  // CLI11 wants them reversed
-  if (auto err = flag_with_value(args)) return usage_error(*err, kTopUsage);
+  if (Status<std::string> flags = check_flags_have_no_value(args); !flags.ok()) {
+    return usage_error(flags.error(), kTopUsage);
+  }
   try {
     d.app.parse(args);
   } catch (const CLI::CallForHelp&) {

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <functional>
 #include <set>
-#include <variant>
 
 #include "config_edit/cycles_edit.h"
 #include "config_edit/patch_error.h"
@@ -27,7 +26,7 @@
 namespace gyx {
 namespace {
 
-std::string errno_text(int error) { return system_error_text(error); }
+Failure<std::string> errno_failure(int error) { return failure(system_error_text(error)); }
 
 // A list of strings in the pretty JSON layout, its elements two blanks
 // deeper than `indent`; "[]" when empty.
@@ -54,58 +53,61 @@ std::vector<std::string> display_texts(const PathList& files) {
   return texts;
 }
 
-std::string write_all(int fd, std::string_view content) {
+Status<std::string> write_all(int fd, std::string_view content) {
   while (!content.empty()) {
     ssize_t n = write(fd, content.data(), content.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno_text(errno);
+    if (n < 0) return errno_failure(errno);
     content.remove_prefix(static_cast<size_t>(n));
   }
-  return "";
+  return {};
 }
 
 // Rewrites an open file from its start. The space is reserved first, so a
 // full disk fails before a byte of the old text is overwritten.
-std::string rewrite_in_place(int fd, const std::string& content) {
+Status<std::string> rewrite_in_place(int fd, const std::string& content) {
   if (!content.empty()) {
     int rc = posix_fallocate(fd, 0, static_cast<off_t>(content.size()));
-    if (rc != 0 && rc != EOPNOTSUPP && rc != EINVAL) return errno_text(rc);
+    if (rc != 0 && rc != EOPNOTSUPP && rc != EINVAL) return errno_failure(rc);
   }
-  if (lseek(fd, 0, SEEK_SET) < 0) return errno_text(errno);
-  std::string error = write_all(fd, content);
-  if (error.empty() && ftruncate(fd, static_cast<off_t>(content.size())) != 0) error = errno_text(errno);
-  if (error.empty() && fsync(fd) != 0) error = errno_text(errno);
-  return error;
+  if (lseek(fd, 0, SEEK_SET) < 0) return errno_failure(errno);
+  if (Status<std::string> written = write_all(fd, content); !written.ok()) return written;
+  if (ftruncate(fd, static_cast<off_t>(content.size())) != 0) return errno_failure(errno);
+  if (fsync(fd) != 0) return errno_failure(errno);
+  return {};
 }
 
 // Reads the configuration file again, parses it, applies `edit` and writes
 // the file when the text changed. Returns whether it was written.
-std::variant<bool, PatchError> edit_config_file(const std::string& path,
-                                                const std::function<bool(TomlDocument&)>& edit) {
-  std::string text, error;
-  if (!read_text_file(path, &text, &error)) return PatchError{PatchError::Kind::Io, error};
-  std::optional<TomlDocument> doc = TomlDocument::parse(std::move(text), &error);
-  if (!doc) return PatchError{PatchError::Kind::Parse, error};
+Result<bool, PatchError> edit_config_file(const std::string& path,
+                                          const std::function<bool(TomlDocument&)>& edit) {
+  Result<std::string, std::string> text = read_text_file(path);
+  if (!text.ok()) return failure(PatchError{PatchError::Kind::Io, text.error()});
+  Result<TomlDocument, std::string> doc = TomlDocument::parse(std::move(text).value());
+  if (!doc.ok()) return failure(PatchError{PatchError::Kind::Parse, doc.error()});
   const std::string before = doc->render();
-  if (!edit(*doc)) {
+  if (!edit(doc.value())) {
     // Only a file that no longer loads as a configuration gets here.
-    return PatchError{PatchError::Kind::Parse, "the [cycles] table does not have a shape that can be edited"};
+    return failure(
+        PatchError{PatchError::Kind::Parse, "the [cycles] table does not have a shape that can be edited"});
   }
   if (doc->render() == before) return false;
-  error = replace_file_content(path, doc->render());
-  if (!error.empty()) return PatchError{PatchError::Kind::Io, error};
+  Status<std::string> written = replace_file_content(path, doc->render());
+  if (!written.ok()) return failure(PatchError{PatchError::Kind::Io, written.error()});
   return true;
 }
 
-// Reports the outcome of a write and ends the process. `json_count` is the
-// first member of the JSON outcome object (its key sorts before "path").
-[[noreturn]] void finish_write(const std::variant<bool, PatchError>& result, const std::string& shown_path,
-                               bool json, const std::string& written_line, const std::string& unchanged_line,
-                               std::string_view json_count_key, size_t json_count) {
-  if (const PatchError* error = std::get_if<PatchError>(&result)) {
-    console::stop(fmt::format("error: failed to write {}: {}\n", shown_path, error->to_string()), 1);
+// Reports the outcome of a write, or fails with the write's error.
+// `json_count` is the first member of the JSON outcome object (its key sorts
+// before "path").
+Status<RunError> finish_write(const Result<bool, PatchError>& result, const std::string& shown_path, bool json,
+                              const std::string& written_line, const std::string& unchanged_line,
+                              std::string_view json_count_key, size_t json_count) {
+  if (!result.ok()) {
+    return failure(
+        RunError{fmt::format("error: failed to write {}: {}\n", shown_path, result.error().to_string()), 1});
   }
-  bool written = std::get<bool>(result);
+  bool written = result.value();
   console::err(written ? written_line : unchanged_line);
   if (json) {
     std::string object = "{";
@@ -115,7 +117,7 @@ std::variant<bool, PatchError> edit_config_file(const std::string& path,
     object += written ? ",\"written\":true}\n" : ",\"written\":false}\n";
     console::out(object);
   }
-  console::exit(0);
+  return {};
 }
 
 }  // namespace
@@ -163,7 +165,7 @@ std::string ignore_entries_dump(const CycleList& cycles, bool json) {
   return out;
 }
 
-std::string replace_file_content(const std::string& path, const std::string& content) {
+Status<std::string> replace_file_content(const std::string& path, const std::string& content) {
   // A symbolic link stays a link: its target is what gets replaced.
   std::string target = path;
   if (char* real = realpath(path.c_str(), nullptr)) {
@@ -171,11 +173,11 @@ std::string replace_file_content(const std::string& path, const std::string& con
     std::free(real);
   }
   struct stat st;
-  if (stat(target.c_str(), &st) != 0) return errno_text(errno);
+  if (stat(target.c_str(), &st) != 0) return errno_failure(errno);
   // Renaming needs only the directory's permission; a file the user may not
   // write must stay as it is.
   int in_place = open(target.c_str(), O_WRONLY | O_CLOEXEC);
-  if (in_place < 0) return errno_text(errno);
+  if (in_place < 0) return errno_failure(errno);
 
   size_t slash = target.rfind('/');
   std::string dir_prefix = slash == std::string::npos ? "" : target.substr(0, slash + 1);
@@ -184,23 +186,25 @@ std::string replace_file_content(const std::string& path, const std::string& con
   if (fd < 0) {
     // No new file can be made beside it (a directory the user may not
     // write): rewrite the file itself.
-    std::string error = rewrite_in_place(in_place, content);
+    Status<std::string> rewritten = rewrite_in_place(in_place, content);
     close(in_place);
-    return error;
+    return rewritten;
   }
   close(in_place);
-  std::string error;
-  if (fchmod(fd, st.st_mode & 07777) != 0) error = errno_text(errno);
+  std::string error;  // the first failure, if any
+  if (fchmod(fd, st.st_mode & 07777) != 0) error = system_error_text(errno);
   // Keeping the owner works only for a privileged user; others own their new file anyway.
   if (fchown(fd, st.st_uid, st.st_gid) != 0) {
   }
-  if (error.empty()) error = write_all(fd, content);
-  if (error.empty() && fsync(fd) != 0) error = errno_text(errno);
-  if (close(fd) != 0 && error.empty()) error = errno_text(errno);
-  if (error.empty() && rename(temp.c_str(), target.c_str()) != 0) error = errno_text(errno);
+  if (error.empty()) {
+    if (Status<std::string> written = write_all(fd, content); !written.ok()) error = written.error();
+  }
+  if (error.empty() && fsync(fd) != 0) error = system_error_text(errno);
+  if (close(fd) != 0 && error.empty()) error = system_error_text(errno);
+  if (error.empty() && rename(temp.c_str(), target.c_str()) != 0) error = system_error_text(errno);
   if (!error.empty()) {
     unlink(temp.c_str());
-    return error;
+    return failure(std::move(error));
   }
   // Make the rename itself durable; a failure here loses nothing.
   int dir = open(dir_prefix.empty() ? "." : dir_prefix.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -208,32 +212,33 @@ std::string replace_file_content(const std::string& path, const std::string& con
     fsync(dir);
     close(dir);
   }
-  return "";
+  return {};
 }
 
-void run_dump_stage(const Cli& cli, const Startup& run, const CycleStage& cycles) {
+Status<RunError> run_dump_stage(const Cli& cli, const Startup& run, const CycleStage& cycles) {
   const CyclesConfig& config = run.config.cycles;
   if (cli.write && !run.config_path) {
-    console::stop("error: --write requires an existing gyx.toml, but none was found\n", 2);
+    return failure(RunError{"error: --write requires an existing gyx.toml, but none was found\n", 2});
   }
   if (cli.dump_cyclic_files) {
     std::vector<std::string> texts = cyclic_file_texts(cycles.cyclic_file_set);
     if (!cli.write) {
       console::out(cyclic_files_dump(texts, config.ignore_derived_ancestor_init, run.json));
-      console::exit(0);
+      return {};
     }
     const std::string& path = *run.config_path;
     auto result = edit_config_file(path, [&](TomlDocument& doc) { return set_cyclic_files(doc, texts); });
     const std::string shown = display_text(path);
-    finish_write(result, shown, run.json,
-                 fmt::format("wrote {}: cyclic-files {} entries (was {})\n", shown, texts.size(),
-                             config.cyclic_files.size()),
-                 fmt::format("unchanged: cyclic-files {} entries\n", texts.size()), "cyclic_files", texts.size());
+    return finish_write(result, shown, run.json,
+                        fmt::format("wrote {}: cyclic-files {} entries (was {})\n", shown, texts.size(),
+                                    config.cyclic_files.size()),
+                        fmt::format("unchanged: cyclic-files {} entries\n", texts.size()), "cyclic_files",
+                        texts.size());
   }
 
   if (!cli.write) {
     console::out(ignore_entries_dump(cycles.final_cycles, run.json));
-    console::exit(0);
+    return {};
   }
   // New entries: display texts, '\' as '/', sorted; each counts as added
   // when no configured entry has its key. A key that two cycles share (a\b.py
@@ -250,8 +255,8 @@ void run_dump_stage(const Cli& cli, const Startup& run, const CycleStage& cycles
   const std::string& path = *run.config_path;
   auto result = edit_config_file(path, [&](TomlDocument& doc) { return merge_ignored_cycles(doc, entries); });
   const std::string shown = display_text(path);
-  finish_write(result, shown, run.json, fmt::format("wrote {}: added {} ignore entries\n", shown, added),
-               "unchanged: no new ignore entries\n", "added_entries", added);
+  return finish_write(result, shown, run.json, fmt::format("wrote {}: added {} ignore entries\n", shown, added),
+                      "unchanged: no new ignore entries\n", "added_entries", added);
 }
 
 }  // namespace gyx

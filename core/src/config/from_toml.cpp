@@ -310,16 +310,13 @@ bool name_oversized_integer(std::string_view text, TomlError* error) {
 
 }  // namespace
 
-bool Config::from_toml(std::string_view text, Config* config, ConfigError* error) {
+Result<Config, ConfigError> Config::from_toml(std::string_view text) {
   static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
 
   auto parse_failure = [&](TomlError toml) {
     toml.input = std::string(text);
-    error->kind = ConfigError::Kind::Parse;
-    error->parse = std::move(toml);
-    error->validation.clear();
-    return false;
+    return failure(ConfigError{ConfigError::Kind::Parse, std::move(toml), {}});
   };
 
   // The reader would skip a second mark too; after the first it is a
@@ -347,14 +344,10 @@ bool Config::from_toml(std::string_view text, Config* config, ConfigError* error
   TomlError decode_error;
   if (!Decoder(text, &decode_error).config(root, &decoded)) return parse_failure(std::move(decode_error));
 
-  if (std::optional<std::string> message = decoded.validate()) {
-    error->kind = ConfigError::Kind::Validation;
-    error->parse = TomlError{};
-    error->validation = std::move(*message);
-    return false;
+  if (Status<std::string> valid = decoded.validate(); !valid.ok()) {
+    return failure(ConfigError{ConfigError::Kind::Validation, TomlError{}, valid.error()});
   }
-  *config = std::move(decoded);
-  return true;
+  return decoded;
 }
 
 }  // namespace gyx

@@ -455,21 +455,21 @@ class TomlDocument::Parser {
   std::string what_;
 };
 
-std::optional<TomlDocument> TomlDocument::parse(std::string text, std::string* error) {
+Result<TomlDocument, std::string> TomlDocument::parse(std::string text) {
   if (std::optional<size_t> at = find_excess_nesting(text, kMaxTomlDepth)) {
-    *error = fmt::format("{}: tables and arrays are nested more than {} levels deep", position_text(text, *at),
-                         kMaxTomlDepth);
-    return std::nullopt;
+    return failure(fmt::format("{}: tables and arrays are nested more than {} levels deep",
+                               position_text(text, *at), kMaxTomlDepth));
   }
   try {
     (void)toml::parse(text);
   } catch (const toml::parse_error& e) {
-    *error = fmt::format("line {}, column {}: {}", e.source().begin.line, e.source().begin.column, e.description());
-    return std::nullopt;
+    return failure(
+        fmt::format("line {}, column {}: {}", e.source().begin.line, e.source().begin.column, e.description()));
   }
   TomlDocument doc;
   doc.text_ = std::move(text);
-  if (!doc.build(error)) return std::nullopt;
+  std::string error;
+  if (!doc.build(&error)) return failure(std::move(error));
   return doc;
 }
 

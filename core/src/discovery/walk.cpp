@@ -96,9 +96,8 @@ bool is_directory(const std::string& path, bool* exists) {
 
 }  // namespace
 
-bool discover(const Config& config, std::string_view project_root, DiscoveryResult* result,
-              DiscoveryError* error, size_t walker_threads) {
-  result->roots.clear();
+Result<DiscoveryResult, DiscoveryError> discover(const Config& config, std::string_view project_root,
+                                                 size_t walker_threads) {
   DiscoveryResult found;
   for (const std::string& entry : config.source_roots) {
     std::string root = join_path(project_root, entry);
@@ -106,18 +105,16 @@ bool discover(const Config& config, std::string_view project_root, DiscoveryResu
     if (!is_directory(root, &exists)) {
       // Ask again: the first answer may have been a passing failure.
       is_directory(root, &exists);
-      *error = DiscoveryError{DiscoveryError::Kind::InvalidRoot, root,
-                              exists ? "not a directory" : "does not exist", ""};
-      return false;
+      return failure(DiscoveryError{DiscoveryError::Kind::InvalidRoot, root,
+                                    exists ? "not a directory" : "does not exist", ""});
     }
 
     WalkState state(root);
     CollectorBuilder builder(state);
     walk_parallel(root, builder, walker_threads);
     if (state.first_error) {
-      *error = DiscoveryError{DiscoveryError::Kind::Walk, std::move(state.first_error->first), "",
-                              std::move(state.first_error->second)};
-      return false;
+      return failure(DiscoveryError{DiscoveryError::Kind::Walk, std::move(state.first_error->first), "",
+                                    std::move(state.first_error->second)});
     }
 
     std::vector<std::string>& paths = state.files;
@@ -142,8 +139,7 @@ bool discover(const Config& config, std::string_view project_root, DiscoveryResu
     }
     found.roots.push_back(std::move(source_root));
   }
-  *result = std::move(found);
-  return true;
+  return found;
 }
 
 }  // namespace gyx
