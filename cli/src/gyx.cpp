@@ -18,6 +18,14 @@
 #include "report/run.h"
 #include "util/result.h"
 
+namespace {
+
+// Ends the run on a stage's failure. The failed stage's values (the spinner
+// among them) are still alive: nothing is cleared or destroyed first.
+[[noreturn]] void stop(const gyx::RunError& error) { gyx::console::stop(error.message, error.exit_code); }
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace gyx;
   console::init();
@@ -40,9 +48,6 @@ int main(int argc, char** argv) {
     console::exit(0);
   }
 
-  // A failed stage hands back its error; its values (the spinner among
-  // them) stay alive until the process ends.
-  auto stop = [](const RunError& error) { console::stop(error.message, error.exit_code); };
   Startup run;
   if (Status<RunError> started = start_up(cli, &run); !started.ok()) stop(started.error());
   Pipeline pipeline;
