@@ -262,7 +262,9 @@ ignore = [{ files = ["a.py"], reason = "r" }]
       }
     }
     Result<Config, ConfigError> loaded = Config::from_toml(text);
-    if (!loaded.ok()) EXPECT_FALSE(loaded.error().to_string().empty());
+    if (!loaded.ok()) {
+      EXPECT_FALSE(loaded.error().to_string().empty());
+    }
   }
 }
 

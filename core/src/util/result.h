@@ -39,7 +39,8 @@ struct Success {};
 template <typename T, typename E>
 class [[nodiscard]] Result {
  public:
-  Result() requires std::is_default_constructible_v<T> : v_(std::in_place_index<0>) {}
+  // A Status starts as success; a Result with a value has no default.
+  Result() requires std::is_same_v<T, Success> : v_(std::in_place_index<0>) {}
   Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}
   template <typename G>
   Result(Failure<G> f) : v_(std::in_place_index<1>, std::move(f.error)) {}
