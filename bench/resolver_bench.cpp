@@ -52,12 +52,12 @@ bool run_once(const std::string& dir, bool discovery_only, size_t walker_threads
   config.source_roots = {dir};
   double cpu_start = process_cpu_seconds();
   auto start = Clock::now();
-  gyx::DiscoveryResult discovery;
-  gyx::DiscoveryError error;
-  if (!gyx::discover(config, "/", &discovery, &error, walker_threads)) {
-    std::fprintf(stderr, "discovery error: %s\n", gyx::to_string(error).c_str());
+  gyx::Result<gyx::DiscoveryResult, gyx::DiscoveryError> found = gyx::discover(config, "/", walker_threads);
+  if (!found.ok()) {
+    std::fprintf(stderr, "discovery error: %s\n", gyx::to_string(found.error()).c_str());
     return false;
   }
+  const gyx::DiscoveryResult& discovery = found.value();
   auto discovered = Clock::now();
   out->files = discovery.roots[0].files.size();
   if (!discovery_only) {
@@ -91,9 +91,9 @@ bool best_of(const std::string& dir, bool discovery_only, size_t threads, int re
 double megabytes(const std::string& dir) {
   gyx::Config config;
   config.source_roots = {dir};
-  gyx::DiscoveryResult discovery;
-  gyx::DiscoveryError error;
-  if (!gyx::discover(config, "/", &discovery, &error)) return 0;
+  gyx::Result<gyx::DiscoveryResult, gyx::DiscoveryError> found = gyx::discover(config, "/");
+  if (!found.ok()) return 0;
+  const gyx::DiscoveryResult& discovery = found.value();
   double bytes = 0;
   for (const auto& f : discovery.roots[0].files) {
     struct stat st;

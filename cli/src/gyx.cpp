@@ -5,7 +5,7 @@
 
 #include "checks/checks.h"
 #include "main/cli.h"
-#include "main/console.h"
+#include "util/console.h"
 #include "main/cycle_stage.h"
 #include "main/dumps.h"
 #include "main/find_config.h"
@@ -16,6 +16,15 @@
 #include "output/json_writer.h"
 #include "output/traces.h"
 #include "report/run.h"
+#include "util/result.h"
+
+namespace {
+
+// Ends the run on a stage's failure. The failed stage's values (the spinner
+// among them) are still alive: nothing is cleared or destroyed first.
+[[noreturn]] void stop(const gyx::RunError& error) { gyx::console::stop(error.message, error.exit_code); }
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace gyx;
@@ -39,8 +48,12 @@ int main(int argc, char** argv) {
     console::exit(0);
   }
 
-  Startup run = start_up(cli);
-  Pipeline pipeline = run_pipeline(run);
+  Startup run;
+  if (Status<RunError> started = start_up(cli, &run); !started.ok()) stop(started.error());
+  Pipeline pipeline;
+  if (Status<DiscoveryError> ran = run_pipeline(run, &pipeline); !ran.ok()) {
+    stop(RunError{"discovery error: " + to_string(ran.error()) + "\n", 1});
+  }
   CycleStage cycles = run_cycle_stage(cli, run, pipeline);
   const Config& config = run.config;
 
@@ -48,7 +61,11 @@ int main(int argc, char** argv) {
   console::flush_out();
   if (cli.check_max_cycles) run_check_max_cycles(cycles.final_cycles.size(), *config.cycles.max_cycles);
   if (cli.check_cyclic_files) run_check_cyclic_files(config.cycles.cyclic_files, cycles.cyclic_file_set);
-  if (cli.dump_cyclic_files || cli.dump_ignores) run_dump_stage(cli, run, cycles);
+  if (cli.dump_cyclic_files || cli.dump_ignores) {
+    Status<RunError> dumped = run_dump_stage(cli, run, cycles);
+    if (!dumped.ok()) stop(dumped.error());
+    console::exit(0);
+  }
 
   TraceOutcome traces;
   bool impacted = false;

@@ -68,12 +68,13 @@ json record_json(const gyx::RawImport& r) {
 json dump_file(const std::string& path, const std::vector<Combo>& combos) {
   json out = {{"file", path}};
   // Read as gyx reads source files: a file that is not UTF-8 is a read error.
-  std::string text, read_error;
-  if (!gyx::read_text_file(path, &text, &read_error)) {
+  gyx::Result<std::string, std::string> read = gyx::read_text_file(path);
+  if (!read.ok()) {
     out["status"] = "skip";
-    out["reason"] = read_error;
+    out["reason"] = read.error();
     return out;
   }
+  const std::string& text = read.value();
   json results = json::object();
   int failures = 0;
   std::string first_error;

@@ -1,30 +1,20 @@
 #include "checks/checks.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <iterator>
 #include <set>
 #include <string_view>
 
 #include <fmt/format.h>
 
+#include "util/console.h"
+#include "util/path_text.h"
 #include "util/utf8.h"
-#include "util/unicode.h"
 
 namespace gyx {
 namespace {
 
-std::string slashes(std::string text) {
-  std::replace(text.begin(), text.end(), '\\', '/');
-  return text;
-}
-
-[[noreturn]] void finish(const CheckVerdict& verdict) {
-  std::fwrite(verdict.text.data(), 1, verdict.text.size(), stderr);
-  std::fflush(stderr);
-  std::_Exit(verdict.code);
-}
+[[noreturn]] void finish(const CheckVerdict& verdict) { console::stop(verdict.text, verdict.code); }
 
 }  // namespace
 
@@ -37,10 +27,12 @@ CheckVerdict check_cyclic_files(const std::vector<std::string>& configured,
                                 const std::vector<std::string>& computed) {
   std::set<std::string> want;
   for (const std::string& entry : configured) {
-    want.insert(slashes(std::string(unicode::trim_white_space(entry))));
+    want.insert(normalise_path_text(entry, {.trim_white_space = true, .backslashes = Backslashes::ToSlashFirst}));
   }
   std::set<std::string> have;
-  for (const std::string& path : computed) have.insert(slashes(display_text(path)));
+  for (const std::string& path : computed) {
+    have.insert(normalise_path_text(display_text(path), {.backslashes = Backslashes::ToSlashFirst}));
+  }
 
   if (want == have) return {fmt::format("cyclic files unchanged ({} files)\n", have.size()), 0};
   std::string text = "cyclic files changed:\n";

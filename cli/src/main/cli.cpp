@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "util/result.h"
 #include "util/utf8.h"
 
 namespace gyx {
@@ -212,7 +213,7 @@ std::optional<size_t> parse_size(const std::string& text) {
 
 // The parser would read "--strict=false" as a switch-off; a flag takes no
 // value at all, so any "--flag=..." is refused up front.
-std::optional<std::string> flag_with_value(const std::vector<std::string>& reversed_args) {
+Status<std::string> check_flags_have_no_value(const std::vector<std::string>& reversed_args) {
   for (auto it = reversed_args.rbegin(); it != reversed_args.rend(); ++it) {
     if (*it == "--") break;
     size_t eq = it->find('=');
@@ -221,11 +222,11 @@ std::optional<std::string> flag_with_value(const std::vector<std::string>& rever
     bool is_flag = name == kHelpFlag.long_name || name == kVersionFlag.long_name;
     for (const OptionSpec& spec : kTopOptions) is_flag |= !spec.value_name && name == spec.long_name;
     if (is_flag) {
-      return "unexpected value '" + it->substr(eq + 1) + "' for '" + std::string(name) +
-             "' found; no more were expected";
+      return failure("unexpected value '" + it->substr(eq + 1) + "' for '" + std::string(name) +
+                     "' found; no more were expected");
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 // The parser's own texts for the commonest mistakes, reworded to name the
@@ -252,10 +253,19 @@ std::string reword(const CLI::ParseError& e, const CLI::App* level) {
   return what;
 }
 
-}  // namespace
+// The declared command line: the top-level options and the `report` and
+// `help` subcommands. Declared once and parsed once; the pointers point into
+// `app`, which owns them.
+struct Declared {
+  CLI::App app{kAbout, kName};
+  CLI::App* report = nullptr;
+  CLI::Option* report_input = nullptr;
+  CLI::App* help = nullptr;
+  CLI::Option* help_target = nullptr;
+};
 
-std::variant<Cli, CliExit> parse_cli(int argc, const char* const* argv) {
-  CLI::App app(kAbout, kName);
+void declare_command_line(Declared* d) {
+  CLI::App& app = d->app;
   app.set_help_flag("-h,--help");
   app.set_version_flag("-V,--version", std::string(kName) + " " + kVersion);
   app.require_subcommand(0, 1);
@@ -268,88 +278,114 @@ std::variant<Cli, CliExit> parse_cli(int argc, const char* const* argv) {
 
   for (const OptionSpec& spec : kTopOptions) declare(app, spec);
 
-  CLI::App* report = app.add_subcommand("report", kReportAbout);
-  CLI::Option* input = report->add_option("input")->required()->type_name("INPUT");
-  for (const OptionSpec& spec : kReportOptions) declare(*report, spec);
+  d->report = app.add_subcommand("report", kReportAbout);
+  d->report_input = d->report->add_option("input")->required()->type_name("INPUT");
+  for (const OptionSpec& spec : kReportOptions) declare(*d->report, spec);
 
-  CLI::App* help = app.add_subcommand("help", kHelpAbout);
-  CLI::Option* help_target = help->add_option("command");
+  d->help = app.add_subcommand("help", kHelpAbout);
+  d->help_target = d->help->add_option("command");
+}
 
+// Runs the parser over the arguments. Returns the exit for --help, --version
+// and usage errors, or nothing when the arguments were taken.
+std::optional<CliExit> parse_arguments(Declared& d, int argc, const char* const* argv) {
   std::vector<std::string> args;
   for (int i = argc - 1; i >= 1; --i) args.emplace_back(argv[i]);  // CLI11 wants them reversed
-  if (auto err = flag_with_value(args)) return usage_error(*err, kTopUsage);
+  if (Status<std::string> flags = check_flags_have_no_value(args); !flags.ok()) {
+    return usage_error(flags.error(), kTopUsage);
+  }
   try {
-    app.parse(args);
+    d.app.parse(args);
   } catch (const CLI::CallForHelp&) {
-    return CliExit{app.help(), true, 0};
+    return CliExit{d.app.help(), true, 0};
   } catch (const CLI::CallForVersion& e) {
     return CliExit{std::string(e.what()) + "\n", true, 0};
   } catch (const CLI::ParseError& e) {
-    return usage_error(reword(e, report->count() > 0 ? report : &app),
-                       report->count() ? kReportUsage : kTopUsage);
+    bool in_report = d.report->count() > 0;
+    return usage_error(reword(e, in_report ? d.report : &d.app), in_report ? kReportUsage : kTopUsage);
   }
+  return std::nullopt;
+}
 
-  if (help->parsed()) {
-    const std::string* target = single_value(help_target);
-    if (!target) return CliExit{top_help(), true, 0};
-    if (*target == "report") return CliExit{report_help(), true, 0};
-    if (*target == "help") return CliExit{help_help(), true, 0};
-    return usage_error("unrecognized subcommand '" + *target + "'", kHelpUsage);
-  }
+// `gyx help [COMMAND]`: the help asked for, or a usage error.
+CliExit help_subcommand(const Declared& d) {
+  const std::string* target = single_value(d.help_target);
+  if (!target) return CliExit{top_help(), true, 0};
+  if (*target == "report") return CliExit{report_help(), true, 0};
+  if (*target == "help") return CliExit{help_help(), true, 0};
+  return usage_error("unrecognized subcommand '" + *target + "'", kHelpUsage);
+}
 
+// Converts the values of the top-level options into `*cli`. Returns the
+// usage error of the first value that does not convert, or nothing.
+std::optional<CliExit> read_top_options(const CLI::App& app, Cli* cli) {
   auto given = [&](const char* name) { return app.get_option(name)->count() > 0; };
-  auto value = [&](CLI::App& from, const char* name) { return single_value(from.get_option(name)); };
+  auto value = [&](const char* name) { return single_value(app.get_option(name)); };
 
-  Cli cli;
-  if (const std::string* v = value(app, "--config")) cli.config = *v;
-  cli.dump_ignores = given("--dump-ignores");
-  cli.strict = given("--strict");
-  if (const std::string* v = value(app, "--format")) {
+  if (const std::string* v = value("--config")) cli->config = *v;
+  cli->dump_ignores = given("--dump-ignores");
+  cli->strict = given("--strict");
+  if (const std::string* v = value("--format")) {
     if (*v == "human") {
-      cli.format = OutputFormat::Human;
+      cli->format = OutputFormat::Human;
     } else if (*v == "json") {
-      cli.format = OutputFormat::Json;
+      cli->format = OutputFormat::Json;
     } else {
       return usage_error("invalid value '" + *v +
                              "' for '--format <FORMAT>' [possible values: human, json]",
                          kTopUsage);
     }
   }
-  cli.package = given("--package");
-  for (auto [name, list] : {std::pair{"--trace", &cli.traces}, std::pair{"--exclude", &cli.excludes}}) {
+  cli->package = given("--package");
+  for (auto [name, list] : {std::pair{"--trace", &cli->traces}, std::pair{"--exclude", &cli->excludes}}) {
     if (!split_values(app.get_option(name)->results(), list)) {
       return usage_error(std::string("invalid UTF-8 was detected in a value of '") + name + " <PATH>'",
                          kTopUsage);
     }
   }
-  cli.no_include_ancestor_init = given("--no-include-ancestor-init");
-  cli.verbose = given("--verbose");
-  cli.dump_cyclic_files = given("--dump-cyclic-files");
-  cli.write = given("--write");
-  cli.check_cyclic_files = given("--check-cyclic-files");
-  cli.check_max_cycles = given("--check-max-cycles");
-  if (const std::string* v = value(app, "--max-cycles")) {
-    cli.max_cycles = parse_size(*v);
-    if (!cli.max_cycles) {
+  cli->no_include_ancestor_init = given("--no-include-ancestor-init");
+  cli->verbose = given("--verbose");
+  cli->dump_cyclic_files = given("--dump-cyclic-files");
+  cli->write = given("--write");
+  cli->check_cyclic_files = given("--check-cyclic-files");
+  cli->check_max_cycles = given("--check-max-cycles");
+  if (const std::string* v = value("--max-cycles")) {
+    cli->max_cycles = parse_size(*v);
+    if (!cli->max_cycles) {
       return usage_error("invalid value '" + *v +
                              "' for '--max-cycles <MAX_CYCLES>': expected an unsigned integer",
                          kTopUsage);
     }
   }
-  cli.show_cyclic_files = given("--show-cyclic-files");
-  cli.ignore_derived_ancestor_init = given("--ignore-derived-ancestor-init");
-  cli.include_self_ancestor_init = given("--include-self-ancestor-init");
-  cli.local_imports = given("--local-imports");
-  cli.include_string_imports = given("--include-string-imports");
+  cli->show_cyclic_files = given("--show-cyclic-files");
+  cli->ignore_derived_ancestor_init = given("--ignore-derived-ancestor-init");
+  cli->include_self_ancestor_init = given("--include-self-ancestor-init");
+  cli->local_imports = given("--local-imports");
+  cli->include_string_imports = given("--include-string-imports");
+  return std::nullopt;
+}
 
-  if (report->parsed()) {
-    Commands::Report r;
-    r.input = *single_value(input);
-    if (const std::string* v = value(*report, "--output")) r.output = *v;
-    if (const std::string* v = value(*report, "--root")) r.root = *v;
-    if (const std::string* v = value(*report, "--source-root")) r.source_root = *v;
-    cli.command = Commands{r};
-  }
+// The `report` subcommand's arguments; call only when it was given.
+Commands read_report_command(const Declared& d) {
+  auto value = [&](const char* name) { return single_value(d.report->get_option(name)); };
+  Commands::Report r;
+  r.input = *single_value(d.report_input);
+  if (const std::string* v = value("--output")) r.output = *v;
+  if (const std::string* v = value("--root")) r.root = *v;
+  if (const std::string* v = value("--source-root")) r.source_root = *v;
+  return Commands{r};
+}
+
+}  // namespace
+
+std::variant<Cli, CliExit> parse_cli(int argc, const char* const* argv) {
+  Declared d;
+  declare_command_line(&d);
+  if (std::optional<CliExit> exit = parse_arguments(d, argc, argv)) return *exit;
+  if (d.help->parsed()) return help_subcommand(d);
+  Cli cli;
+  if (std::optional<CliExit> exit = read_top_options(d.app, &cli)) return *exit;
+  if (d.report->parsed()) cli.command = read_report_command(d);
   return cli;
 }
 

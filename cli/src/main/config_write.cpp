@@ -12,42 +12,38 @@
 #include <optional>
 #include <string_view>
 
-#include "discovery/system_error.h"
+#include "util/system_error.h"
 #include "util/text_file.h"
 #include "util/utf8.h"
 
 namespace gyx {
 namespace {
 
-std::string write_all(int fd, std::string_view content) {
+Status<std::string> write_all(int fd, std::string_view content) {
   while (!content.empty()) {
     ssize_t n = write(fd, content.data(), content.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return system_error_text(errno);
+    if (n < 0) return failure(system_error_text(errno));
     content.remove_prefix(static_cast<size_t>(n));
   }
-  return "";
+  return {};
 }
 
 // Opens the file at `path` and takes an exclusive lock on it. The writer
 // that held the lock before may have renamed a new file over the path
 // meanwhile; a lock on the old file then guards nothing, so it is taken
-// again on the file the path names now. Returns the open descriptor, or -1
-// with `*error` set.
-int lock_file(const std::string& path, std::string* error) {
+// again on the file the path names now. Returns the open descriptor.
+Result<int, std::string> lock_file(const std::string& path) {
   for (;;) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      *error = system_error_text(errno);
-      return -1;
-    }
+    if (fd < 0) return failure(system_error_text(errno));
     int rc;
     while ((rc = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
     }
     if (rc != 0) {
-      *error = fmt::format("cannot lock the file: {}", system_error_text(errno));
+      std::string error = fmt::format("cannot lock the file: {}", system_error_text(errno));
       close(fd);
-      return -1;
+      return failure(std::move(error));
     }
     struct stat held, named;
     if (fstat(fd, &held) == 0 && stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
@@ -73,28 +69,29 @@ class HeldLock {
 
 }  // namespace
 
-std::variant<bool, PatchError> edit_config_file(const std::string& path,
-                                                const std::function<bool(TomlDocument&)>& edit) {
-  std::string text, error;
-  int fd = lock_file(path, &error);
-  if (fd < 0) return PatchError{PatchError::Kind::Io, error};
-  HeldLock lock(fd);
-  if (!read_text_file(path, &text, &error)) return PatchError{PatchError::Kind::Io, error};
-  std::optional<TomlDocument> doc = TomlDocument::parse(std::move(text), &error);
-  if (!doc) return PatchError{PatchError::Kind::Parse, error};
+Result<bool, PatchError> edit_config_file(const std::string& path,
+                                          const std::function<bool(TomlDocument&)>& edit) {
+  Result<int, std::string> fd = lock_file(path);
+  if (!fd.ok()) return failure(PatchError{PatchError::Kind::Io, fd.error()});
+  HeldLock lock(fd.value());
+  Result<std::string, std::string> text = read_text_file(path);
+  if (!text.ok()) return failure(PatchError{PatchError::Kind::Io, text.error()});
+  Result<TomlDocument, std::string> doc = TomlDocument::parse(std::move(text).value());
+  if (!doc.ok()) return failure(PatchError{PatchError::Kind::Parse, doc.error()});
   const std::string before = doc->render();
-  if (!edit(*doc)) {
+  if (!edit(doc.value())) {
     // Only a file that no longer loads as a configuration gets here.
-    return PatchError{PatchError::Kind::Parse, "the [cycles] table does not have a shape that can be edited"};
+    return failure(
+        PatchError{PatchError::Kind::Parse, "the [cycles] table does not have a shape that can be edited"});
   }
   std::string after = doc->render();
   if (after == before) return false;
-  error = replace_file_content(path, after);
-  if (!error.empty()) return PatchError{PatchError::Kind::Io, error};
+  Status<std::string> written = replace_file_content(path, after);
+  if (!written.ok()) return failure(PatchError{PatchError::Kind::Io, written.error()});
   return true;
 }
 
-std::string replace_file_content(const std::string& path, const std::string& content) {
+Status<std::string> replace_file_content(const std::string& path, const std::string& content) {
   // A symbolic link stays a link: its target is what gets replaced.
   std::string target = path;
   if (char* real = realpath(path.c_str(), nullptr)) {
@@ -102,11 +99,11 @@ std::string replace_file_content(const std::string& path, const std::string& con
     std::free(real);
   }
   struct stat st;
-  if (stat(target.c_str(), &st) != 0) return system_error_text(errno);
+  if (stat(target.c_str(), &st) != 0) return failure(system_error_text(errno));
   // Renaming needs only the directory's permission; a file the user may not
   // write must stay as it is.
   int writable = open(target.c_str(), O_WRONLY | O_CLOEXEC);
-  if (writable < 0) return system_error_text(errno);
+  if (writable < 0) return failure(system_error_text(errno));
   close(writable);
 
   size_t slash = target.rfind('/');
@@ -116,15 +113,17 @@ std::string replace_file_content(const std::string& path, const std::string& con
   std::string temp = dir_prefix + "." + target.substr(dir_prefix.size()) + ".XXXXXX";
   int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
-    return fmt::format("cannot create a temporary file in directory '{}': {}", dir_shown,
-                       system_error_text(errno));
+    return failure(fmt::format("cannot create a temporary file in directory '{}': {}", dir_shown,
+                               system_error_text(errno)));
   }
   std::string error;
   if (fchmod(fd, st.st_mode & 07777) != 0) error = system_error_text(errno);
   // Keeping the owner works only for a privileged user; others own their new file anyway.
   if (fchown(fd, st.st_uid, st.st_gid) != 0) {
   }
-  if (error.empty()) error = write_all(fd, content);
+  if (error.empty()) {
+    if (Status<std::string> written = write_all(fd, content); !written.ok()) error = written.error();
+  }
   if (error.empty() && fsync(fd) != 0) error = system_error_text(errno);
   if (close(fd) != 0 && error.empty()) error = system_error_text(errno);
   if (error.empty() && rename(temp.c_str(), target.c_str()) != 0) {
@@ -133,7 +132,7 @@ std::string replace_file_content(const std::string& path, const std::string& con
   }
   if (!error.empty()) {
     unlink(temp.c_str());
-    return error;
+    return failure(std::move(error));
   }
   // Make the rename itself durable; a failure here loses nothing.
   int dir = open(dir_prefix.empty() ? "." : dir_prefix.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -141,7 +140,7 @@ std::string replace_file_content(const std::string& path, const std::string& con
     fsync(dir);
     close(dir);
   }
-  return "";
+  return {};
 }
 
 }  // namespace gyx

@@ -5,10 +5,10 @@
 
 #include <functional>
 #include <string>
-#include <variant>
 
 #include "config_edit/patch_error.h"
 #include "config_edit/toml_document.h"
+#include "util/result.h"
 
 namespace gyx {
 
@@ -22,8 +22,8 @@ namespace gyx {
 // held from the read until the new text has replaced the old, and `edit`
 // sees the text as it is once the lock is held, so that two runs started
 // together both keep their edits.
-std::variant<bool, PatchError> edit_config_file(const std::string& path,
-                                                const std::function<bool(TomlDocument&)>& edit);
+Result<bool, PatchError> edit_config_file(const std::string& path,
+                                          const std::function<bool(TomlDocument&)>& edit);
 
 // Replaces the whole content of the file at `path` with `content` without
 // ever leaving it half-written: the text goes to a new file beside the
@@ -33,8 +33,8 @@ std::variant<bool, PatchError> edit_config_file(const std::string& path,
 // renamed over the old one (a read-only directory; a sticky directory and a
 // file of another user), the file is left as it was and the error names the
 // directory: the file cannot be rewritten in place without a moment at
-// which it holds neither text whole. Returns "" on success, else the error
-// text; no temporary file is left behind.
-std::string replace_file_content(const std::string& path, const std::string& content);
+// which it holds neither text whole. Fails with the error text; no
+// temporary file is left behind.
+Status<std::string> replace_file_content(const std::string& path, const std::string& content);
 
 }  // namespace gyx

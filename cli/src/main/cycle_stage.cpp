@@ -8,9 +8,10 @@
 #include "cycles/collect.h"
 #include "cycles/filter.h"
 #include "graph/build.h"
-#include "main/console.h"
+#include "util/console.h"
 #include "resolver/resolve.h"
 #include "util/path.h"
+#include "util/path_text.h"
 
 namespace gyx {
 namespace {
@@ -63,9 +64,7 @@ std::string unmatched_ignore_warnings(const std::vector<IgnoredCycle>& ignore,
     std::sort(sorted.begin(), sorted.end(), path::Less());
     out += fmt::format("warning: ignore entry [{}] did not match any detected cycle\n", join(sorted, ""));
     for (const std::string& root : source_roots) {
-      std::string prefix = root;
-      while (!prefix.empty() && prefix.back() == '/') prefix.pop_back();
-      prefix += '/';
+      std::string prefix = normalise_path_text(root, {.strip_trailing_slashes = true}) + '/';
       std::vector<std::string> candidates;
       for (const std::string& file : entry.files) candidates.push_back(prefix + file);
       if (matches_some_cycle(candidates, {&list_ignored, &remaining})) {

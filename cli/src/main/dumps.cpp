@@ -4,16 +4,15 @@
 
 #include <algorithm>
 #include <optional>
-#include <variant>
 
 #include "config_edit/cycles_edit.h"
 #include "config_edit/patch_error.h"
 #include "config_edit/toml_document.h"
 #include "util/utf8.h"
 #include "main/config_write.h"
-#include "main/console.h"
 #include "main/json_output.h"
 #include "output/json_string.h"
+#include "util/console.h"
 
 namespace gyx {
 namespace {
@@ -43,15 +42,17 @@ std::vector<std::string> display_texts(const PathList& files) {
   return texts;
 }
 
-// Reports the outcome of a write and ends the process. `json_count` is the
-// first member of the JSON outcome object (its key sorts before "path").
-[[noreturn]] void finish_write(const std::variant<bool, PatchError>& result, const std::string& shown_path,
-                               bool json, const std::string& written_line, const std::string& unchanged_line,
-                               std::string_view json_count_key, size_t json_count) {
-  if (const PatchError* error = std::get_if<PatchError>(&result)) {
-    console::stop(fmt::format("error: failed to write {}: {}\n", shown_path, error->to_string()), 1);
+// Reports the outcome of a write, or fails with the write's error.
+// `json_count` is the first member of the JSON outcome object (its key sorts
+// before "path").
+Status<RunError> finish_write(const Result<bool, PatchError>& result, const std::string& shown_path, bool json,
+                              const std::string& written_line, const std::string& unchanged_line,
+                              std::string_view json_count_key, size_t json_count) {
+  if (!result.ok()) {
+    return failure(
+        RunError{fmt::format("error: failed to write {}: {}\n", shown_path, result.error().to_string()), 1});
   }
-  bool written = std::get<bool>(result);
+  bool written = result.value();
   console::err(written ? written_line : unchanged_line);
   if (json) {
     std::string object = "{";
@@ -61,7 +62,7 @@ std::vector<std::string> display_texts(const PathList& files) {
     object += written ? ",\"written\":true}\n" : ",\"written\":false}\n";
     console::out(object);
   }
-  console::exit(0);
+  return {};
 }
 
 }  // namespace
@@ -109,26 +110,27 @@ std::string ignore_entries_dump(const CycleList& cycles, bool json) {
   return out;
 }
 
-void run_dump_stage(const Cli& cli, const Startup& run, const CycleStage& cycles) {
+Status<RunError> run_dump_stage(const Cli& cli, const Startup& run, const CycleStage& cycles) {
   const CyclesConfig& config = run.config.cycles;
   if (cli.dump_cyclic_files) {
     std::vector<std::string> texts = cyclic_file_texts(cycles.cyclic_file_set);
     if (!cli.write) {
       console::out(cyclic_files_dump(texts, config.ignore_derived_ancestor_init, run.json));
-      console::exit(0);
+      return {};
     }
     const std::string& path = *run.config_path;
     auto result = edit_config_file(path, [&](TomlDocument& doc) { return set_cyclic_files(doc, texts); });
     const std::string shown = display_text(path);
-    finish_write(result, shown, run.json,
-                 fmt::format("wrote {}: cyclic-files {} entries (was {})\n", shown, texts.size(),
-                             config.cyclic_files.size()),
-                 fmt::format("unchanged: cyclic-files {} entries\n", texts.size()), "cyclic_files", texts.size());
+    return finish_write(result, shown, run.json,
+                        fmt::format("wrote {}: cyclic-files {} entries (was {})\n", shown, texts.size(),
+                                    config.cyclic_files.size()),
+                        fmt::format("unchanged: cyclic-files {} entries\n", texts.size()), "cyclic_files",
+                        texts.size());
   }
 
   if (!cli.write) {
     console::out(ignore_entries_dump(cycles.final_cycles, run.json));
-    console::exit(0);
+    return {};
   }
   // New entries: display texts, '\' as '/', sorted. What counts as added is
   // what the editor appended to the file as it was read under the lock: a
@@ -145,8 +147,8 @@ void run_dump_stage(const Cli& cli, const Startup& run, const CycleStage& cycles
     return appended.has_value();
   });
   const std::string shown = display_text(path);
-  finish_write(result, shown, run.json, fmt::format("wrote {}: added {} ignore entries\n", shown, added),
-               "unchanged: no new ignore entries\n", "added_entries", added);
+  return finish_write(result, shown, run.json, fmt::format("wrote {}: added {} ignore entries\n", shown, added),
+                      "unchanged: no new ignore entries\n", "added_entries", added);
 }
 
 }  // namespace gyx

@@ -13,16 +13,17 @@
 #include "main/cli.h"
 #include "main/cycle_stage.h"
 #include "main/startup.h"
+#include "util/result.h"
 
 namespace gyx {
 
-// Runs the stage for a run with `--dump-cyclic-files` or `--dump-ignores`
-// and ends the process: exit code 0, or 1 after "error: failed to write
-// {path}: {error}" when the configuration file cannot be read again, is not
-// TOML, or cannot be written. Dumps go to standard output; the outcome line
-// of a write goes to standard error, followed in JSON mode by the compact
-// outcome object on standard output.
-[[noreturn]] void run_dump_stage(const Cli& cli, const Startup& run, const CycleStage& cycles);
+// Runs the stage for a run with `--dump-cyclic-files` or `--dump-ignores`;
+// the run then ends with exit code 0. Fails (exit code 1) with "error:
+// failed to write {path}: {error}" when the configuration file cannot be
+// read again, is not TOML, or cannot be written. Dumps go to standard
+// output; the outcome line of a write goes to standard error, followed in
+// JSON mode by the compact outcome object on standard output.
+Status<RunError> run_dump_stage(const Cli& cli, const Startup& run, const CycleStage& cycles);
 
 // The cyclic-files dump of `texts` (already in display form, '\' as '/'):
 // the pretty JSON object with its final newline, or the commented [cycles]

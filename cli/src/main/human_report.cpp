@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "util/utf8.h"
-#include "main/console.h"
+#include "util/console.h"
 #include "output/cycle_order.h"
 
 namespace gyx {

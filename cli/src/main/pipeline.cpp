@@ -6,7 +6,7 @@
 #include "discovery/walk.h"
 #include "graph/build.h"
 #include "graph/restore.h"
-#include "main/console.h"
+#include "util/console.h"
 #include "main/verbose.h"
 #include "output/path_resolve.h"
 #include "resolver/resolve.h"
@@ -54,14 +54,13 @@ void resolve_excludes(const FileGraph& graph, const Startup& run, Pipeline* p) {
 
 }  // namespace
 
-Pipeline run_pipeline(const Startup& run) {
-  Pipeline p;
+Status<DiscoveryError> run_pipeline(const Startup& run, Pipeline* out) {
+  Pipeline& p = *out;
   const bool verbose = run.verbose_text;
   run.spinner->set_message("Discovering Python files...");
-  DiscoveryError error;
-  if (!discover(run.config, run.project_root, &p.discovery, &error)) {
-    console::stop("discovery error: " + to_string(error) + "\n", 1);
-  }
+  Result<DiscoveryResult, DiscoveryError> found = discover(run.config, run.project_root);
+  if (!found.ok()) return failure(found.error());
+  p.discovery = std::move(found).value();
   if (verbose) console::out(verbose_discovery(p.discovery));
 
   run.spinner->set_message(
@@ -91,7 +90,7 @@ Pipeline run_pipeline(const Startup& run) {
   p.analysis_graph = p.excluded_files.empty() ? std::move(built.graph)
                                               : apply_exclusions(built.graph, p.excluded_files);
   run.spinner->set_message("Detecting cycles...");
-  return p;
+  return {};
 }
 
 }  // namespace gyx

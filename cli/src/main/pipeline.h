@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "discovery/discovery.h"
+#include "discovery/error.h"
 #include "graph/exclusion.h"
 #include "graph/file_graph.h"
 #include "parser/parse_all.h"
 #include "resolver/index.h"
 #include "resolver/records.h"
 #include "main/startup.h"
+#include "util/result.h"
 
 namespace gyx {
 
@@ -41,9 +43,11 @@ struct Pipeline {
 };
 
 // Runs discovery, parsing, resolution, graph building, the optional
-// restoration of self-ancestor edges and the exclusions. A discovery failure
-// ends the process ("discovery error: {}", exit code 1); nothing else fails.
-Pipeline run_pipeline(const Startup& run);
+// restoration of self-ancestor edges and the exclusions, filling `*pipeline`
+// (kept by the caller, since `parsed` points into it). Fails only when
+// discovery fails; the driver then ends the run ("discovery error: {}",
+// exit code 1).
+Status<DiscoveryError> run_pipeline(const Startup& run, Pipeline* pipeline);
 
 // The progress callback of parsing: verbose import blocks on standard output
 // (only when `verbose_text`), read and parse failures as warnings on

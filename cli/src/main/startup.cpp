@@ -6,36 +6,49 @@
 #include "config/dump.h"
 #include "config/error.h"
 #include "util/utf8.h"
-#include "main/console.h"
+#include "util/console.h"
 #include "main/find_config.h"
 #include "util/text_file.h"
 
 namespace gyx {
 namespace {
 
-// The working directory, or the process ends.
-std::string current_directory() {
+// The process working directory.
+Result<std::string, RunError> current_directory() {
   std::error_code ec;
   std::filesystem::path cwd = std::filesystem::current_path(ec);
-  if (ec) console::stop("error: failed to determine current directory: " + ec.message() + "\n", 1);
+  if (ec) return failure(RunError{"error: failed to determine current directory: " + ec.message() + "\n", 1});
   return cwd.string();
 }
 
 // The option combinations that make no sense, checked before anything is
 // loaded; the first that applies stops the run.
-void check_combinations(const Cli& cli, const std::optional<std::string>& config_path) {
+Status<RunError> check_combinations(const Cli& cli, const std::optional<std::string>& config_path) {
   if (cli.write && !cli.dump_cyclic_files && !cli.dump_ignores) {
-    console::stop("error: --write requires --dump-cyclic-files or --dump-ignores\n", 2);
+    return failure(RunError{"error: --write requires --dump-cyclic-files or --dump-ignores\n", 2});
   }
   if (cli.write && cli.check_cyclic_files) {
-    console::stop("error: --write cannot be combined with --check-cyclic-files\n", 2);
+    return failure(RunError{"error: --write cannot be combined with --check-cyclic-files\n", 2});
   }
   if (cli.write && !config_path) {
-    console::stop("error: --write requires an existing gyx.toml, but none was found\n", 2);
+    return failure(RunError{"error: --write requires an existing gyx.toml, but none was found\n", 2});
   }
   if (!cli.write && cli.check_max_cycles && cli.check_cyclic_files) {
-    console::stop("error: --check-max-cycles cannot be combined with --check-cyclic-files\n", 2);
+    return failure(RunError{"error: --check-max-cycles cannot be combined with --check-cyclic-files\n", 2});
   }
+  return {};
+}
+
+// Loads the configuration file at `path` into `*config`.
+Status<RunError> load_config(const std::string& path, Config* config) {
+  Result<std::string, std::string> text = read_text_file(path);
+  if (!text.ok()) return failure(RunError{"error: failed to read config file: " + text.error() + "\n", 1});
+  Result<Config, ConfigError> loaded = Config::from_toml(text.value());
+  if (!loaded.ok()) {
+    return failure(RunError{"error: failed to parse config file: " + loaded.error().to_string() + "\n", 1});
+  }
+  *config = std::move(loaded).value();
+  return {};
 }
 
 // Overrides only switch settings on (or set the budget); none switches back.
@@ -62,15 +75,17 @@ std::vector<std::string> merge_excludes(const std::vector<std::string>& from_con
   return merged;
 }
 
-Startup start_up(const Cli& cli) {
-  Startup run;
-  run.cwd = current_directory();
+Status<RunError> start_up(const Cli& cli, Startup* out) {
+  Startup& run = *out;
+  Result<std::string, RunError> cwd = current_directory();
+  if (!cwd.ok()) return failure(cwd.error());
+  run.cwd = std::move(cwd).value();
   if (cli.config) {
     run.config_path = cli.config;
   } else if (auto found = find_config(run.cwd)) {
     run.config_path = found->string();
   }
-  check_combinations(cli, run.config_path);
+  if (Status<RunError> combined = check_combinations(cli, run.config_path); !combined.ok()) return combined;
 
   run.json = cli.format == OutputFormat::Json;
   run.verbose_text = cli.verbose && !run.json;
@@ -78,14 +93,7 @@ Startup start_up(const Cli& cli) {
 
   if (run.config_path) {
     if (run.verbose_text) console::out("found config: " + display_text(*run.config_path) + "\n");
-    std::string text, error;
-    if (!read_text_file(*run.config_path, &text, &error)) {
-      console::stop("error: failed to read config file: " + error + "\n", 1);
-    }
-    ConfigError config_error;
-    if (!Config::from_toml(text, &run.config, &config_error)) {
-      console::stop("error: failed to parse config file: " + config_error.to_string() + "\n", 1);
-    }
+    if (Status<RunError> loaded = load_config(*run.config_path, &run.config); !loaded.ok()) return loaded;
     run.project_root = std::filesystem::path(*run.config_path).parent_path().string();
   } else {
     if (run.verbose_text) console::out("no gyx.toml found, using defaults\n");
@@ -95,7 +103,8 @@ Startup start_up(const Cli& cli) {
 
   apply_overrides(cli, &run.config);
   if (cli.check_max_cycles && !run.config.cycles.max_cycles) {
-    console::stop("error: --check-max-cycles requires --max-cycles or [cycles] max-cycles in gyx.toml\n", 2);
+    return failure(
+        RunError{"error: --check-max-cycles requires --max-cycles or [cycles] max-cycles in gyx.toml\n", 2});
   }
   if (run.config.resolve.include_self_ancestor_init && !run.config.resolve.include_ancestor_init) {
     console::err(
@@ -104,7 +113,7 @@ Startup start_up(const Cli& cli) {
   }
   run.excludes = merge_excludes(run.config.exclude, cli.excludes);
   if (run.verbose_text) console::out(dump_config(run.config) + "\n");
-  return run;
+  return {};
 }
 
 }  // namespace gyx

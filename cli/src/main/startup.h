@@ -2,9 +2,10 @@
 //
 // Finds and loads the configuration, rejects contradictory options, starts
 // the spinner, applies the command-line overrides and merges the exclude
-// lists. Every failure here ends the process itself (exit code 1 for a
-// working directory or configuration that cannot be read, 2 for an option
-// combination or a missing cycle budget) after one line on standard error.
+// lists. Every failure comes back as a RunError for the driver: exit code 1
+// for a working directory or configuration that cannot be read, 2 for an
+// option combination or a missing cycle budget, with its one line for
+// standard error.
 #pragma once
 
 #include <memory>
@@ -15,6 +16,7 @@
 #include "config/config.h"
 #include "main/cli.h"
 #include "main/spinner.h"
+#include "util/result.h"
 
 namespace gyx {
 
@@ -29,9 +31,11 @@ struct Startup {
   std::unique_ptr<Spinner> spinner;        // visible or hidden; never null
 };
 
-// Runs every start-up step in order for an analysis run (not `report`).
-// Verbose lines go to standard output, warnings to standard error.
-Startup start_up(const Cli& cli);
+// Runs every start-up step in order for an analysis run (not `report`),
+// filling `*run`. Verbose lines go to standard output, warnings to standard
+// error. On failure `*run` is partly filled; it stays alive (with its
+// spinner) until the driver has written the error and ended the process.
+Status<RunError> start_up(const Cli& cli, Startup* run);
 
 // The texts of `from_config`, then those of `from_cli`, each kept at its first occurrence
 // (byte equality, no normalisation).

@@ -4,19 +4,18 @@
 
 #include <fmt/format.h>
 
+#include "util/path_text.h"
 #include "util/unicode.h"
 
 namespace gyx {
 namespace {
 
 std::string normalize(std::string_view input) {
-  std::string_view text = unicode::trim_white_space(input);
-  if (text.starts_with("./")) text.remove_prefix(2);
-  while (text.ends_with('/')) text.remove_suffix(1);
-  // Backslashes are replaced only now, so a trailing '\' survives as '/'.
-  std::string normalized(text);
-  std::replace(normalized.begin(), normalized.end(), '\\', '/');
-  return normalized;
+  // Backslashes are replaced last, so a trailing '\' survives as '/'.
+  return normalise_path_text(input, {.trim_white_space = true,
+                                     .backslashes = Backslashes::ToSlashLast,
+                                     .strip_dot_slash = true,
+                                     .strip_trailing_slashes = true});
 }
 
 }  // namespace
@@ -46,8 +45,7 @@ std::optional<TraceMatch> resolve_path_to_nodes(const OrderedPaths& all_paths, s
   // Paths used to be relative to the source root; point users of the old
   // form at the path that would have matched.
   for (const std::string& root : source_roots) {
-    std::string_view prefix = root;
-    while (prefix.ends_with('/')) prefix.remove_suffix(1);
+    std::string prefix = normalise_path_text(root, {.strip_trailing_slashes = true});
     std::string candidate = fmt::format("{}/{}", prefix, normalized);
     if (match_trace_candidate(all_paths, candidate, dir_hint)) {
       warnings << fmt::format(

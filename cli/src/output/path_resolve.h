@@ -2,7 +2,6 @@
 // first-party files it names. Graph paths are project-root-relative.
 #pragma once
 
-#include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +9,7 @@
 
 #include "graph/build.h"
 #include "graph/match.h"
+#include "util/console.h"
 
 namespace gyx {
 
@@ -32,7 +32,7 @@ struct TraceMatch {
 // Fails nothing; a failed write to `warnings` is ignored.
 std::optional<TraceMatch> resolve_path_to_nodes(const OrderedPaths& all_paths, std::string_view input,
                                                 const std::vector<std::string>& source_roots,
-                                                std::ostream& warnings = std::cerr);
+                                                std::ostream& warnings = console::err_stream());
 
 // Without the hint: `match_path` (an exact file, else a directory). With the
 // hint: only a directory match, of every path whose text begins with

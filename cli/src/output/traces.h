@@ -3,7 +3,7 @@
 // `traced` / `unknown_paths` lists of the JSON report.
 #pragma once
 
-#include <iostream>
+#include "util/console.h"
 #include <string>
 #include <vector>
 
@@ -38,6 +38,6 @@ struct TraceOutcome {
 TraceOutcome build_traces(const std::vector<std::string>& traces, const CycleList& cycles,
                           const SccList& sccs, const FileGraph& graph, const EdgeMetadata& edges,
                           const std::vector<std::string>& source_roots,
-                          std::ostream& warnings = std::cerr);
+                          std::ostream& warnings = console::err_stream());
 
 }  // namespace gyx

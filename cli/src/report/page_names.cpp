@@ -57,7 +57,7 @@ std::string trace_page_filename(std::string_view stem, size_t index, std::string
   slug.reserve(path.size());
   for (size_t pos = 0; pos < path.size();) {
     size_t start = pos;
-    char32_t c = unicode::next_code_point(path, &pos);
+    char32_t c = next_code_point(path, &pos);
     if (unicode::is_alphabetic(c) || unicode::is_numeric(c)) {
       slug.append(path.substr(start, pos - start));
     } else {

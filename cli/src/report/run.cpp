@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <cstdio>
-#include <cstdlib>
 
 #include "util/utf8.h"
 #include "output/json_reader.h"
@@ -11,39 +9,39 @@
 #include "report/main_page.h"
 #include "report/page_names.h"
 #include "report/report_stats.h"
+#include "util/console.h"
 #include "util/text_file.h"
 #include "report/trace_page.h"
 
 namespace gyx::report {
 namespace {
 
-// Standard error is unbuffered; a failed write there is ignored.
-void tell(std::string_view line) { std::fwrite(line.data(), 1, line.size(), stderr); }
+void tell(std::string_view line) { console::err(line); }
 
-[[noreturn]] void fail(std::string_view message) {
-  tell(fmt::format("error: {}\n", message));
-  std::fflush(stdout);
-  std::_Exit(1);
-}
+// The report generator ends the process itself on failure.
+[[noreturn]] void fail(std::string_view message) { console::stop(fmt::format("error: {}\n", message), 1); }
 
-// The first broken rule among those the pages rely on, or nothing.
-std::optional<std::string> invalid(const JsonReport& report) {
+// Fails with the first broken rule among those the pages rely on.
+Status<std::string> check_report(const JsonReport& report) {
   if (report.version != kJsonReportVersion) {
-    return fmt::format("unsupported report version: {} (expected 2; regenerate with gyx 0.6.0)", report.version);
+    return failure(
+        fmt::format("unsupported report version: {} (expected 2; regenerate with gyx 0.6.0)", report.version));
   }
   if (report.summary.cycles_reported != report.cycles.size()) {
-    return fmt::format("invalid report summary: cycles_reported={} but cycles array has {} entries",
-                       report.summary.cycles_reported, report.cycles.size());
+    return failure(fmt::format("invalid report summary: cycles_reported={} but cycles array has {} entries",
+                               report.summary.cycles_reported, report.cycles.size()));
   }
   for (size_t k = 1; k <= report.cycles.size(); ++k) {
     const JsonCycle& cycle = report.cycles[k - 1];
-    if (cycle.index != k) return fmt::format("invalid cycle index: expected {} but found {}", k, cycle.index);
+    if (cycle.index != k) {
+      return failure(fmt::format("invalid cycle index: expected {} but found {}", k, cycle.index));
+    }
     if (cycle.size != cycle.files.size()) {
-      return fmt::format("invalid cycle size for cycle {}: size={} but files array has {} entries", cycle.index,
-                         cycle.size, cycle.files.size());
+      return failure(fmt::format("invalid cycle size for cycle {}: size={} but files array has {} entries",
+                                 cycle.index, cycle.size, cycle.files.size()));
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 std::optional<std::filesystem::path> project_root(const std::optional<std::string>& root,
@@ -58,20 +56,22 @@ std::optional<std::filesystem::path> project_root(const std::optional<std::strin
 }
 
 void write_page(const std::string& path, std::string_view text) {
-  std::string error;
-  if (!write_text_file(path, text, &error)) fail(fmt::format("failed to write {}: {}", display_text(path), error));
+  Status<std::string> written = write_text_file(path, text);
+  if (!written.ok()) fail(fmt::format("failed to write {}: {}", display_text(path), written.error()));
 }
 
 }  // namespace
 
 void run(const std::string& input, const std::string& output, const std::optional<std::string>& root,
          ConfigFinder find_config) {
-  std::string text, error;
-  if (!read_text_file(input, &text, &error)) fail(fmt::format("failed to read {}: {}", display_text(input), error));
+  Result<std::string, std::string> read = read_text_file(input);
+  if (!read.ok()) fail(fmt::format("failed to read {}: {}", display_text(input), read.error()));
+  std::string text = std::move(read).value();
+  std::string error;
   std::optional<JsonReport> report = read_json_report(text, &error);
   if (!report) fail(fmt::format("failed to parse JSON report: {}", error));
   text = std::string();  // the records hold all that is needed
-  if (auto message = invalid(*report)) fail(*message);
+  if (Status<std::string> valid = check_report(*report); !valid.ok()) fail(valid.error());
 
   std::optional<std::filesystem::path> sources = project_root(root, find_config);
   ReportStats stats = ReportStats::from_report(*report);

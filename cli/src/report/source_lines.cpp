@@ -41,8 +41,9 @@ std::optional<std::string> SourceLines::snippet(std::string_view file, uint32_t 
   auto it = cache_.find(joined);
   if (it == cache_.end()) {
     std::optional<std::vector<std::string>> lines;
-    std::string text, error;
-    if (read_text_file(joined, &text, &error)) lines = split_source_lines(text);
+    if (Result<std::string, std::string> text = read_text_file(joined); text.ok()) {
+      lines = split_source_lines(text.value());
+    }
     it = cache_.emplace(std::move(joined), std::move(lines)).first;
   }
   if (!it->second) return std::nullopt;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/error.h"
+#include "util/result.h"
 
 namespace gyx {
 
@@ -75,25 +76,24 @@ struct Config {
   // Reads the complete text of "gyx.toml" (UTF-8; a leading byte-order mark
   // is ignored) as a TOML 1.0 document, decodes it (keys matched exactly,
   // unknown keys ignored, absent keys at their defaults) and validates it.
-  // On success stores the configuration in `*config` and returns true. On
-  // failure stores the first problem in `*error` (a syntax or decoding
-  // failure as ConfigError::Kind::Parse, a failed check as
-  // ConfigError::Kind::Validation), leaves `*config` untouched and returns
-  // false. Never throws, prints or ends the process, whatever the bytes.
-  static bool from_toml(std::string_view text, Config* config, ConfigError* error);
+  // Returns the configuration, or fails with the first problem (a syntax or
+  // decoding failure as ConfigError::Kind::Parse, a failed check as
+  // ConfigError::Kind::Validation). Never throws, prints or ends the
+  // process, whatever the bytes.
+  static Result<Config, ConfigError> from_toml(std::string_view text);
 
   // The semantic checks of a decoded configuration, in their fixed order:
   // source roots, cycle size bounds, ignore entries, then the entries of
-  // cyclic_files, exclude and ignore_dirs. Returns the message of the first
-  // check that fails, or nothing when all pass. Changes nothing.
-  std::optional<std::string> validate() const;
+  // cyclic_files, exclude and ignore_dirs. Fails with the message of the
+  // first check that fails. Changes nothing.
+  Status<std::string> validate() const;
 
   // Fails when two source roots are equal or one lies inside another after
   // normalisation (white space trimmed, '\' read as '/', trailing '/'
-  // removed, "." read as empty). Returns the message naming the first
-  // offending pair in normalised order (entries shown as written), or
-  // nothing. Empty entries and absolute entries are not tested.
-  std::optional<std::string> validate_source_roots() const;
+  // removed, "." read as empty), with the message naming the first
+  // offending pair in normalised order (entries shown as written). Empty
+  // entries and absolute entries are not tested.
+  Status<std::string> validate_source_roots() const;
 };
 
 }  // namespace gyx

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "util/unicode.h"
+#include "util/utf8.h"
 
 namespace gyx {
 
@@ -182,7 +183,7 @@ std::string quote_text(std::string_view text) {
   size_t pos = 0;
   while (pos < text.size()) {
     size_t start = pos;
-    char32_t c = unicode::next_code_point(text, &pos);
+    char32_t c = next_code_point(text, &pos);
     switch (c) {
       case U'"': out += "\\\""; continue;
       case U'\\': out += "\\\\"; continue;
@@ -192,7 +193,7 @@ std::string quote_text(std::string_view text) {
       case U'\0': out += "\\0"; continue;
       default: break;
     }
-    if (c == unicode::kInvalidCodePoint) {
+    if (c == kInvalidCodePoint) {
       out += "\\u{fffd}";
     } else if (!unicode::is_printable(c) || unicode::is_grapheme_extend(c)) {
       fmt::format_to(std::back_inserter(out), "\\u{{{:x}}}", static_cast<uint32_t>(c));

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "util/unicode.h"
+#include "util/utf8.h"
 
 namespace gyx {
 
@@ -30,12 +30,12 @@ std::string TomlError::to_string() const {
   size_t pos = line_start;
   while (pos < begin && pos < line_start + line.size()) {
     mark += text[pos] == '\t' ? '\t' : ' ';
-    unicode::next_code_point(text, &pos);
+    next_code_point(text, &pos);
     ++column;
   }
   size_t carets = 0;
   while (pos < end && pos < line_start + line.size()) {
-    unicode::next_code_point(text, &pos);
+    next_code_point(text, &pos);
     ++carets;
   }
   mark.append(std::max<size_t>(carets, 1), '^');

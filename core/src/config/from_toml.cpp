@@ -9,7 +9,7 @@
 #include "config/config.h"
 #include "config/dump.h"
 #include "config/nesting.h"
-#include "util/unicode.h"
+#include "util/utf8.h"
 
 static_assert(TOML_EXCEPTIONS, "the TOML reader reports syntax errors by exception");
 
@@ -28,7 +28,7 @@ size_t byte_offset(std::string_view text, const toml::source_position& at) {
   }
   for (toml::source_index column = 1; column < at.column; ++column) {
     if (pos >= text.size() || text[pos] == '\n') break;
-    unicode::next_code_point(text, &pos);
+    next_code_point(text, &pos);
   }
   return pos;
 }
@@ -282,7 +282,7 @@ bool name_oversized_integer(std::string_view text, TomlError* error) {
   size_t line_start = text.substr(0, start).rfind('\n');
   line_start = line_start == std::string_view::npos ? 0 : line_start + 1;
   toml::source_position want{static_cast<toml::source_index>(1 + std::count(text.begin(), text.begin() + start, '\n')), 1};
-  for (size_t pos = line_start; pos < start; ++want.column) unicode::next_code_point(text, &pos);
+  for (size_t pos = line_start; pos < start; ++want.column) next_code_point(text, &pos);
 
   // Depth-first, without recursion; nesting is already bounded.
   std::vector<std::pair<const toml::node*, std::vector<std::string>>> stack = {{&root, {}}};
@@ -310,16 +310,13 @@ bool name_oversized_integer(std::string_view text, TomlError* error) {
 
 }  // namespace
 
-bool Config::from_toml(std::string_view text, Config* config, ConfigError* error) {
+Result<Config, ConfigError> Config::from_toml(std::string_view text) {
   static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
 
   auto parse_failure = [&](TomlError toml) {
     toml.input = std::string(text);
-    error->kind = ConfigError::Kind::Parse;
-    error->parse = std::move(toml);
-    error->validation.clear();
-    return false;
+    return failure(ConfigError{ConfigError::Kind::Parse, std::move(toml), {}});
   };
 
   // The reader would skip a second mark too; after the first it is a
@@ -347,14 +344,10 @@ bool Config::from_toml(std::string_view text, Config* config, ConfigError* error
   TomlError decode_error;
   if (!Decoder(text, &decode_error).config(root, &decoded)) return parse_failure(std::move(decode_error));
 
-  if (std::optional<std::string> message = decoded.validate()) {
-    error->kind = ConfigError::Kind::Validation;
-    error->parse = TomlError{};
-    error->validation = std::move(*message);
-    return false;
+  if (Status<std::string> valid = decoded.validate(); !valid.ok()) {
+    return failure(ConfigError{ConfigError::Kind::Validation, TomlError{}, valid.error()});
   }
-  *config = std::move(decoded);
-  return true;
+  return decoded;
 }
 
 }  // namespace gyx

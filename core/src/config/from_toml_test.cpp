@@ -11,9 +11,10 @@ namespace gyx {
 namespace {
 
 std::string loaded_or_error(std::string_view text, Config* config) {
-  ConfigError error;
-  if (Config::from_toml(text, config, &error)) return {};
-  return error.to_string();
+  Result<Config, ConfigError> loaded = Config::from_toml(text);
+  if (!loaded.ok()) return loaded.error().to_string();
+  *config = std::move(loaded).value();
+  return {};
 }
 
 // Each text decodes to the built-in configuration changed by `edit`.
@@ -160,14 +161,13 @@ TEST(FromToml, ParseFailures) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text));
-    Config config;
-    ConfigError error;
-    ASSERT_FALSE(Config::from_toml(c.text, &config, &error));
+    Result<Config, ConfigError> loaded = Config::from_toml(c.text);
+    ASSERT_FALSE(loaded.ok());
+    const ConfigError& error = loaded.error();
     EXPECT_EQ(error.kind, ConfigError::Kind::Parse);
     EXPECT_EQ(error.parse.keys, c.keys);
     EXPECT_NE(error.parse.message.find(c.message), std::string::npos) << error.parse.message;
     EXPECT_FALSE(error.parse.message.empty());
-    EXPECT_EQ(config, Config{});  // nothing of a failed attempt is stored
   }
 }
 
@@ -193,18 +193,18 @@ TEST(FromToml, ParseErrorTextShowsLineColumnAndQuotedLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text));
-    Config config;
-    ConfigError error;
-    ASSERT_FALSE(Config::from_toml(c.text, &config, &error));
+    Result<Config, ConfigError> loaded = Config::from_toml(c.text);
+    ASSERT_FALSE(loaded.ok());
+    const ConfigError& error = loaded.error();
     EXPECT_EQ(error.to_string(), c.want);
   }
 }
 
 TEST(FromToml, SyntaxErrorTextNamesThePlace) {
-  Config config;
-  ConfigError error;
-  ASSERT_FALSE(Config::from_toml("source-roots = []\n[cycles]\nmin-scc-size = 99999999999999999999\n",
-                                 &config, &error));
+  Result<Config, ConfigError> loaded =
+      Config::from_toml("source-roots = []\n[cycles]\nmin-scc-size = 99999999999999999999\n");
+  ASSERT_FALSE(loaded.ok());
+  const ConfigError& error = loaded.error();
   std::string text = error.to_string();
   EXPECT_EQ(text.rfind("line 3, column ", 0), 0u) << text;
   EXPECT_NE(text.find("\n    min-scc-size = 99999999999999999999\n"), std::string::npos) << text;
@@ -229,9 +229,9 @@ TEST(FromToml, DeepNestingIsAnError) {
       "source-roots = []\nx = " + repeat("{", 100000),
   };
   for (const std::string& text : cases) {
-    Config config;
-    ConfigError error;
-    ASSERT_FALSE(Config::from_toml(text, &config, &error));
+    Result<Config, ConfigError> loaded = Config::from_toml(text);
+    ASSERT_FALSE(loaded.ok());
+    const ConfigError& error = loaded.error();
     EXPECT_EQ(error.kind, ConfigError::Kind::Parse);
     EXPECT_EQ(error.to_string().rfind("line 2, column ", 0), 0u);
   }
@@ -261,10 +261,9 @@ ignore = [{ files = ["a.py"], reason = "r" }]
         default: if (at < text.size()) text[at] = bytes[next() % sizeof bytes]; break;
       }
     }
-    Config config;
-    ConfigError error;
-    if (!Config::from_toml(text, &config, &error)) {
-      EXPECT_FALSE(error.to_string().empty());
+    Result<Config, ConfigError> loaded = Config::from_toml(text);
+    if (!loaded.ok()) {
+      EXPECT_FALSE(loaded.error().to_string().empty());
     }
   }
 }

@@ -45,7 +45,8 @@ TEST(ValidateSourceRoots, OverlapRules) {
     SCOPED_TRACE(testing::PrintToString(c.roots));
     Config config = Config::built_in();
     config.source_roots = c.roots;
-    EXPECT_EQ(config.validate_source_roots(), c.want);
+    Status<std::string> valid = config.validate_source_roots();
+    EXPECT_EQ(valid.ok() ? std::nullopt : std::optional(valid.error()), c.want);
   }
 }
 
@@ -86,9 +87,9 @@ TEST(Validate, ChecksInOrderWithExactMessages) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    Config config;
-    ConfigError error;
-    ASSERT_FALSE(Config::from_toml(c.text, &config, &error));
+    Result<Config, ConfigError> loaded = Config::from_toml(c.text);
+    ASSERT_FALSE(loaded.ok());
+    const ConfigError& error = loaded.error();
     EXPECT_EQ(error.kind, ConfigError::Kind::Validation);
     EXPECT_EQ(error.validation, c.want);
     EXPECT_EQ(error.to_string(), c.want);
@@ -101,7 +102,8 @@ TEST(Validate, RelativeEntriesPass) {
   config.cycles.cyclic_files = {"src/a.py"};
   config.cycles.ignore_dirs = {"src/legacy/"};
   config.cycles.ignore = {{{""}, std::nullopt}};  // texts inside an entry are not tested
-  EXPECT_EQ(config.validate(), std::nullopt);
+  Status<std::string> valid = config.validate();
+  EXPECT_TRUE(valid.ok()) << valid.error();
 }
 
 }  // namespace

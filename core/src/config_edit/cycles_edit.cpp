@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include "util/path_text.h"
+
 namespace gyx {
 namespace {
 
@@ -46,8 +48,11 @@ std::optional<TomlKeyPath> cycles_table_mut(TomlDocument& doc) {
 }
 
 std::vector<std::string> cycle_key(const std::vector<std::string>& files) {
-  std::vector<std::string> key = files;
-  for (std::string& file : key) std::replace(file.begin(), file.end(), '\\', '/');
+  std::vector<std::string> key;
+  key.reserve(files.size());
+  for (const std::string& file : files) {
+    key.push_back(normalise_path_text(file, {.backslashes = Backslashes::ToSlashFirst}));
+  }
   std::stable_sort(key.begin(), key.end());
   return key;
 }

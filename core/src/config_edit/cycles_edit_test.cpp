@@ -11,17 +11,15 @@ namespace {
 using Texts = std::vector<std::string>;
 
 TomlDocument parse_ok(const std::string& text) {
-  std::string error;
-  std::optional<TomlDocument> doc = TomlDocument::parse(text, &error);
-  EXPECT_TRUE(doc) << error;
-  return doc ? std::move(*doc) : *TomlDocument::parse("", &error);
+  Result<TomlDocument, std::string> doc = TomlDocument::parse(text);
+  EXPECT_TRUE(doc.ok()) << (doc.ok() ? "" : doc.error());
+  return doc.ok() ? std::move(doc).value() : TomlDocument::parse("").value();
 }
 
 Config load(const std::string& text) {
-  Config config;
-  ConfigError error;
-  EXPECT_TRUE(Config::from_toml(text, &config, &error)) << error.to_string() << "\n" << text;
-  return config;
+  Result<Config, ConfigError> loaded = Config::from_toml(text);
+  EXPECT_TRUE(loaded.ok()) << (loaded.ok() ? "" : loaded.error().to_string()) << "\n" << text;
+  return loaded.ok() ? std::move(loaded).value() : Config{};
 }
 
 TEST(CycleKey, ReplacesBackslashesAndSortsBytewise) {

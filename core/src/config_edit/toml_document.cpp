@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "util/unicode.h"
+#include "util/utf8.h"
 
 namespace gyx {
 namespace {
@@ -41,10 +41,12 @@ std::string TomlArray::render() const {
 }
 
 std::string toml_string(std::string_view text) {
+  // Ill-formed bytes become U+FFFD first, so every character below is valid.
+  const std::string valid = display_text(text);
   std::string out = "\"";
-  for (size_t pos = 0; pos < text.size();) {
+  for (size_t pos = 0; pos < valid.size();) {
     size_t start = pos;
-    char32_t c = unicode::next_code_point(text, &pos);
+    char32_t c = next_code_point(valid, &pos);
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -54,12 +56,10 @@ std::string toml_string(std::string_view text) {
       case '\f': out += "\\f"; break;
       case '\r': out += "\\r"; break;
       default:
-        if (c == unicode::kInvalidCodePoint) {
-          out += "\xEF\xBF\xBD";
-        } else if (c < 0x20 || c == 0x7F) {
+        if (c < 0x20 || c == 0x7F) {
           out += fmt::format("\\u{:04X}", static_cast<uint32_t>(c));
         } else {
-          out.append(text.substr(start, pos - start));
+          out.append(valid, start, pos - start);
         }
     }
   }

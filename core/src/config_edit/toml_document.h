@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "util/result.h"
+
 namespace gyx {
 
 using TomlKeyPath = std::vector<std::string>;
@@ -95,9 +97,9 @@ std::string toml_key(std::string_view key);
 class TomlDocument {
  public:
   // Parses `text` (UTF-8, an optional byte-order mark kept as it is). A text
-  // that is not a valid TOML document gives nothing and one line in
-  // `*error`: "line L, column C: " and the TOML reader's description.
-  static std::optional<TomlDocument> parse(std::string text, std::string* error);
+  // that is not a valid TOML document fails with one line: "line L, column
+  // C: " and the TOML reader's description.
+  static Result<TomlDocument, std::string> parse(std::string text);
 
   // The document's text: exactly the parsed text when nothing was edited.
   const std::string& render() const { return text_; }

@@ -5,30 +5,12 @@
 #include <fmt/format.h>
 
 #include "config/nesting.h"
-#include "util/unicode.h"
+#include "util/utf8.h"
 
 namespace gyx {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-void append_utf8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
 
 // "line L, column C" of a byte offset, columns counted in characters.
 std::string position_text(std::string_view text, size_t offset) {
@@ -41,7 +23,7 @@ std::string position_text(std::string_view text, size_t offset) {
   }
   size_t column = 1;
   for (size_t pos = line_start; pos < offset && pos < text.size(); ++column) {
-    unicode::next_code_point(text, &pos);
+    next_code_point(text, &pos);
   }
   return fmt::format("line {}, column {}", line, column);
 }
@@ -463,7 +445,7 @@ class TomlDocument::Parser {
     }
     if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return fail("bad escape in a string");
     p_ += digits;
-    append_utf8(*out, code);
+    append_utf8(code, out);
     return true;
   }
 
@@ -473,21 +455,21 @@ class TomlDocument::Parser {
   std::string what_;
 };
 
-std::optional<TomlDocument> TomlDocument::parse(std::string text, std::string* error) {
+Result<TomlDocument, std::string> TomlDocument::parse(std::string text) {
   if (std::optional<size_t> at = find_excess_nesting(text, kMaxTomlDepth)) {
-    *error = fmt::format("{}: tables and arrays are nested more than {} levels deep", position_text(text, *at),
-                         kMaxTomlDepth);
-    return std::nullopt;
+    return failure(fmt::format("{}: tables and arrays are nested more than {} levels deep",
+                               position_text(text, *at), kMaxTomlDepth));
   }
   try {
     (void)toml::parse(text);
   } catch (const toml::parse_error& e) {
-    *error = fmt::format("line {}, column {}: {}", e.source().begin.line, e.source().begin.column, e.description());
-    return std::nullopt;
+    return failure(
+        fmt::format("line {}, column {}: {}", e.source().begin.line, e.source().begin.column, e.description()));
   }
   TomlDocument doc;
   doc.text_ = std::move(text);
-  if (!doc.build(error)) return std::nullopt;
+  std::string error;
+  if (!doc.build(&error)) return failure(std::move(error));
   return doc;
 }
 

@@ -9,10 +9,9 @@ namespace gyx {
 namespace {
 
 TomlDocument parse_ok(const std::string& text) {
-  std::string error;
-  std::optional<TomlDocument> doc = TomlDocument::parse(text, &error);
-  EXPECT_TRUE(doc) << error << "\n" << text;
-  return doc ? std::move(*doc) : *TomlDocument::parse("", &error);
+  Result<TomlDocument, std::string> doc = TomlDocument::parse(text);
+  EXPECT_TRUE(doc.ok()) << (doc.ok() ? "" : doc.error()) << "\n" << text;
+  return doc.ok() ? std::move(doc).value() : TomlDocument::parse("").value();
 }
 
 // Documents in layouts an editor may trip over.
@@ -50,8 +49,9 @@ TEST(TomlDocument, RejectsTextThatIsNotTomlWithOneLine) {
       "\xff = 1\n",
   };
   for (const char* text : cases) {
-    std::string error;
-    EXPECT_FALSE(TomlDocument::parse(text, &error)) << text;
+    Result<TomlDocument, std::string> doc = TomlDocument::parse(text);
+    ASSERT_FALSE(doc.ok()) << text;
+    const std::string& error = doc.error();
     EXPECT_EQ(error.rfind("line ", 0), 0u) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
   }
@@ -237,8 +237,8 @@ TEST(TomlDocument, EditsInPlace) {
     TomlDocument doc = parse_ok(c.before);
     EXPECT_TRUE(c.edit(doc)) << c.name;
     EXPECT_EQ(doc.render(), c.after) << c.name;
-    std::string error;
-    EXPECT_TRUE(TomlDocument::parse(doc.render(), &error)) << c.name << ": " << error;
+    Result<TomlDocument, std::string> again = TomlDocument::parse(doc.render());
+    EXPECT_TRUE(again.ok()) << c.name << ": " << (again.ok() ? "" : again.error());
   }
 }
 

@@ -6,16 +6,14 @@
 #include <tsl/robin_set.h>
 
 #include "util/path.h"
+#include "util/path_text.h"
 
 namespace gyx {
 
 namespace {
 
-std::string with_forward_slashes(std::string_view text) {
-  std::string out(text);
-  std::replace(out.begin(), out.end(), '\\', '/');
-  return out;
-}
+// Paths and entries are compared with '/' as their only separator.
+constexpr PathTextForm kSlashes{.backslashes = Backslashes::ToSlashFirst};
 
 // `text` lies in directory `dir` when it is the directory or below it.
 bool lies_in(std::string_view text, std::string_view dir) {
@@ -29,13 +27,12 @@ std::string strip_source_root_prefix(std::string_view path, const std::vector<st
   std::vector<std::string_view> roots(source_roots.begin(), source_roots.end());
   std::stable_sort(roots.begin(), roots.end(),
                    [](std::string_view a, std::string_view b) { return a.size() > b.size(); });
-  const std::string normalised = with_forward_slashes(path);
-  for (std::string_view root : roots) {
+  const std::string normalised = normalise_path_text(path, kSlashes);
+  for (std::string_view entry : roots) {
     // Only the trailing separators of a root are ignored; a '\' inside it
     // stays as written.
-    size_t end = root.find_last_not_of("/\\");
-    root = end == std::string_view::npos ? std::string_view() : root.substr(0, end + 1);
-    if (root.empty() || root == ".") continue;
+    std::string_view root = source_root_prefix(entry);
+    if (root.empty()) continue;
     if (normalised.size() > root.size() && lies_in(normalised, root)) {
       return normalised.substr(root.size() + 1);
     }
@@ -64,9 +61,8 @@ std::pair<CycleList, CycleList> partition_dir_ignored(CycleList cycles,
                                                       const std::vector<std::string>& ignore_dirs) {
   std::vector<std::string> dirs;
   for (const std::string& entry : ignore_dirs) {
-    std::string dir = with_forward_slashes(entry);
-    if (dir.size() >= 2 && dir.starts_with("./")) dir.erase(0, 2);
-    while (!dir.empty() && dir.back() == '/') dir.pop_back();
+    std::string dir = normalise_path_text(
+        entry, {.backslashes = Backslashes::ToSlashFirst, .strip_dot_slash = true, .strip_trailing_slashes = true});
     if (dir.empty() || dir == ".") continue;
     dirs.push_back(std::move(dir));
   }
@@ -77,7 +73,7 @@ std::pair<CycleList, CycleList> partition_dir_ignored(CycleList cycles,
   }
   for (PathList& cycle : cycles) {
     bool all_inside = std::all_of(cycle.begin(), cycle.end(), [&](const std::string& file) {
-      const std::string text = with_forward_slashes(file);
+      const std::string text = normalise_path_text(file, kSlashes);
       return std::any_of(dirs.begin(), dirs.end(), [&](const std::string& d) { return lies_in(text, d); });
     });
     (all_inside ? split.second : split.first).push_back(std::move(cycle));

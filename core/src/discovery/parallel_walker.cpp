@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "discovery/system_error.h"
+#include "util/system_error.h"
 #include "util/utf8.h"
 
 namespace gyx {

@@ -11,6 +11,7 @@
 
 #include "discovery/module_name.h"
 #include "discovery/parallel_walker.h"
+#include "util/path_text.h"
 
 namespace gyx {
 namespace {
@@ -83,14 +84,6 @@ struct WalkedPathLess {
   }
 };
 
-// The entry with its trailing separators removed; empty when that leaves
-// nothing or ".", so files of such a root carry no prefix.
-std::string_view entry_prefix(std::string_view entry) {
-  while (!entry.empty() && (entry.back() == '/' || entry.back() == '\\')) entry.remove_suffix(1);
-  if (entry == ".") return {};
-  return entry;
-}
-
 bool is_directory(const std::string& path, bool* exists) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) {
@@ -103,17 +96,8 @@ bool is_directory(const std::string& path, bool* exists) {
 
 }  // namespace
 
-std::string join_path(std::string_view base, std::string_view path) {
-  if (base.empty() || (!path.empty() && path.front() == '/')) return std::string(path);
-  std::string out(base);
-  if (out.back() != '/') out += '/';
-  out += path;
-  return out;
-}
-
-bool discover(const Config& config, std::string_view project_root, DiscoveryResult* result,
-              DiscoveryError* error, size_t walker_threads) {
-  result->roots.clear();
+Result<DiscoveryResult, DiscoveryError> discover(const Config& config, std::string_view project_root,
+                                                 size_t walker_threads) {
   DiscoveryResult found;
   for (const std::string& entry : config.source_roots) {
     std::string root = join_path(project_root, entry);
@@ -121,24 +105,22 @@ bool discover(const Config& config, std::string_view project_root, DiscoveryResu
     if (!is_directory(root, &exists)) {
       // Ask again: the first answer may have been a passing failure.
       is_directory(root, &exists);
-      *error = DiscoveryError{DiscoveryError::Kind::InvalidRoot, root,
-                              exists ? "not a directory" : "does not exist", ""};
-      return false;
+      return failure(DiscoveryError{DiscoveryError::Kind::InvalidRoot, root,
+                                    exists ? "not a directory" : "does not exist", ""});
     }
 
     WalkState state(root);
     CollectorBuilder builder(state);
     walk_parallel(root, builder, walker_threads);
     if (state.first_error) {
-      *error = DiscoveryError{DiscoveryError::Kind::Walk, std::move(state.first_error->first), "",
-                              std::move(state.first_error->second)};
-      return false;
+      return failure(DiscoveryError{DiscoveryError::Kind::Walk, std::move(state.first_error->first), "",
+                                    std::move(state.first_error->second)});
     }
 
     std::vector<std::string>& paths = state.files;
     std::sort(paths.begin(), paths.end(), WalkedPathLess{});
 
-    std::string_view prefix = entry_prefix(entry);
+    std::string_view prefix = source_root_prefix(entry);
     SourceRoot source_root;
     source_root.path = root;
     source_root.files.reserve(paths.size());
@@ -157,8 +139,7 @@ bool discover(const Config& config, std::string_view project_root, DiscoveryResu
     }
     found.roots.push_back(std::move(source_root));
   }
-  *result = std::move(found);
-  return true;
+  return found;
 }
 
 }  // namespace gyx

@@ -9,16 +9,12 @@
 #include "config/config.h"
 #include "discovery/discovery.h"
 #include "discovery/error.h"
+#include "util/result.h"
 
 namespace gyx {
 
-// `base` joined with `path`: an absolute `path` replaces `base`, an empty
-// `base` leaves `path` as it is, otherwise one '/' goes between them (none
-// when `base` already ends with one). Nothing is normalised.
-std::string join_path(std::string_view base, std::string_view path);
-
 // Walks each entry of `config.source_roots` (nothing else is read), in order,
-// below `project_root`, and fills `*result` with one SourceRoot per entry,
+// below `project_root`, and returns one SourceRoot per entry,
 // each holding its regular files whose extension is exactly "py", sorted in
 // path order of their paths inside the root. Hidden entries are walked, no
 // ignore files are read, symbolic links are never followed (a root that is
@@ -26,14 +22,14 @@ std::string join_path(std::string_view base, std::string_view path);
 // root is not valid UTF-8 are left out: no import can name them, so they can
 // never be part of a cycle.
 //
-// Returns false and sets `*error` when a root does not exist or is not a
-// directory (later roots are not examined), or when walking a root met an
-// error (after that root was walked whole; which error is kept when there are
-// several is not fixed). `*result` is then left empty. Prints nothing.
+// Fails when a root does not exist or is not a directory (later roots are
+// not examined), or when walking a root met an error (after that root was
+// walked whole; which error is kept when there are several is not fixed).
+// Prints nothing.
 //
 // `walker_threads` is the walker's thread count, at most 12; 0 means the
 // default (the available processors, at most 12).
-bool discover(const Config& config, std::string_view project_root, DiscoveryResult* result,
-              DiscoveryError* error, size_t walker_threads = 0);
+Result<DiscoveryResult, DiscoveryError> discover(const Config& config, std::string_view project_root,
+                                                 size_t walker_threads = 0);
 
 }  // namespace gyx

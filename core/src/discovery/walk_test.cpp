@@ -27,7 +27,13 @@ Outcome run(const std::string& project_root, std::vector<std::string> roots, siz
   Config config;
   config.source_roots = std::move(roots);
   Outcome o;
-  o.ok = discover(config, project_root, &o.result, &o.error, threads);
+  Result<DiscoveryResult, DiscoveryError> found = discover(config, project_root, threads);
+  o.ok = found.ok();
+  if (o.ok) {
+    o.result = std::move(found).value();
+  } else {
+    o.error = found.error();
+  }
   return o;
 }
 

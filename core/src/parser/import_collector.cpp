@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "util/unicode.h"
+#include "util/utf8.h"
 
 namespace gyx {
 
@@ -39,7 +40,7 @@ bool is_dotted_name(std::string_view text) {
       letter = (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z') || cp == '_';
       digit = cp >= '0' && cp <= '9';
     } else {
-      cp = unicode::next_code_point(text, &pos);
+      cp = next_code_point(text, &pos);
       letter = unicode::is_alphabetic(cp);
       digit = unicode::is_numeric(cp);
     }

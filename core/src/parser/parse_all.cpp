@@ -10,9 +10,9 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
-#include "discovery/system_error.h"
+#include "util/system_error.h"
 #include "util/utf8.h"
-#include "discovery/walk.h"
+#include "util/path_text.h"
 #include "parser/imports.h"
 
 namespace gyx {

@@ -19,10 +19,9 @@ using testing::TestTree;
 DiscoveryResult discover_src(const TestTree& tree) {
   Config config;
   config.source_roots = {"src"};
-  DiscoveryResult result;
-  DiscoveryError error;
-  EXPECT_TRUE(discover(config, tree.root(), &result, &error, 2)) << to_string(error);
-  return result;
+  Result<DiscoveryResult, DiscoveryError> found = discover(config, tree.root(), 2);
+  EXPECT_TRUE(found.ok()) << (found.ok() ? "" : to_string(found.error()));
+  return found.ok() ? std::move(found).value() : DiscoveryResult{};
 }
 
 struct Seen {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "parser/unicode.h"
+#include "util/utf8.h"
 
 namespace gyx::py {
 namespace {

@@ -6,6 +6,7 @@
 
 #include "parser/unicode.h"
 #include "util/unicode.h"
+#include "util/utf8.h"
 
 namespace gyx::py {
 namespace {
@@ -361,8 +362,8 @@ void Tokenizer::scan_name() {
       break;
     } else {
       size_t next = pos_;
-      char32_t cp = unicode::next_code_point(std::string_view(s_, n_), &next);
-      if (cp == unicode::kInvalidCodePoint) fail("invalid UTF-8 in source", pos_);
+      char32_t cp = next_code_point(std::string_view(s_, n_), &next);
+      if (cp == kInvalidCodePoint) fail("invalid UTF-8 in source", pos_);
       int len = static_cast<int>(next - pos_);
       if (!(first ? is_xid_start(cp) : is_xid_continue(cp))) {
         if (first) {

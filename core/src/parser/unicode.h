@@ -1,6 +1,6 @@
 // The Unicode questions particular to Python source: identifier characters,
-// identifier normalisation and character names. (UTF-8 decoding and the
-// general character properties are in util/unicode.h and util/utf8.h.)
+// identifier normalisation and character names. (UTF-8 decoding, encoding and
+// the general character properties are in util/utf8.h and util/unicode.h.)
 #pragma once
 
 #include <cstdint>
@@ -8,9 +8,6 @@
 #include <string_view>
 
 namespace gyx::py {
-
-// Appends `cp` to `out` as UTF-8.
-void append_utf8(char32_t cp, std::string* out);
 
 // Python identifier characters: XID_Start (first character, besides '_')
 // and XID_Continue (later characters).

@@ -309,9 +309,9 @@ TEST(ResolveParsed, OnADiscoveredTree) {
   tree.write("src/app/b.py", "\n\nfrom app import a\nfrom .. import top\n");
   tree.write("src/top.py", "from .app import *\ndef f(:\n");
   Config config = Config::built_in();  // source root "src"
-  DiscoveryResult discovery;
-  DiscoveryError error;
-  ASSERT_TRUE(discover(config, tree.root(), &discovery, &error)) << to_string(error);
+  Result<DiscoveryResult, DiscoveryError> found = discover(config, tree.root());
+  ASSERT_TRUE(found.ok()) << to_string(found.error());
+  const DiscoveryResult& discovery = found.value();
   ModuleIndex index = ModuleIndex::from_discovery(discovery);
   std::vector<ParsedFile> parsed = parse_all(discovery, config.parse, tree.root());
   ResolveResult got = resolve_parsed(parsed, index, config);

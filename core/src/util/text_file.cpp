@@ -5,54 +5,52 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
+#include "util/system_error.h"
 #include "util/utf8.h"
 
 namespace gyx {
 namespace {
 
-// Fails with the text of `errno` after closing `fd` (when open).
-bool fail(int fd, std::string* error) {
-  *error = std::strerror(errno);
+// The text of `errno`, after closing `fd` (when open).
+Failure<std::string> fail(int fd) {
+  std::string error = system_error_text(errno);
   if (fd >= 0) close(fd);
-  return false;
+  return failure(std::move(error));
 }
 
 }  // namespace
 
-bool read_text_file(const std::string& path, std::string* text, std::string* error) {
+Result<std::string, std::string> read_text_file(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(fd, error);
+  if (fd < 0) return fail(fd);
+  std::string text;
   struct stat st;
-  if (fstat(fd, &st) == 0 && st.st_size > 0) text->reserve(static_cast<size_t>(st.st_size));
+  if (fstat(fd, &st) == 0 && st.st_size > 0) text.reserve(static_cast<size_t>(st.st_size));
   char buf[65536];
   for (;;) {
     ssize_t n = read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail(fd, error);
+    if (n < 0) return fail(fd);
     if (n == 0) break;
-    text->append(buf, static_cast<size_t>(n));
+    text.append(buf, static_cast<size_t>(n));
   }
   close(fd);
-  if (!is_valid_utf8(*text)) {
-    *error = "stream did not contain valid UTF-8";
-    return false;
-  }
-  return true;
+  if (!is_valid_utf8(text)) return failure(std::string("stream did not contain valid UTF-8"));
+  return text;
 }
 
-bool write_text_file(const std::string& path, std::string_view text, std::string* error) {
+Status<std::string> write_text_file(const std::string& path, std::string_view text) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return fail(fd, error);
+  if (fd < 0) return fail(fd);
   while (!text.empty()) {
     ssize_t n = write(fd, text.data(), text.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail(fd, error);
+    if (n < 0) return fail(fd);
     text.remove_prefix(static_cast<size_t>(n));
   }
-  if (close(fd) != 0) return fail(-1, error);
-  return true;
+  if (close(fd) != 0) return fail(-1);
+  return {};
 }
 
 }  // namespace gyx

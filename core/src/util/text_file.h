@@ -5,16 +5,18 @@
 #include <string>
 #include <string_view>
 
+#include "util/result.h"
+
 namespace gyx {
 
-// Reads the whole file at `path` into `*text` as UTF-8. Returns false with
-// `*error` set to the system's error text, or to "stream did not contain
-// valid UTF-8" when the bytes are not UTF-8; `*text` is then unspecified.
-bool read_text_file(const std::string& path, std::string* text, std::string* error);
+// The whole file at `path`, read as UTF-8. Fails with the system's error
+// text, or with "stream did not contain valid UTF-8" when the bytes are not
+// UTF-8.
+Result<std::string, std::string> read_text_file(const std::string& path);
 
 // Creates the file at `path`, or replaces its whole content, with `text`.
-// The directory that holds it is not created. Returns false with `*error`
-// set to the system's error text; the file may then be partly written.
-bool write_text_file(const std::string& path, std::string_view text, std::string* error);
+// The directory that holds it is not created. Fails with the system's error
+// text; the file may then be partly written.
+Status<std::string> write_text_file(const std::string& path, std::string_view text);
 
 }  // namespace gyx

@@ -1,7 +1,8 @@
 #include "util/unicode.h"
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
+
+#include "util/utf8.h"
 
 namespace gyx::unicode {
 
@@ -12,19 +13,6 @@ namespace {
 UChar32 icu(char32_t c) { return c > 0x10FFFF ? -1 : static_cast<UChar32>(c); }
 
 }  // namespace
-
-char32_t next_code_point(std::string_view text, size_t* pos) {
-  // Work on a window that fits ICU's int32_t offsets; a code point needs at
-  // most four bytes.
-  size_t window = text.size() - *pos;
-  if (window > 4) window = 4;
-  const auto* base = reinterpret_cast<const uint8_t*>(text.data()) + *pos;
-  int32_t j = 0;
-  UChar32 c;
-  U8_NEXT(base, j, static_cast<int32_t>(window), c);
-  *pos += static_cast<size_t>(j);
-  return c < 0 ? kInvalidCodePoint : static_cast<char32_t>(c);
-}
 
 bool is_alphabetic(char32_t c) { return u_hasBinaryProperty(icu(c), UCHAR_ALPHABETIC); }
 

@@ -1,22 +1,17 @@
-// Unicode character properties and UTF-8 helpers, backed by ICU.
+// Unicode character properties, backed by ICU. (Decoding and encoding UTF-8
+// bytes is in util/utf8.h.)
 //
-// Code points are char32_t; `kInvalidCodePoint` stands for an ill-formed
-// UTF-8 sequence and has none of the properties below. All functions are pure
-// and safe to call from any thread.
+// Code points are char32_t; `kInvalidCodePoint` (an ill-formed UTF-8
+// sequence) has none of the properties below. All functions are pure and
+// safe to call from any thread.
 #pragma once
 
 #include <cstddef>
 #include <string_view>
 
+#include "util/utf8.h"
+
 namespace gyx::unicode {
-
-inline constexpr char32_t kInvalidCodePoint = 0xFFFFFFFF;
-
-// Decodes the code point that starts at byte `*pos` of `text` and advances
-// `*pos` past it. An ill-formed or truncated sequence yields
-// `kInvalidCodePoint` and advances past the bytes that belong to it (at least
-// one). Requires `*pos < text.size()`.
-char32_t next_code_point(std::string_view text, size_t* pos);
 
 // The Alphabetic property.
 bool is_alphabetic(char32_t c);

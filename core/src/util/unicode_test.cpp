@@ -47,30 +47,6 @@ TEST(Unicode, Properties) {
   }
 }
 
-TEST(Unicode, NextCodePoint) {
-  struct Case {
-    std::string_view text;
-    char32_t want;
-    size_t advance;
-  } cases[] = {
-      {"a", U'a', 1},
-      {"\xc3\xa9x", U'\u00e9', 2},
-      {"\xe4\xb8\xad", U'\u4e2d', 3},
-      {"\xf0\x9f\x98\x80", U'\U0001F600', 4},
-      {"\xff", kInvalidCodePoint, 1},
-      {"\xc3", kInvalidCodePoint, 1},            // truncated at the end
-      {"\xe4\xb8" "a", kInvalidCodePoint, 2},    // truncated before an ASCII byte
-      {"\xed\xa0\x80", kInvalidCodePoint, 1},    // encoded surrogate
-      {"\xc0\xaf", kInvalidCodePoint, 1},        // overlong form
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.text));
-    size_t pos = 0;
-    EXPECT_EQ(next_code_point(c.text, &pos), c.want);
-    EXPECT_EQ(pos, c.advance);
-  }
-}
-
 TEST(Unicode, TrimWhiteSpace) {
   struct Case {
     std::string_view text, want;

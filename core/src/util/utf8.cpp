@@ -6,45 +6,55 @@
 namespace gyx {
 namespace {
 
-// Length of the well-formed sequence that starts at `i`, or 0 when it is
-// ill-formed; then `*bad` is the length of its maximal ill-formed subpart
-// (at least 1), which display_text replaces by one U+FFFD.
-size_t sequence_length(const unsigned char* s, size_t n, size_t i, size_t* bad) {
+// Decodes the sequence that starts at s[i] (i < n) into `*cp` and returns its
+// length. An ill-formed sequence sets `*cp` to kInvalidCodePoint and returns
+// the length of its maximal ill-formed subsequence (at least 1).
+size_t decode(const unsigned char* s, size_t n, size_t i, char32_t* cp) {
   unsigned char b = s[i];
+  if (b < 0x80) {
+    *cp = b;
+    return 1;
+  }
   size_t need;
+  char32_t value;
   unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-  if (b < 0x80) return 1;
   if (b >= 0xC2 && b <= 0xDF) {
     need = 1;
+    value = b & 0x1F;
   } else if (b >= 0xE0 && b <= 0xEF) {
     need = 2;
+    value = b & 0x0F;
     if (b == 0xE0) lo = 0xA0;  // overlong
     if (b == 0xED) hi = 0x9F;  // surrogates
   } else if (b >= 0xF0 && b <= 0xF4) {
     need = 3;
+    value = b & 0x07;
     if (b == 0xF0) lo = 0x90;  // overlong
     if (b == 0xF4) hi = 0x8F;  // above U+10FFFF
   } else {
-    *bad = 1;
-    return 0;
+    *cp = kInvalidCodePoint;
+    return 1;
   }
   for (size_t k = 1; k <= need; ++k) {
-    if (i + k >= n) {
-      *bad = k;
-      return 0;
-    }
-    unsigned char c = s[i + k];
     unsigned char l = k == 1 ? lo : 0x80;
     unsigned char h = k == 1 ? hi : 0xBF;
-    if (c < l || c > h) {
-      *bad = k;
-      return 0;
+    if (i + k >= n || s[i + k] < l || s[i + k] > h) {
+      *cp = kInvalidCodePoint;
+      return k;
     }
+    value = (value << 6) | (s[i + k] & 0x3F);
   }
+  *cp = value;
   return need + 1;
 }
 
 }  // namespace
+
+char32_t next_code_point(std::string_view text, size_t* pos) {
+  char32_t cp;
+  *pos += decode(reinterpret_cast<const unsigned char*>(text.data()), text.size(), *pos, &cp);
+  return cp;
+}
 
 size_t utf8_valid_prefix(std::string_view bytes) {
   const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -59,33 +69,53 @@ size_t utf8_valid_prefix(std::string_view bytes) {
       i += 8;
     }
     if (i >= n) break;
-    size_t bad = 0;
-    size_t len = sequence_length(s, n, i, &bad);
-    if (len == 0) return i;
+    char32_t cp;
+    size_t len = decode(s, n, i, &cp);
+    if (cp == kInvalidCodePoint) return i;
     i += len;
   }
   return n;
 }
 
-std::string display_text(std::string_view bytes) {
+void append_display_text(std::string_view bytes, std::string* out) {
   size_t valid = utf8_valid_prefix(bytes);
-  if (valid == bytes.size()) return std::string(bytes);
+  out->append(bytes.substr(0, valid));
   const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
   size_t n = bytes.size();
-  std::string out(bytes.substr(0, valid));
-  size_t i = valid;
-  while (i < n) {
-    size_t bad = 0;
-    size_t len = sequence_length(s, n, i, &bad);
-    if (len == 0) {
-      out += "\xEF\xBF\xBD";
-      i += bad;
+  for (size_t i = valid; i < n;) {
+    char32_t cp;
+    size_t len = decode(s, n, i, &cp);
+    if (cp == kInvalidCodePoint) {
+      out->append("\xEF\xBF\xBD");
     } else {
-      out.append(bytes.data() + i, len);
-      i += len;
+      out->append(bytes.data() + i, len);
     }
+    i += len;
   }
+}
+
+std::string display_text(std::string_view bytes) {
+  std::string out;
+  append_display_text(bytes, &out);
   return out;
+}
+
+void append_utf8(char32_t cp, std::string* out) {
+  if (cp < 0x80) {
+    out->push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
 }
 
 }  // namespace gyx

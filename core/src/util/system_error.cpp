@@ -1,4 +1,4 @@
-#include "discovery/system_error.h"
+#include "util/system_error.h"
 
 #include <string.h>
 

@@ -1,12 +1,17 @@
-// The program's two output streams.
+// The program's two output streams: the one channel for reports, warnings
+// and errors.
 //
 // Standard output carries reports, dumps and verbose listings; a write to it
 // that fails (for example a closed pipe) ends the process at once with exit
 // code 1 after one "error: " line on standard error. Writes to standard error
-// (warnings, errors, verdicts) ignore failures. Call only from the main
+// (warnings, errors, verdicts) ignore failures. Messages are complete texts
+// with their final newlines; each caller words its own. Only the driver, the
+// two checks and the report generator (on failure) end the process; every
+// other step returns its failure to the driver. Call only from the main
 // thread.
 #pragma once
 
+#include <ostream>
 #include <string_view>
 
 namespace gyx::console {
@@ -26,6 +31,10 @@ void flush_out();
 // that the two keep their order when they share one file or pipe); a failure
 // on standard error is ignored.
 void err(std::string_view text);
+
+// A stream whose every write goes to `err`, for the functions that take the
+// stream of their warnings (tests pass a string stream instead).
+std::ostream& err_stream();
 
 // Flushes standard output (a failure there is reported as above) and ends the
 // process with `code`, without unwinding or running destructors.

@@ -1,12 +1,14 @@
-#include "main/console.h"
+#include "util/console.h"
 
 #include <signal.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <streambuf>
 #include <string>
+
+#include "util/system_error.h"
 
 namespace gyx::console {
 namespace {
@@ -16,7 +18,7 @@ void write_err(std::string_view text) {
 }
 
 [[noreturn]] void stdout_failed(int error) {
-  write_err(std::string("error: failed printing to standard output: ") + std::strerror(error) + "\n");
+  write_err("error: failed printing to standard output: " + system_error_text(error) + "\n");
   std::_Exit(1);
 }
 
@@ -43,6 +45,31 @@ void err(std::string_view text) {
   // streams go to one place the lines must keep that order.
   flush_out();
   write_err(text);
+}
+
+namespace {
+
+// Unbuffered: each write reaches `err` whole, as one message.
+class ErrBuf : public std::streambuf {
+ protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    err(std::string_view(s, static_cast<size_t>(n)));
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    char ch = traits_type::to_char_type(c);
+    err(std::string_view(&ch, 1));
+    return c;
+  }
+};
+
+}  // namespace
+
+std::ostream& err_stream() {
+  static ErrBuf buf;
+  static std::ostream stream(&buf);
+  return stream;
 }
 
 void exit(int code) {
