@@ -20,6 +20,19 @@ bool parse_module(std::string_view text, Arena* arena, std::vector<Token>* token
   }
 }
 
+bool parse_statements(std::string_view text, Arena* arena, std::vector<Token>* tokens, bool keep_bodies,
+                      const StatementSink& sink, SyntaxError* error) {
+  if (!tokenize(text, tokens, error)) return false;
+  try {
+    Parser parser(text, *tokens, arena, keep_bodies);
+    parser.parse_each(sink);
+    return true;
+  } catch (SyntaxErrorException& e) {
+    *error = std::move(e.error);
+    return false;
+  }
+}
+
 Parser::Marks Parser::marks() const {
   return Marks{i_, exprs_.size(), stmts_.size(), keywords_.size(), params_.size(), aliases_.size(),
                comps_.size(), with_items_.size(), cases_.size(), handlers_.size(),
@@ -90,11 +103,29 @@ Module Parser::parse_module() {
   return Module{take(stmts_, mark)};
 }
 
+void Parser::parse_each(const StatementSink& sink) {
+  size_t mark = stmts_.size();
+  while (!at(Tok::EndMarker)) {
+    Arena::Mark memory = arena_->mark();
+    statement();
+    for (size_t k = mark; k < stmts_.size(); ++k) sink(stmts_[k]);
+    stmts_.resize(mark);
+    arena_->rewind(memory);
+  }
+}
+
 StmtList Parser::statements_until_dedent() {
   size_t mark = stmts_.size();
+  Arena::Mark memory = arena_->mark();
   while (!at(Tok::Dedent)) {
     if (at(Tok::EndMarker)) fail("invalid syntax");
     statement();
+    if (!keep_bodies_) {
+      // Checked and no longer needed: only the largest statement of a
+      // body is ever held, not the whole body.
+      stmts_.resize(mark);
+      arena_->rewind(memory);
+    }
   }
   ++i_;
   return take(stmts_, mark);
@@ -109,7 +140,12 @@ StmtList Parser::block(const char* after) {
     return statements_until_dedent();
   }
   size_t mark = stmts_.size();
+  Arena::Mark memory = arena_->mark();
   simple_statements();
+  if (!keep_bodies_) {
+    stmts_.resize(mark);
+    arena_->rewind(memory);
+  }
   return take(stmts_, mark);
 }
 
@@ -617,11 +653,13 @@ Stmt* Parser::try_statement() {
     expect(Tok::Colon, "expected ':'");
     orelse = block("'else' statement");
   }
-  if (accept(Tok::KwFinally)) {
+  // Not `finalbody.empty()`: a dropped body is empty too.
+  bool has_finally = accept(Tok::KwFinally);
+  if (has_finally) {
     expect(Tok::Colon, "expected ':'");
     finalbody = block("'finally' statement");
   }
-  if (handlers.empty() && finalbody.empty()) fail("expected 'except' or 'finally' block");
+  if (handlers.empty() && !has_finally) fail("expected 'except' or 'finally' block");
   return make<Try>(Try{{star ? StmtKind::TryStar : StmtKind::Try, start}, body, handlers, orelse, finalbody});
 }
 

@@ -18,11 +18,14 @@ namespace gyx::py {
 
 class Parser {
  public:
-  Parser(std::string_view text, const std::vector<Token>& tokens, Arena* arena)
-      : text_(text), toks_(tokens), arena_(arena) {}
+  // With `keep_bodies` false, the statements of blocks are dropped once
+  // parsed (see parse_statements).
+  Parser(std::string_view text, const std::vector<Token>& tokens, Arena* arena, bool keep_bodies = true)
+      : text_(text), toks_(tokens), arena_(arena), keep_bodies_(keep_bodies) {}
 
-  // Throws SyntaxErrorException on invalid input.
+  // Throw SyntaxErrorException on invalid input.
   Module parse_module();
+  void parse_each(const StatementSink& sink);
 
  private:
   // Token access. The token list always ends with EndMarker, which is never
@@ -150,7 +153,6 @@ class Parser {
   Pattern* or_pattern();
   Pattern* closed_pattern();
   Pattern* maybe_star_pattern();
-  Pattern* sequence_pattern(Tok close, uint32_t start);
   Pattern* mapping_pattern();
   Pattern* class_pattern(Expr* cls, uint32_t start);
   Expr* literal_expr();
@@ -160,6 +162,7 @@ class Parser {
   std::string_view text_;
   const std::vector<Token>& toks_;
   Arena* arena_;
+  bool keep_bodies_;
   size_t i_ = 0;
   int depth_ = 0;
 

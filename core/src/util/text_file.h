@@ -7,6 +7,11 @@
 
 namespace gyx {
 
+// Reads the whole file at `path` into `*bytes`, replacing what it held; a
+// string reused from file to file keeps its memory. Returns false with
+// `*error` set to the system's error text; `*bytes` is then unspecified.
+bool read_file(const std::string& path, std::string* bytes, std::string* error);
+
 // Reads the whole file at `path` into `*text` as UTF-8. Returns false with
 // `*error` set to the system's error text, or to "stream did not contain
 // valid UTF-8" when the bytes are not UTF-8; `*text` is then unspecified.
