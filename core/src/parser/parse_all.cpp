@@ -15,7 +15,7 @@ namespace {
 
 // Read buffers larger than this are freed after their file, so that one huge
 // file does not pin its memory on its thread.
-constexpr size_t kKeptReadBuffer = 16 << 20;
+constexpr size_t kKeptReadBuffer = 4 << 20;
 
 ParsedFile parse_one(const PythonFile& file, const ParseConfig& config, std::string_view project_root) {
   ParsedFile out;

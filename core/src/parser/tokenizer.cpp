@@ -163,6 +163,11 @@ class Tokenizer {
   void finish();
   void scan_name();
   void scan_number();
+  uint32_t hex_number(uint32_t start);
+  uint32_t octal_or_binary_number(uint32_t start, bool octal);
+  uint32_t decimal_number(uint32_t start);
+  bool zero_led_integer(uint32_t start, uint32_t* end);
+  bool exponent(uint32_t* p);
   void scan_string(uint32_t start, int flags);
   void scan_fstring_text();
   bool end_of_number_ok(uint32_t p, const char* kind);
@@ -429,102 +434,129 @@ bool Tokenizer::end_of_number_ok(uint32_t p, const char* kind) {
 
 void Tokenizer::scan_number() {
   uint32_t start = pos_;
-  uint32_t p = pos_;
-  unsigned char c = at(p);
-  if (c == '0' && (at(p + 1) | 0x20) == 'x') {
-    p += 2;
-    bool any = false;
-    for (;;) {
-      if (at(p) == '_') ++p;
-      if (!is_hex(at(p))) break;
-      while (is_hex(at(p))) ++p;
-      any = true;
-    }
-    if (!any || at(p - 1) == '_') fail("invalid hexadecimal literal", p);
-    end_of_number_ok(p, "hexadecimal");
-  } else if (c == '0' && ((at(p + 1) | 0x20) == 'o' || (at(p + 1) | 0x20) == 'b')) {
-    bool octal = (at(p + 1) | 0x20) == 'o';
-    const char* kind = octal ? "octal" : "binary";
-    unsigned char maxd = octal ? '7' : '1';
-    p += 2;
-    bool any = false;
-    for (;;) {
-      if (at(p) == '_') ++p;
-      if (!(at(p) >= '0' && at(p) <= maxd)) break;
-      while (at(p) >= '0' && at(p) <= maxd) ++p;
-      any = true;
-    }
-    if (is_digit(at(p))) {
-      std::string msg = std::string("invalid digit '") + static_cast<char>(at(p)) + "' in " + kind +
-                        " literal";
-      throw_syntax_error(std::move(msg), p);
-    }
-    if (!any || at(p - 1) == '_') {
-      std::string msg = std::string("invalid ") + kind + " literal";
-      throw_syntax_error(std::move(msg), p);
-    }
-    end_of_number_ok(p, kind);
+  unsigned char base = at(start + 1) | 0x20;
+  uint32_t end;
+  if (at(start) == '0' && base == 'x') end = hex_number(start);
+  else if (at(start) == '0' && (base == 'o' || base == 'b')) end = octal_or_binary_number(start, base == 'o');
+  else end = decimal_number(start);
+  emit(Tok::Number, start, end);
+  pos_ = end;
+}
+
+// 0x followed by hex digits, single underscores allowed before each group.
+// Returns the end of the number.
+uint32_t Tokenizer::hex_number(uint32_t start) {
+  uint32_t p = start + 2;
+  bool any = false;
+  for (;;) {
+    if (at(p) == '_') ++p;
+    if (!is_hex(at(p))) break;
+    while (is_hex(at(p))) ++p;
+    any = true;
+  }
+  if (!any || at(p - 1) == '_') fail("invalid hexadecimal literal", p);
+  end_of_number_ok(p, "hexadecimal");
+  return p;
+}
+
+// 0o or 0b followed by digits of that base, as hex_number.
+uint32_t Tokenizer::octal_or_binary_number(uint32_t start, bool octal) {
+  const char* kind = octal ? "octal" : "binary";
+  unsigned char maxd = octal ? '7' : '1';
+  uint32_t p = start + 2;
+  bool any = false;
+  for (;;) {
+    if (at(p) == '_') ++p;
+    if (!(at(p) >= '0' && at(p) <= maxd)) break;
+    while (at(p) >= '0' && at(p) <= maxd) ++p;
+    any = true;
+  }
+  if (is_digit(at(p))) {
+    std::string msg = std::string("invalid digit '") + static_cast<char>(at(p)) + "' in " + kind + " literal";
+    throw_syntax_error(std::move(msg), p);
+  }
+  if (!any || at(p - 1) == '_') {
+    std::string msg = std::string("invalid ") + kind + " literal";
+    throw_syntax_error(std::move(msg), p);
+  }
+  end_of_number_ok(p, kind);
+  return p;
+}
+
+// A decimal integer, a float or an imaginary number, starting with a digit
+// or with '.' and a digit. Returns the end of the number.
+uint32_t Tokenizer::decimal_number(uint32_t start) {
+  uint32_t p = start;
+  bool fraction;
+  if (at(p) == '.') {
+    fraction = true;
+  } else if (at(p) == '0') {
+    if (zero_led_integer(start, &p)) return p;
+    fraction = at(p) == '.';
   } else {
-    bool fraction = false;
-    if (c == '.') {
-      fraction = true;
-    } else if (c == '0') {
-      // Zeros, then maybe more digits: an old-style octal unless a fraction,
-      // exponent or imaginary part follows.
-      for (;;) {
-        if (at(p) == '_') {
-          if (!is_digit(at(p + 1))) fail("invalid decimal literal", p);
-          ++p;
-        }
-        if (at(p) != '0') break;
-        ++p;
-      }
-      bool nonzero = false;
-      if (is_digit(at(p))) {
-        nonzero = true;
-        p = decimal_tail(p);
-      }
-      unsigned char d = at(p);
-      if (d != '.' && (d | 0x20) != 'e' && (d | 0x20) != 'j') {
-        if (nonzero) fail("leading zeros in decimal integer literals are not permitted", start);
-        end_of_number_ok(p, "decimal");
-        emit(Tok::Number, start, p);
-        pos_ = p;
-        return;
-      }
-      fraction = d == '.';
-    } else {
-      p = decimal_tail(p);
-      fraction = at(p) == '.';
-    }
-    if (fraction) {
-      ++p;  // the '.'
-      if (is_digit(at(p))) p = decimal_tail(p);
-    }
-    if ((at(p) | 0x20) == 'e') {
-      uint32_t e = p;
-      unsigned char d = at(p + 1);
-      if (d == '+' || d == '-') {
-        if (!is_digit(at(p + 2))) fail("invalid decimal literal", p + 2);
-        p = decimal_tail(p + 2);
-      } else if (is_digit(d)) {
-        p = decimal_tail(p + 1);
-      } else {
-        end_of_number_ok(e, "decimal");
-        emit(Tok::Number, start, e);
-        pos_ = e;
-        return;
-      }
-    }
-    if ((at(p) | 0x20) == 'j') {
-      ++p;
-      end_of_number_ok(p, "imaginary");
-    } else {
-      end_of_number_ok(p, "decimal");
+    p = decimal_tail(p);
+    fraction = at(p) == '.';
+  }
+  if (fraction) {
+    ++p;  // the '.'
+    if (is_digit(at(p))) p = decimal_tail(p);
+  }
+  if ((at(p) | 0x20) == 'e') {
+    uint32_t e = p;
+    if (!exponent(&p)) {
+      // No digits: the 'e' starts what follows ("1else").
+      end_of_number_ok(e, "decimal");
+      return e;
     }
   }
-  emit(Tok::Number, start, p);
-  pos_ = p;
+  if ((at(p) | 0x20) == 'j') {
+    ++p;
+    end_of_number_ok(p, "imaginary");
+  } else {
+    end_of_number_ok(p, "decimal");
+  }
+  return p;
+}
+
+// The digits of a decimal number that starts with '0': zeros, then maybe
+// other digits, up to `*end`. Returns true when they are the whole number,
+// an integer, which then may hold only zeros; false when a fraction, an
+// exponent or an imaginary part follows (then any digits are allowed).
+bool Tokenizer::zero_led_integer(uint32_t start, uint32_t* end) {
+  uint32_t p = start;
+  for (;;) {
+    if (at(p) == '_') {
+      if (!is_digit(at(p + 1))) fail("invalid decimal literal", p);
+      ++p;
+    }
+    if (at(p) != '0') break;
+    ++p;
+  }
+  bool nonzero = false;
+  if (is_digit(at(p))) {
+    nonzero = true;
+    p = decimal_tail(p);
+  }
+  *end = p;
+  unsigned char d = at(p);
+  if (d == '.' || (d | 0x20) == 'e' || (d | 0x20) == 'j') return false;
+  if (nonzero) fail("leading zeros in decimal integer literals are not permitted", start);
+  end_of_number_ok(p, "decimal");
+  return true;
+}
+
+// The exponent whose 'e' is at `*p`: moves `*p` past its digits and returns
+// true, or returns false when no sign or digit follows the 'e'.
+bool Tokenizer::exponent(uint32_t* p) {
+  unsigned char d = at(*p + 1);
+  if (d == '+' || d == '-') {
+    if (!is_digit(at(*p + 2))) fail("invalid decimal literal", *p + 2);
+    *p = decimal_tail(*p + 2);
+    return true;
+  }
+  if (!is_digit(d)) return false;
+  *p = decimal_tail(*p + 1);
+  return true;
 }
 
 void Tokenizer::scan_string(uint32_t start, int flags) {
