@@ -43,7 +43,8 @@ using StatementSink = std::function<void(const Stmt*)>;
 // (functions, classes, loops, branches...) are checked and then dropped
 // statement by statement, and the sink sees those bodies empty: for readers
 // that never look into them. On a syntax error the sink may already have
-// seen the statements before it.
+// seen the statements before it. The sink must not parse on the same
+// thread: the parser's scratch memory belongs to the thread.
 bool parse_statements(std::string_view text, Arena* arena, std::vector<Token>* tokens, bool keep_bodies,
                       const StatementSink& sink, SyntaxError* error);
 

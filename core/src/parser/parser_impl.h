@@ -168,19 +168,39 @@ class Parser {
 
   // Scratch stacks for lists under construction; a list starts at a mark
   // and is moved to the arena when complete, so nested lists share them.
-  std::vector<Expr*> exprs_;
-  std::vector<Stmt*> stmts_;
-  std::vector<Keyword> keywords_;
-  std::vector<Param> params_;
-  std::vector<Alias> aliases_;
-  std::vector<Comprehension> comps_;
-  std::vector<WithItem> with_items_;
-  std::vector<MatchCase> cases_;
-  std::vector<ExceptHandler> handlers_;
-  std::vector<TypeParam> type_params_;
-  std::vector<Pattern*> patterns_;
-  std::vector<std::string_view> names_;
-  std::vector<CondStmt> if_chain_;  // an if statement's if/elif links
+  // They belong to the thread and keep their memory from file to file.
+  struct Scratch {
+    std::vector<Expr*> exprs;
+    std::vector<Stmt*> stmts;
+    std::vector<Keyword> keywords;
+    std::vector<Param> params;
+    std::vector<Alias> aliases;
+    std::vector<Comprehension> comps;
+    std::vector<WithItem> with_items;
+    std::vector<MatchCase> cases;
+    std::vector<ExceptHandler> handlers;
+    std::vector<TypeParam> type_params;
+    std::vector<Pattern*> patterns;
+    std::vector<std::string_view> names;
+    std::vector<CondStmt> if_chain;  // an if statement's if/elif links
+  };
+  // This thread's stacks, emptied (a failed parse may leave items behind).
+  static Scratch& thread_scratch();
+
+  Scratch& scratch_ = thread_scratch();
+  std::vector<Expr*>& exprs_ = scratch_.exprs;
+  std::vector<Stmt*>& stmts_ = scratch_.stmts;
+  std::vector<Keyword>& keywords_ = scratch_.keywords;
+  std::vector<Param>& params_ = scratch_.params;
+  std::vector<Alias>& aliases_ = scratch_.aliases;
+  std::vector<Comprehension>& comps_ = scratch_.comps;
+  std::vector<WithItem>& with_items_ = scratch_.with_items;
+  std::vector<MatchCase>& cases_ = scratch_.cases;
+  std::vector<ExceptHandler>& handlers_ = scratch_.handlers;
+  std::vector<TypeParam>& type_params_ = scratch_.type_params;
+  std::vector<Pattern*>& patterns_ = scratch_.patterns;
+  std::vector<std::string_view>& names_ = scratch_.names;
+  std::vector<CondStmt>& if_chain_ = scratch_.if_chain;
 
   // Sizes of every scratch stack, to undo a failed speculative parse.
   struct Marks {
