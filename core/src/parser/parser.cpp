@@ -35,19 +35,6 @@ bool parse_statements(std::string_view text, Arena* arena, std::vector<Token>* t
 
 Parser::Scratch& Parser::thread_scratch() {
   thread_local Scratch scratch;
-  scratch.exprs.clear();
-  scratch.stmts.clear();
-  scratch.keywords.clear();
-  scratch.params.clear();
-  scratch.aliases.clear();
-  scratch.comps.clear();
-  scratch.with_items.clear();
-  scratch.cases.clear();
-  scratch.handlers.clear();
-  scratch.type_params.clear();
-  scratch.patterns.clear();
-  scratch.names.clear();
-  scratch.if_chain.clear();
   return scratch;
 }
 

@@ -21,7 +21,9 @@ class Parser {
   // With `keep_bodies` false, the statements of blocks are dropped once
   // parsed (see parse_statements).
   Parser(std::string_view text, const std::vector<Token>& tokens, Arena* arena, bool keep_bodies = true)
-      : text_(text), toks_(tokens), arena_(arena), keep_bodies_(keep_bodies) {}
+      : text_(text), toks_(tokens), arena_(arena), keep_bodies_(keep_bodies) {
+    restore(Marks{});  // a failed parse may have left items on the stacks
+  }
 
   // Throw SyntaxErrorException on invalid input.
   Module parse_module();
@@ -184,7 +186,7 @@ class Parser {
     std::vector<std::string_view> names;
     std::vector<CondStmt> if_chain;  // an if statement's if/elif links
   };
-  // This thread's stacks, emptied (a failed parse may leave items behind).
+  // This thread's stacks.
   static Scratch& thread_scratch();
 
   Scratch& scratch_ = thread_scratch();
