@@ -22,15 +22,49 @@ bool parse_module(std::string_view text, Arena* arena, std::vector<Token>* token
 
 bool parse_statements(std::string_view text, Arena* arena, std::vector<Token>* tokens, bool keep_bodies,
                       const StatementSink& sink, SyntaxError* error) {
-  if (!tokenize(text, tokens, error)) return false;
+  if (!check_source_text(text, error)) return false;
+  tokens->clear();
+  TokenStream stream(text, tokens);
   try {
-    Parser parser(text, *tokens, arena, keep_bodies);
+    Parser parser(text, *tokens, arena, keep_bodies, &stream);
     parser.parse_each(sink);
     return true;
-  } catch (SyntaxErrorException& e) {
+  } catch (TokenizerFailure& e) {
     *error = std::move(e.error);
     return false;
+  } catch (SyntaxErrorException& e) {
+    *error = std::move(e.error);
   }
+  // An error of the tokenizer anywhere in the text wins over the parser's,
+  // as when the whole text is tokenized before it is parsed. After an error
+  try {
+    do {
+      tokens->clear();
+    } while (stream.next_line());
+  } catch (SyntaxErrorException& e) {
+    *error = std::move(e.error);
+  }
+  return false;
+}
+
+void Parser::more() {
+  if (!stream_) return;
+  try {
+    stream_->next_line();
+  } catch (SyntaxErrorException& e) {
+    // Not a SyntaxErrorException: a speculative parse that catches its
+    // own failures must not swallow the end of the token stream.
+    throw TokenizerFailure{std::move(e.error)};
+  }
+}
+
+void Parser::drop_consumed_tokens() {
+  // Erasing moves the unread rest of the line; doing it only now and then
+  // keeps that cost small while memory stays bounded.
+  constexpr size_t kDropAfter = 4096;
+  if (!stream_ || i_ < kDropAfter) return;
+  toks_.erase(toks_.begin(), toks_.begin() + static_cast<ptrdiff_t>(i_));
+  i_ = 0;
 }
 
 Parser::Scratch& Parser::thread_scratch() {
@@ -116,6 +150,7 @@ void Parser::parse_each(const StatementSink& sink) {
     for (size_t k = mark; k < stmts_.size(); ++k) sink(stmts_[k]);
     stmts_.resize(mark);
     arena_->rewind(memory);
+    drop_consumed_tokens();
   }
 }
 
@@ -131,6 +166,7 @@ StmtList Parser::statements_until_dedent() {
       stmts_.resize(mark);
       arena_->rewind(memory);
     }
+    drop_consumed_tokens();
   }
   ++i_;
   return take(stmts_, mark);
@@ -140,7 +176,7 @@ StmtList Parser::statements_until_dedent() {
 // statements on the same line.
 StmtList Parser::block(const char* after) {
   Nest nest(this);
-  if (accept(Tok::Newline)) {
+  if (accept_newline()) {
     if (!accept(Tok::Indent)) fail_at(std::string("expected an indented block after ") + after, offset());
     return statements_until_dedent();
   }
@@ -189,7 +225,7 @@ void Parser::statement() {
       size_t mark = exprs_.size();
       while (accept(Tok::At)) {
         exprs_.push_back(named_expression());
-        expect(Tok::Newline, "invalid syntax");
+        if (!accept_newline()) fail("invalid syntax");
       }
       ExprList decorators = take(exprs_, mark);
       uint32_t def_start = offset();
@@ -238,7 +274,7 @@ void Parser::simple_statements() {
     }
     break;
   }
-  if (!accept(Tok::Newline)) fail_unexpected();
+  if (!accept_newline()) fail_unexpected();
 }
 
 Stmt* Parser::simple_statement() {
@@ -703,7 +739,7 @@ Expr* Parser::match_subject() {
   } else if (first->kind == ExprKind::Starred) {
     return nullptr;
   }
-  if (!accept(Tok::Colon) || !accept(Tok::Newline)) return nullptr;
+  if (!accept(Tok::Colon) || !accept_newline()) return nullptr;
   return subject;
 }
 

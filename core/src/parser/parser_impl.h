@@ -13,16 +13,27 @@
 #include "parser/parser.h"
 #include "parser/syntax_error.h"
 #include "parser/token.h"
+#include "parser/tokenizer.h"
 
 namespace gyx::py {
+
+// An error of a streamed tokenizer, met while parsing: it ends the parse.
+struct TokenizerFailure {
+  SyntaxError error;
+};
 
 class Parser {
  public:
   // With `keep_bodies` false, the statements of blocks are dropped once
-  // parsed (see parse_statements).
-  Parser(std::string_view text, const std::vector<Token>& tokens, Arena* arena, bool keep_bodies = true)
-      : text_(text), toks_(tokens), arena_(arena), keep_bodies_(keep_bodies) {
+  // parsed (see parse_statements). With a `stream`, `tokens` starts empty
+  // and is filled from it a logical line at a time, as the parse needs;
+  // tokens already consumed are dropped between statements. Without one,
+  // `tokens` holds the whole text's tokens.
+  Parser(std::string_view text, std::vector<Token>& tokens, Arena* arena, bool keep_bodies = true,
+         TokenStream* stream = nullptr)
+      : text_(text), toks_(tokens), stream_(stream), arena_(arena), keep_bodies_(keep_bodies) {
     restore(Marks{});  // a failed parse may have left items on the stacks
+    if (toks_.empty()) more();
   }
 
   // Throw SyntaxErrorException on invalid input.
@@ -31,7 +42,9 @@ class Parser {
 
  private:
   // Token access. The token list always ends with EndMarker, which is never
-  // consumed, so looking ahead never runs off the end.
+  // consumed, so looking ahead never runs off the end. A streamed list is
+  // extended a logical line at a time whenever a NEWLINE that ends it is
+  // consumed (accept_newline), so it always holds the current line whole.
   const Token& tok() const { return toks_[i_]; }
   Tok kind() const { return toks_[i_].kind; }
   Tok peek_kind(size_t k = 1) const {
@@ -44,7 +57,16 @@ class Parser {
     ++i_;
     return true;
   }
+  bool accept_newline() {
+    if (!accept(Tok::Newline)) return false;
+    if (i_ == toks_.size()) more();
+    return true;
+  }
   uint32_t offset() const { return toks_[i_].start; }
+  // Reads the next logical line from the stream, if any.
+  void more();
+  // Between statements: forgets the tokens already consumed.
+  void drop_consumed_tokens();
   std::string_view text_of(const Token& t) const { return text_.substr(t.start, t.end - t.start); }
   bool at_soft_keyword(std::string_view word) const {
     return at(Tok::Name) && text_of(tok()) == word;
@@ -162,7 +184,8 @@ class Parser {
   Expr* dotted_value();
 
   std::string_view text_;
-  const std::vector<Token>& toks_;
+  std::vector<Token>& toks_;
+  TokenStream* stream_;
   Arena* arena_;
   bool keep_bodies_;
   size_t i_ = 0;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "parser/unicode.h"
@@ -130,12 +131,18 @@ int prefix_flags(const char* s, size_t n) {
   return flags;
 }
 
-class Tokenizer {
+// The tokenizer's state between logical lines.
+class LineTokenizer {
  public:
-  Tokenizer(std::string_view text, std::vector<Token>* out)
-      : s_(text.data()), n_(static_cast<uint32_t>(text.size())), out_(out) {}
+  LineTokenizer(std::string_view text, std::vector<Token>* out)
+      : s_(text.data()), n_(static_cast<uint32_t>(text.size())), out_(out) {
+    if (n_ >= 3 && at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF) pos_ = 3;
+  }
 
-  void run();
+  // Appends the tokens of the next logical line through its NEWLINE and
+  // returns true; at the end of the text, appends the closing tokens
+  // through ENDMARKER and returns false.
+  bool line();
 
  private:
   enum class Mode : uint8_t { Literal, Expr, Spec };
@@ -200,8 +207,7 @@ class Tokenizer {
   bool line_start_ = true;
 };
 
-void Tokenizer::run() {
-  if (n_ >= 3 && at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF) pos_ = 3;
+bool LineTokenizer::line() {
   for (;;) {
     if (!fmodes_.empty() && fmodes_.back().mode != Mode::Expr) {
       scan_fstring_text();
@@ -219,7 +225,7 @@ void Tokenizer::run() {
     pos_ = p;
     if (eof(pos_)) {
       finish();
-      return;
+      return false;
     }
     uint32_t start = pos_;
     if (is_ascii_ident_start(c) || c >= 0x80) {
@@ -236,11 +242,12 @@ void Tokenizer::run() {
         continue;
       case '\n':
       case '\r':
+        pos_ += newline_length(start);
         if (brackets_.empty()) {
           emit(Tok::Newline, start, start + 1);
           line_start_ = true;
+          return true;
         }
-        pos_ += newline_length(pos_);
         continue;
       case '\\': {
         uint32_t nl = newline_length(pos_ + 1);
@@ -266,7 +273,7 @@ void Tokenizer::run() {
 // Handles the indentation of a new logical line. Returns false when the line
 // is blank or holds only a comment (nothing emitted, line consumed up to its
 // newline or the end).
-bool Tokenizer::at_line_start_indent() {
+bool LineTokenizer::at_line_start_indent() {
   uint32_t col = 0, alt = 0;
   // Indentation cannot be split over lines: the column of the first
   // backslash continuation (when not 0) is the line's indentation.
@@ -331,7 +338,7 @@ bool Tokenizer::at_line_start_indent() {
   return true;
 }
 
-void Tokenizer::finish() {
+void LineTokenizer::finish() {
   if (!fmodes_.empty()) fail("unterminated f-string literal", fmodes_.back().start);
   if (!brackets_.empty()) {
     std::string msg = std::string("'") + brackets_.back().ch + "' was never closed";
@@ -348,7 +355,7 @@ void Tokenizer::finish() {
   emit(Tok::EndMarker, n_, n_);
 }
 
-void Tokenizer::scan_name() {
+void LineTokenizer::scan_name() {
   uint32_t start = pos_;
   uint8_t flags = 0;
   bool first = true;
@@ -397,7 +404,7 @@ void Tokenizer::scan_name() {
 
 // Digits and single underscores between digits, from `p`; returns the
 // position after them.
-uint32_t Tokenizer::decimal_tail(uint32_t p) {
+uint32_t LineTokenizer::decimal_tail(uint32_t p) {
   for (;;) {
     while (is_digit(at(p))) ++p;
     if (at(p) != '_') return p;
@@ -408,7 +415,7 @@ uint32_t Tokenizer::decimal_tail(uint32_t p) {
 
 // A number may be followed directly by a keyword that starts with one of a
 // few letters ("1if x else 2"); any other identifier character is an error.
-bool Tokenizer::end_of_number_ok(uint32_t p, const char* kind) {
+bool LineTokenizer::end_of_number_ok(uint32_t p, const char* kind) {
   unsigned char c = at(p);
   auto look = [&](const char* rest) {
     size_t len = std::strlen(rest);
@@ -432,7 +439,7 @@ bool Tokenizer::end_of_number_ok(uint32_t p, const char* kind) {
   return true;
 }
 
-void Tokenizer::scan_number() {
+void LineTokenizer::scan_number() {
   uint32_t start = pos_;
   unsigned char base = at(start + 1) | 0x20;
   uint32_t end;
@@ -445,7 +452,7 @@ void Tokenizer::scan_number() {
 
 // 0x followed by hex digits, single underscores allowed before each group.
 // Returns the end of the number.
-uint32_t Tokenizer::hex_number(uint32_t start) {
+uint32_t LineTokenizer::hex_number(uint32_t start) {
   uint32_t p = start + 2;
   bool any = false;
   for (;;) {
@@ -460,7 +467,7 @@ uint32_t Tokenizer::hex_number(uint32_t start) {
 }
 
 // 0o or 0b followed by digits of that base, as hex_number.
-uint32_t Tokenizer::octal_or_binary_number(uint32_t start, bool octal) {
+uint32_t LineTokenizer::octal_or_binary_number(uint32_t start, bool octal) {
   const char* kind = octal ? "octal" : "binary";
   unsigned char maxd = octal ? '7' : '1';
   uint32_t p = start + 2;
@@ -485,7 +492,7 @@ uint32_t Tokenizer::octal_or_binary_number(uint32_t start, bool octal) {
 
 // A decimal integer, a float or an imaginary number, starting with a digit
 // or with '.' and a digit. Returns the end of the number.
-uint32_t Tokenizer::decimal_number(uint32_t start) {
+uint32_t LineTokenizer::decimal_number(uint32_t start) {
   uint32_t p = start;
   bool fraction;
   if (at(p) == '.') {
@@ -522,7 +529,7 @@ uint32_t Tokenizer::decimal_number(uint32_t start) {
 // other digits, up to `*end`. Returns true when they are the whole number,
 // an integer, which then may hold only zeros; false when a fraction, an
 // exponent or an imaginary part follows (then any digits are allowed).
-bool Tokenizer::zero_led_integer(uint32_t start, uint32_t* end) {
+bool LineTokenizer::zero_led_integer(uint32_t start, uint32_t* end) {
   uint32_t p = start;
   for (;;) {
     if (at(p) == '_') {
@@ -547,7 +554,7 @@ bool Tokenizer::zero_led_integer(uint32_t start, uint32_t* end) {
 
 // The exponent whose 'e' is at `*p`: moves `*p` past its digits and returns
 // true, or returns false when no sign or digit follows the 'e'.
-bool Tokenizer::exponent(uint32_t* p) {
+bool LineTokenizer::exponent(uint32_t* p) {
   unsigned char d = at(*p + 1);
   if (d == '+' || d == '-') {
     if (!is_digit(at(*p + 2))) fail("invalid decimal literal", *p + 2);
@@ -559,7 +566,7 @@ bool Tokenizer::exponent(uint32_t* p) {
   return true;
 }
 
-void Tokenizer::scan_string(uint32_t start, int flags) {
+void LineTokenizer::scan_string(uint32_t start, int flags) {
   uint32_t p = pos_;
   char q = static_cast<char>(at(p));
   bool triple = at(p + 1) == static_cast<unsigned char>(q) && at(p + 2) == static_cast<unsigned char>(q);
@@ -613,7 +620,7 @@ void Tokenizer::scan_string(uint32_t start, int flags) {
 
 // Literal text of an f-string, or of a format specifier, up to the next
 // replacement field, the end of the format specifier or the closing quote.
-void Tokenizer::scan_fstring_text() {
+void LineTokenizer::scan_fstring_text() {
   FMode& m = fmodes_.back();
   const bool spec = m.mode == Mode::Spec;
   uint32_t start = pos_;
@@ -692,12 +699,12 @@ void Tokenizer::scan_fstring_text() {
   }
 }
 
-void Tokenizer::open_bracket(char c, uint32_t offset) {
+void LineTokenizer::open_bracket(char c, uint32_t offset) {
   if (brackets_.size() >= kMaxBracketDepth) fail("too many nested parentheses", offset);
   brackets_.push_back(Bracket{c, offset});
 }
 
-void Tokenizer::close_bracket(char c, uint32_t offset) {
+void LineTokenizer::close_bracket(char c, uint32_t offset) {
   if (brackets_.empty()) {
     std::string msg = std::string("unmatched '") + c + "'";
     throw_syntax_error(std::move(msg), offset);
@@ -712,7 +719,7 @@ void Tokenizer::close_bracket(char c, uint32_t offset) {
   brackets_.pop_back();
 }
 
-void Tokenizer::scan_operator() {
+void LineTokenizer::scan_operator() {
   uint32_t p = pos_;
   unsigned char c = at(p), c1 = at(p + 1), c2 = at(p + 2);
   Tok kind;
@@ -850,10 +857,14 @@ void Tokenizer::scan_operator() {
 
 }  // namespace
 
-bool tokenize(std::string_view text, std::vector<Token>* tokens, SyntaxError* error) {
-  tokens->clear();
-  // Python averages well over four bytes per token; one allocation suffices.
-  tokens->reserve(text.size() / 4 + 16);
+// TokenStream's inside; the work is done in the anonymous namespace, where
+// the compiler inlines it freely.
+class Tokenizer : public LineTokenizer {
+ public:
+  using LineTokenizer::LineTokenizer;
+};
+
+bool check_source_text(std::string_view text, SyntaxError* error) {
   if (text.size() >= 0xFFFFFFF0u) {
     *error = SyntaxError{"source text too large", 0};
     return false;
@@ -864,9 +875,31 @@ bool tokenize(std::string_view text, std::vector<Token>* tokens, SyntaxError* er
                          static_cast<uint32_t>(static_cast<const char*>(nul) - text.data())};
     return false;
   }
+  return true;
+}
+
+TokenStream::TokenStream(std::string_view text, std::vector<Token>* out)
+    : tokenizer_(std::make_unique<Tokenizer>(text, out)) {}
+
+TokenStream::~TokenStream() = default;
+
+bool TokenStream::next_line() {
+  if (done_) return false;
+  // A throw leaves done_ set: the stream stays failed.
+  done_ = true;
+  done_ = !tokenizer_->line();
+  return !done_;
+}
+
+bool tokenize(std::string_view text, std::vector<Token>* tokens, SyntaxError* error) {
+  tokens->clear();
+  // Python averages well over four bytes per token; one allocation suffices.
+  tokens->reserve(text.size() / 4 + 16);
+  if (!check_source_text(text, error)) return false;
   try {
-    Tokenizer t(text, tokens);
-    t.run();
+    TokenStream stream(text, tokens);
+    while (stream.next_line()) {
+    }
     return true;
   } catch (SyntaxErrorException& e) {
     *error = std::move(e.error);
