@@ -288,6 +288,20 @@ TEST(Parser, StatementByStatementParsingKeepsTheVerdict) {
   sources.push_back("try:\n    pass\nfinally:\n    x = 1\n");
   sources.push_back("class C:\n    try:\n        pass\n    finally:\n        pass\n");
   sources.push_back("class C:\n    try:\n        pass\n");
+  // With tokens read a line at a time, an error of the tokenizer later in
+  // the text still wins over an earlier error of the parser, also when the
+  // parser meets it while trying a form it may take back.
+  sources.push_back("def (:\n    pass\nx = 'open\n");
+  sources.push_back("x = )\ny = 1\n\tz = 2\n");
+  sources.push_back("with (a,\n      b) as c:\n    pass\n");
+  sources.push_back("with (a,\n      'open\n");
+  sources.push_back("match x:\n    case 1:\n        pass\nmatch (y):\n  'open\n");
+  // Long enough that consumed tokens are dropped while parsing.
+  std::string long_body = "def f():\n";
+  for (int k = 0; k < 3000; ++k) long_body += "    x = g(a, b)\n";
+  sources.push_back(long_body);
+  sources.push_back(long_body + "    y = (\n");
+  sources.push_back(long_body + "  y = 1\n");
   for (const std::string& source : sources) {
     Parsed whole;
     parse(source, &whole);

@@ -32,57 +32,129 @@ inline bool is_hex(unsigned char c) {
   return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
+// `s` starts with the keyword `kw` (whose length the caller has checked):
+// a comparison of known size, which the compiler turns into a few loads.
+template <size_t N>
+bool is(const char* s, const char (&kw)[N]) {
+  return std::memcmp(s, kw, N - 1) == 0;
+}
+
 Tok keyword_kind(const char* s, size_t n) {
-  auto is = [&](const char* kw) { return std::memcmp(s, kw, n) == 0 && kw[n] == '\0'; };
+  // Every keyword starts with a lowercase letter but False, None and True:
+  // most names are told apart by their length and first letter alone.
   switch (n) {
     case 2:
-      if (is("if")) return Tok::KwIf;
-      if (is("in")) return Tok::KwIn;
-      if (is("is")) return Tok::KwIs;
-      if (is("as")) return Tok::KwAs;
-      if (is("or")) return Tok::KwOr;
+      switch (s[0]) {
+        case 'i':
+          if (s[1] == 'f') return Tok::KwIf;
+          if (s[1] == 'n') return Tok::KwIn;
+          if (s[1] == 's') return Tok::KwIs;
+          break;
+        case 'a':
+          if (s[1] == 's') return Tok::KwAs;
+          break;
+        case 'o':
+          if (s[1] == 'r') return Tok::KwOr;
+          break;
+      }
       break;
     case 3:
-      if (is("def")) return Tok::KwDef;
-      if (is("for")) return Tok::KwFor;
-      if (is("and")) return Tok::KwAnd;
-      if (is("not")) return Tok::KwNot;
-      if (is("del")) return Tok::KwDel;
-      if (is("try")) return Tok::KwTry;
+      switch (s[0]) {
+        case 'd':
+          if (is(s, "def")) return Tok::KwDef;
+          if (is(s, "del")) return Tok::KwDel;
+          break;
+        case 'f':
+          if (is(s, "for")) return Tok::KwFor;
+          break;
+        case 'a':
+          if (is(s, "and")) return Tok::KwAnd;
+          break;
+        case 'n':
+          if (is(s, "not")) return Tok::KwNot;
+          break;
+        case 't':
+          if (is(s, "try")) return Tok::KwTry;
+          break;
+      }
       break;
     case 4:
-      if (is("None")) return Tok::KwNone;
-      if (is("True")) return Tok::KwTrue;
-      if (is("else")) return Tok::KwElse;
-      if (is("elif")) return Tok::KwElif;
-      if (is("from")) return Tok::KwFrom;
-      if (is("pass")) return Tok::KwPass;
-      if (is("with")) return Tok::KwWith;
+      switch (s[0]) {
+        case 'N':
+          if (is(s, "None")) return Tok::KwNone;
+          break;
+        case 'T':
+          if (is(s, "True")) return Tok::KwTrue;
+          break;
+        case 'e':
+          if (is(s, "else")) return Tok::KwElse;
+          if (is(s, "elif")) return Tok::KwElif;
+          break;
+        case 'f':
+          if (is(s, "from")) return Tok::KwFrom;
+          break;
+        case 'p':
+          if (is(s, "pass")) return Tok::KwPass;
+          break;
+        case 'w':
+          if (is(s, "with")) return Tok::KwWith;
+          break;
+      }
       break;
     case 5:
-      if (is("False")) return Tok::KwFalse;
-      if (is("class")) return Tok::KwClass;
-      if (is("while")) return Tok::KwWhile;
-      if (is("yield")) return Tok::KwYield;
-      if (is("break")) return Tok::KwBreak;
-      if (is("raise")) return Tok::KwRaise;
-      if (is("async")) return Tok::KwAsync;
-      if (is("await")) return Tok::KwAwait;
+      switch (s[0]) {
+        case 'F':
+          if (is(s, "False")) return Tok::KwFalse;
+          break;
+        case 'c':
+          if (is(s, "class")) return Tok::KwClass;
+          break;
+        case 'w':
+          if (is(s, "while")) return Tok::KwWhile;
+          break;
+        case 'y':
+          if (is(s, "yield")) return Tok::KwYield;
+          break;
+        case 'b':
+          if (is(s, "break")) return Tok::KwBreak;
+          break;
+        case 'r':
+          if (is(s, "raise")) return Tok::KwRaise;
+          break;
+        case 'a':
+          if (is(s, "async")) return Tok::KwAsync;
+          if (is(s, "await")) return Tok::KwAwait;
+          break;
+      }
       break;
     case 6:
-      if (is("import")) return Tok::KwImport;
-      if (is("return")) return Tok::KwReturn;
-      if (is("lambda")) return Tok::KwLambda;
-      if (is("global")) return Tok::KwGlobal;
-      if (is("assert")) return Tok::KwAssert;
-      if (is("except")) return Tok::KwExcept;
+      switch (s[0]) {
+        case 'i':
+          if (is(s, "import")) return Tok::KwImport;
+          break;
+        case 'r':
+          if (is(s, "return")) return Tok::KwReturn;
+          break;
+        case 'l':
+          if (is(s, "lambda")) return Tok::KwLambda;
+          break;
+        case 'g':
+          if (is(s, "global")) return Tok::KwGlobal;
+          break;
+        case 'a':
+          if (is(s, "assert")) return Tok::KwAssert;
+          break;
+        case 'e':
+          if (is(s, "except")) return Tok::KwExcept;
+          break;
+      }
       break;
     case 7:
-      if (is("finally")) return Tok::KwFinally;
+      if (is(s, "finally")) return Tok::KwFinally;
       break;
     case 8:
-      if (is("continue")) return Tok::KwContinue;
-      if (is("nonlocal")) return Tok::KwNonlocal;
+      if (is(s, "continue")) return Tok::KwContinue;
+      if (is(s, "nonlocal")) return Tok::KwNonlocal;
       break;
   }
   return Tok::Name;
