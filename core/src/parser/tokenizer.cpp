@@ -1,9 +1,12 @@
 #include "parser/tokenizer.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "parser/unicode.h"
 #include "util/unicode.h"
@@ -32,132 +35,68 @@ inline bool is_hex(unsigned char c) {
   return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-// `s` starts with the keyword `kw` (whose length the caller has checked):
-// a comparison of known size, which the compiler turns into a few loads.
-template <size_t N>
-bool is(const char* s, const char (&kw)[N]) {
-  return std::memcmp(s, kw, N - 1) == 0;
+// A name of up to eight bytes as one number, first byte lowest.
+constexpr uint64_t pack_name(std::string_view name) {
+  uint64_t word = 0;
+  for (size_t i = 0; i < name.size(); ++i) word |= uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
+  return word;
 }
 
-Tok keyword_kind(const char* s, size_t n) {
-  // Every keyword starts with a lowercase letter but False, None and True:
-  // most names are told apart by their length and first letter alone.
-  switch (n) {
-    case 2:
-      switch (s[0]) {
-        case 'i':
-          if (s[1] == 'f') return Tok::KwIf;
-          if (s[1] == 'n') return Tok::KwIn;
-          if (s[1] == 's') return Tok::KwIs;
-          break;
-        case 'a':
-          if (s[1] == 's') return Tok::KwAs;
-          break;
-        case 'o':
-          if (s[1] == 'r') return Tok::KwOr;
-          break;
-      }
-      break;
-    case 3:
-      switch (s[0]) {
-        case 'd':
-          if (is(s, "def")) return Tok::KwDef;
-          if (is(s, "del")) return Tok::KwDel;
-          break;
-        case 'f':
-          if (is(s, "for")) return Tok::KwFor;
-          break;
-        case 'a':
-          if (is(s, "and")) return Tok::KwAnd;
-          break;
-        case 'n':
-          if (is(s, "not")) return Tok::KwNot;
-          break;
-        case 't':
-          if (is(s, "try")) return Tok::KwTry;
-          break;
-      }
-      break;
-    case 4:
-      switch (s[0]) {
-        case 'N':
-          if (is(s, "None")) return Tok::KwNone;
-          break;
-        case 'T':
-          if (is(s, "True")) return Tok::KwTrue;
-          break;
-        case 'e':
-          if (is(s, "else")) return Tok::KwElse;
-          if (is(s, "elif")) return Tok::KwElif;
-          break;
-        case 'f':
-          if (is(s, "from")) return Tok::KwFrom;
-          break;
-        case 'p':
-          if (is(s, "pass")) return Tok::KwPass;
-          break;
-        case 'w':
-          if (is(s, "with")) return Tok::KwWith;
-          break;
-      }
-      break;
-    case 5:
-      switch (s[0]) {
-        case 'F':
-          if (is(s, "False")) return Tok::KwFalse;
-          break;
-        case 'c':
-          if (is(s, "class")) return Tok::KwClass;
-          break;
-        case 'w':
-          if (is(s, "while")) return Tok::KwWhile;
-          break;
-        case 'y':
-          if (is(s, "yield")) return Tok::KwYield;
-          break;
-        case 'b':
-          if (is(s, "break")) return Tok::KwBreak;
-          break;
-        case 'r':
-          if (is(s, "raise")) return Tok::KwRaise;
-          break;
-        case 'a':
-          if (is(s, "async")) return Tok::KwAsync;
-          if (is(s, "await")) return Tok::KwAwait;
-          break;
-      }
-      break;
-    case 6:
-      switch (s[0]) {
-        case 'i':
-          if (is(s, "import")) return Tok::KwImport;
-          break;
-        case 'r':
-          if (is(s, "return")) return Tok::KwReturn;
-          break;
-        case 'l':
-          if (is(s, "lambda")) return Tok::KwLambda;
-          break;
-        case 'g':
-          if (is(s, "global")) return Tok::KwGlobal;
-          break;
-        case 'a':
-          if (is(s, "assert")) return Tok::KwAssert;
-          break;
-        case 'e':
-          if (is(s, "except")) return Tok::KwExcept;
-          break;
-      }
-      break;
-    case 7:
-      if (is(s, "finally")) return Tok::KwFinally;
-      break;
-    case 8:
-      if (is(s, "continue")) return Tok::KwContinue;
-      if (is(s, "nonlocal")) return Tok::KwNonlocal;
-      break;
+struct Keyword {
+  std::string_view text;
+  Tok kind;
+};
+
+// The hard keywords (none is longer than eight bytes).
+constexpr Keyword kKeywords[] = {
+    {"if", Tok::KwIf}, {"in", Tok::KwIn}, {"is", Tok::KwIs}, {"as", Tok::KwAs}, {"or", Tok::KwOr},
+    {"def", Tok::KwDef}, {"for", Tok::KwFor}, {"and", Tok::KwAnd}, {"not", Tok::KwNot},
+    {"del", Tok::KwDel}, {"try", Tok::KwTry},
+    {"None", Tok::KwNone}, {"True", Tok::KwTrue}, {"else", Tok::KwElse}, {"elif", Tok::KwElif},
+    {"from", Tok::KwFrom}, {"pass", Tok::KwPass}, {"with", Tok::KwWith},
+    {"False", Tok::KwFalse}, {"class", Tok::KwClass}, {"while", Tok::KwWhile}, {"yield", Tok::KwYield},
+    {"break", Tok::KwBreak}, {"raise", Tok::KwRaise}, {"async", Tok::KwAsync}, {"await", Tok::KwAwait},
+    {"import", Tok::KwImport}, {"return", Tok::KwReturn}, {"lambda", Tok::KwLambda},
+    {"global", Tok::KwGlobal}, {"assert", Tok::KwAssert}, {"except", Tok::KwExcept},
+    {"finally", Tok::KwFinally},
+    {"continue", Tok::KwContinue}, {"nonlocal", Tok::KwNonlocal},
+};
+// Where a name of `n` bytes that starts with `first` and ends with `last`
+// is looked for: a hash that puts every keyword in a slot of its own.
+constexpr size_t keyword_slot(unsigned char first, unsigned char last, size_t n) {
+  return (first + last * 11u + n) & 127;
+}
+
+constexpr struct KeywordTable {
+  uint64_t words[128] = {};  // packed keywords; 0 in an empty slot
+  Tok kinds[128] = {};
+  bool one_per_slot = true;
+  constexpr KeywordTable() {
+    for (const Keyword& k : kKeywords) {
+      size_t slot = keyword_slot(static_cast<unsigned char>(k.text.front()),
+                                 static_cast<unsigned char>(k.text.back()), k.text.size());
+      if (words[slot] != 0) one_per_slot = false;
+      words[slot] = pack_name(k.text);
+      kinds[slot] = k.kind;
+    }
   }
-  return Tok::Name;
+} kKeywordTable;
+static_assert(kKeywordTable.one_per_slot, "two keywords share a slot: change keyword_slot");
+
+// The keyword token of the name `s` of `n` bytes, or Name. `readable` bytes
+// from `s` on may be read (at least `n`).
+Tok keyword_kind(const char* s, size_t n, size_t readable) {
+  if (n < 2 || n > 8) return Tok::Name;
+  uint64_t word = 0;
+  if (std::endian::native == std::endian::little && readable >= 8) {
+    // One load of eight bytes, cut to the name's length.
+    std::memcpy(&word, s, 8);
+    if (n < 8) word &= (uint64_t{1} << (8 * n)) - 1;
+  } else {
+    word = pack_name(std::string_view(s, n));
+  }
+  size_t slot = keyword_slot(static_cast<unsigned char>(s[0]), static_cast<unsigned char>(s[n - 1]), n);
+  return kKeywordTable.words[slot] == word ? kKeywordTable.kinds[slot] : Tok::Name;
 }
 
 // String prefix flags of an identifier that directly precedes a quote, or -1
@@ -470,7 +409,7 @@ void LineTokenizer::scan_name() {
       return;
     }
   }
-  Tok kind = flags ? Tok::Name : keyword_kind(s_ + start, pos_ - start);
+  Tok kind = flags ? Tok::Name : keyword_kind(s_ + start, pos_ - start, n_ - start);
   emit(kind, start, pos_, flags);
 }
 
