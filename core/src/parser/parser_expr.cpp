@@ -76,9 +76,38 @@ Expr* Parser::named_expression() {
   return e;
 }
 
+namespace {
+
+// True for a token that no level of an expression continues with: what
+// follows a whole operand (an argument, an element, a value, an index).
+bool ends_operand(Tok k) {
+  switch (k) {
+    case Tok::Comma:
+    case Tok::RPar:
+    case Tok::RSqb:
+    case Tok::RBrace:
+    case Tok::Colon:
+    case Tok::Equal:
+    case Tok::Newline:
+    case Tok::Semi:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 Expr* Parser::expression() {
   Nest nest(this);
   if (at(Tok::KwLambda)) return lambda();
+  // A lone name or number, the commonest operand, needs none of the levels
+  // below (operators, calls, subscripts): the atom is the whole expression.
+  Tok k = kind();
+  if ((k == Tok::Name || k == Tok::Number || k == Tok::KwNone || k == Tok::KwTrue || k == Tok::KwFalse) &&
+      ends_operand(peek_kind())) {
+    return atom();
+  }
   uint32_t start = offset();
   Expr* body = disjunction();
   if (!at(Tok::KwIf)) return body;
