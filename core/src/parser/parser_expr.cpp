@@ -78,22 +78,19 @@ Expr* Parser::named_expression() {
 
 namespace {
 
-// True for a token that no level of an expression continues with: what
-// follows a whole operand (an argument, an element, a value, an index).
-bool ends_operand(Tok k) {
-  switch (k) {
-    case Tok::Comma:
-    case Tok::RPar:
-    case Tok::RSqb:
-    case Tok::RBrace:
-    case Tok::Colon:
-    case Tok::Equal:
-    case Tok::Newline:
-    case Tok::Semi:
-      return true;
-    default:
-      return false;
-  }
+constexpr uint64_t token_bit(Tok k) { return uint64_t{1} << static_cast<unsigned>(k); }
+
+// Tokens that no level of an expression continues with: what follows a
+// whole operand (an argument, an element, a value, an index).
+constexpr uint64_t kEndsOperand = token_bit(Tok::Comma) | token_bit(Tok::RPar) | token_bit(Tok::RSqb) |
+                                  token_bit(Tok::RBrace) | token_bit(Tok::Colon) | token_bit(Tok::Equal) |
+                                  token_bit(Tok::Newline) | token_bit(Tok::Semi);
+// Tokens that are a whole atom on their own.
+constexpr uint64_t kLoneAtom = token_bit(Tok::Name) | token_bit(Tok::Number);
+
+bool in_set(uint64_t set, Tok k) {
+  unsigned bit = static_cast<unsigned>(k);
+  return bit < 64 && ((set >> bit) & 1) != 0;
 }
 
 }  // namespace
@@ -103,11 +100,7 @@ Expr* Parser::expression() {
   if (at(Tok::KwLambda)) return lambda();
   // A lone name or number, the commonest operand, needs none of the levels
   // below (operators, calls, subscripts): the atom is the whole expression.
-  Tok k = kind();
-  if ((k == Tok::Name || k == Tok::Number || k == Tok::KwNone || k == Tok::KwTrue || k == Tok::KwFalse) &&
-      ends_operand(peek_kind())) {
-    return atom();
-  }
+  if (in_set(kLoneAtom, kind()) && in_set(kEndsOperand, peek_kind())) return atom();
   uint32_t start = offset();
   Expr* body = disjunction();
   if (!at(Tok::KwIf)) return body;
