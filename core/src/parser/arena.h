@@ -44,7 +44,8 @@ class Arena {
     return new (allocate(sizeof(T), alignof(T))) T{std::forward<Args>(args)...};
   }
 
-  // Copies `items` into the arena; the span stays valid until `reset`.
+  // Copies `items` into the arena; the span stays valid until `reset` or
+  // a rewind to a mark taken before it.
   template <typename T>
   std::span<T> copy(std::span<const T> items) {
     static_assert(std::is_trivially_copyable_v<T>);
