@@ -1,6 +1,9 @@
 // Import extraction speed on one core: parses every .py file under a
 // directory (default /usr/lib/python3.11) and prints MB/s with the default
-// settings and with local and string imports on.
+// settings and with local and string imports on. The first round of the
+// first setting runs cold, as a real run does: the per-thread arena has not
+// grown yet and fresh memory pays its page faults. It is printed besides
+// the best of five rounds.
 //
 // Usage: parser_bench [DIR] [--errors]
 //   --errors  also print each file that fails to parse, with its error.
@@ -41,12 +44,16 @@ std::vector<Source> load(const std::string& dir) {
   return files;
 }
 
-// Best of several rounds, in MB/s (10^6 bytes per second).
-double measure(const std::vector<Source>& files, const gyx::ParseConfig& config, size_t* imports,
-               size_t* failures, bool print_errors) {
+struct Speed {
+  double first = 0;  // MB/s (10^6 bytes per second) of the first round
+  double best = 0;   // of the best round
+};
+
+Speed measure(const std::vector<Source>& files, const gyx::ParseConfig& config, size_t* imports,
+              size_t* failures, bool print_errors) {
   size_t bytes = 0;
   for (const Source& f : files) bytes += f.text.size();
-  double best = 0;
+  Speed speed;
   std::vector<gyx::RawImport> out;
   std::string error;
   for (int round = 0; round < 5; ++round) {
@@ -62,9 +69,11 @@ double measure(const std::vector<Source>& files, const gyx::ParseConfig& config,
       }
     }
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    best = std::max(best, static_cast<double>(bytes) / secs / 1e6);
+    double mbs = static_cast<double>(bytes) / secs / 1e6;
+    if (round == 0) speed.first = mbs;
+    speed.best = std::max(speed.best, mbs);
   }
-  return best;
+  return speed;
 }
 
 }  // namespace
@@ -89,15 +98,16 @@ int main(int argc, char** argv) {
   everything.string_imports_mode = gyx::StringImportsMode::All;
 
   size_t imports = 0, failures = 0;
-  double mbs = measure(files, defaults, &imports, &failures, print_errors);
-  std::printf("default settings:               %7.1f MB/s  (%zu imports, %zu files failed)\n", mbs, imports,
-              failures);
-  mbs = measure(files, everything, &imports, &failures, false);
-  std::printf("local + string imports (All):   %7.1f MB/s  (%zu imports, %zu files failed)\n", mbs, imports,
-              failures);
+  Speed speed = measure(files, defaults, &imports, &failures, print_errors);
+  std::printf("default settings, cold round:   %7.1f MB/s\n", speed.first);
+  std::printf("default settings:               %7.1f MB/s  (%zu imports, %zu files failed)\n", speed.best,
+              imports, failures);
+  speed = measure(files, everything, &imports, &failures, false);
+  std::printf("local + string imports (All):   %7.1f MB/s  (%zu imports, %zu files failed)\n", speed.best,
+              imports, failures);
   everything.string_imports_mode = gyx::StringImportsMode::CallSites;
-  mbs = measure(files, everything, &imports, &failures, false);
-  std::printf("local + string imports (Calls): %7.1f MB/s  (%zu imports, %zu files failed)\n", mbs, imports,
-              failures);
+  speed = measure(files, everything, &imports, &failures, false);
+  std::printf("local + string imports (Calls): %7.1f MB/s  (%zu imports, %zu files failed)\n", speed.best,
+              imports, failures);
   return 0;
 }

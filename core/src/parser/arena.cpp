@@ -4,26 +4,45 @@
 
 namespace gyx::py {
 
+namespace {
+// The first block is large enough for the tree of a typical statement;
+// later ones double, so a huge expression needs few of them.
+constexpr size_t kFirstBlock = 256 * 1024;
+}  // namespace
+
 void* Arena::allocate_slow(size_t size, size_t align) {
-  size_t block = std::max<size_t>(size + align, blocks_.empty() ? 64 * 1024 : sizes_.back() * 2);
-  blocks_.push_back(std::make_unique<char[]>(block));
-  sizes_.push_back(block);
-  cur_ = blocks_.back().get();
-  end_ = cur_ + block;
+  // The next kept block, when it holds the request; else a new block just
+  // after the current one, so that the blocks after it stay in use order.
+  size_t next = block_ < blocks_.size() ? block_ + 1 : 0;
+  if (next < blocks_.size() && blocks_[next].size >= size + align) {
+    block_ = next;
+  } else {
+    size_t grow = blocks_.empty() ? kFirstBlock : blocks_[std::min(block_, blocks_.size() - 1)].size * 2;
+    size_t bytes = std::max(size + align, grow);
+    auto owner = std::unique_ptr<char[]>(new char[bytes]);
+    char* data = owner.get();
+    blocks_.insert(blocks_.begin() + static_cast<ptrdiff_t>(next), Block{std::move(owner), data, bytes});
+    block_ = next;
+  }
+  cur_ = blocks_[block_].data;
+  end_ = cur_ + blocks_[block_].size;
   return allocate(size, align);
 }
 
 void Arena::reset() {
-  if (blocks_.empty()) return;
-  // Keep the last (largest) block so that the next file rarely allocates.
-  std::unique_ptr<char[]> keep = std::move(blocks_.back());
-  size_t keep_size = sizes_.back();
-  blocks_.clear();
-  sizes_.clear();
-  cur_ = keep.get();
-  end_ = cur_ + keep_size;
-  blocks_.push_back(std::move(keep));
-  sizes_.push_back(keep_size);
+  size_t kept = 0, keep = 0;
+  while (keep < blocks_.size() && kept + blocks_[keep].size <= kKeptBytes) kept += blocks_[keep++].size;
+  // The first block is always kept, however large: it is what most files use.
+  if (keep == 0 && !blocks_.empty()) keep = 1;
+  blocks_.resize(keep);
+  block_ = kNoBlock;
+  cur_ = end_ = nullptr;
+}
+
+size_t Arena::capacity() const {
+  size_t total = 0;
+  for (const Block& b : blocks_) total += b.size;
+  return total;
 }
 
 }  // namespace gyx::py

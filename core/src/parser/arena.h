@@ -14,11 +14,19 @@
 namespace gyx::py {
 
 // Hands out memory from large blocks and frees it all at once. Only trivially
-// destructible objects may live in it: destructors are never run. `reset`
-// keeps the first block for reuse, so one arena per thread serves many files
-// without touching the heap. Not thread-safe.
+// destructible objects may live in it: destructors are never run. Blocks are
+// kept when the arena is rewound or reset and are used again in order, so
+// one arena per thread serves many files without touching the heap and
+// without paying the page faults of fresh memory again. Not thread-safe.
 class Arena {
  public:
+  // A position to rewind to: everything allocated after it can be freed at
+  // once while what came before stays valid.
+  struct Mark {
+    size_t block;
+    char* cur;
+  };
+
   Arena() = default;
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
@@ -36,7 +44,8 @@ class Arena {
     return new (allocate(sizeof(T), alignof(T))) T{std::forward<Args>(args)...};
   }
 
-  // Copies `items` into the arena; the span stays valid until `reset`.
+  // Copies `items` into the arena; the span stays valid until `reset` or
+  // a rewind to a mark taken before it.
   template <typename T>
   std::span<T> copy(std::span<const T> items) {
     static_assert(std::is_trivially_copyable_v<T>);
@@ -53,14 +62,36 @@ class Arena {
     return {p, s.size()};
   }
 
-  // Frees every allocation; keeps the largest block for the next use.
+  Mark mark() const { return Mark{block_, cur_}; }
+  // Frees every allocation made since `m` was taken (marks are rewound in
+  // the reverse order of taking them); the blocks stay for reuse.
+  void rewind(Mark m) {
+    block_ = m.block;
+    cur_ = m.cur;
+    end_ = m.cur ? blocks_[block_].data + blocks_[block_].size : nullptr;
+  }
+
+  // Frees every allocation. Keeps the blocks for the next use, as long as
+  // they stay within `kKeptBytes`: one huge file does not pin its memory.
   void reset();
 
+  // Bytes held in blocks, used or not.
+  size_t capacity() const;
+
+  // Blocks beyond this total are returned to the system by `reset`.
+  static constexpr size_t kKeptBytes = 16 << 20;
+
  private:
+  struct Block {
+    std::unique_ptr<char[]> owner;
+    char* data;
+    size_t size;
+  };
+  static constexpr size_t kNoBlock = SIZE_MAX;
   void* allocate_slow(size_t size, size_t align);
 
-  std::vector<std::unique_ptr<char[]>> blocks_;
-  std::vector<size_t> sizes_;
+  std::vector<Block> blocks_;
+  size_t block_ = kNoBlock;  // index of the block in use
   char* cur_ = nullptr;
   char* end_ = nullptr;
 };

@@ -10,20 +10,25 @@ namespace gyx {
 
 using namespace py;
 
-ImportCollector::ImportCollector(std::string_view text, const ParseConfig& config) : config_(config) {
-  const char* base = text.data();
-  const char* p = base;
-  const char* end = base + text.size();
-  while (p < end) {
-    const void* hit = std::memchr(p, '\n', static_cast<size_t>(end - p));
-    if (!hit) break;
-    const char* nl = static_cast<const char*>(hit);
-    newlines_.push_back(static_cast<uint32_t>(nl - base));
-    p = nl + 1;
-  }
-}
+ImportCollector::ImportCollector(std::string_view text, const ParseConfig& config)
+    : text_(text), config_(config) {}
 
 uint32_t ImportCollector::line_of(uint32_t offset) const {
+  // The index is extended only as far as a recorded import needs it: with
+  // the defaults the imports are mostly at the top of a file, and the rest
+  // of the text is never scanned for newlines.
+  const char* base = text_.data();
+  const size_t end = text_.size();
+  while (indexed_ < end && indexed_ <= offset) {
+    const void* hit = std::memchr(base + indexed_, '\n', end - indexed_);
+    if (!hit) {
+      indexed_ = end;
+      break;
+    }
+    uint32_t nl = static_cast<uint32_t>(static_cast<const char*>(hit) - base);
+    newlines_.push_back(nl);
+    indexed_ = size_t{nl} + 1;
+  }
   auto it = std::lower_bound(newlines_.begin(), newlines_.end(), offset);
   return static_cast<uint32_t>(it - newlines_.begin()) + 1;
 }

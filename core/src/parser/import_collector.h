@@ -36,7 +36,7 @@ class ImportCollector {
   std::vector<RawImport> take_imports() { return std::move(imports_); }
 
   // 1-based line of a byte offset: one more than the number of '\n' bytes
-  // before it.
+  // before it. Indexes the text's newlines up to `offset` on first need.
   uint32_t line_of(uint32_t offset) const;
 
  private:
@@ -48,7 +48,10 @@ class ImportCollector {
   void push_children(const py::Expr* expr);
   void record_string(std::string_view text, uint32_t offset);
 
-  std::vector<uint32_t> newlines_;  // offsets of every '\n', ascending
+  std::string_view text_;
+  // Offsets of every '\n' before `indexed_`, ascending; grown on demand.
+  mutable std::vector<uint32_t> newlines_;
+  mutable size_t indexed_ = 0;
   std::vector<RawImport> imports_;
   const ParseConfig& config_;
   size_t depth_ = 0;  // statements being visited

@@ -19,4 +19,9 @@ namespace gyx {
 bool extract_imports(std::string_view text, const ParseConfig& config,
                      std::vector<RawImport>* imports, std::string* error);
 
+// extract_imports for a text already known to be valid UTF-8, so that a
+// caller that checks it while reading does not pay for a second pass.
+bool extract_imports_of_valid_text(std::string_view text, const ParseConfig& config,
+                                   std::vector<RawImport>* imports, std::string* error);
+
 }  // namespace gyx

@@ -1,89 +1,47 @@
 #include "parser/parse_all.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstring>
-#include <memory>
+#include <string>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
-#include "util/system_error.h"
-#include "util/utf8.h"
 #include "util/path_text.h"
+#include "util/text_file.h"
+#include "util/utf8.h"
 #include "parser/imports.h"
 
 namespace gyx {
 namespace {
 
-// A file's bytes, read whole. The buffer is left uninitialised before the
-// read: zero-filling it would touch every byte once more for nothing.
-struct FileText {
-  std::unique_ptr<char[]> data;
-  size_t size = 0;
-  std::string_view view() const { return {data.get(), size}; }
-};
-
-// Reads the file at `path` whole into `*text`. On failure sets `*error` to
-// the system's text for the failure and returns false.
-bool read_whole_file(const std::string& path, FileText* text, std::string* error) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    *error = system_error_text(errno);
-    return false;
-  }
-  struct stat st;
-  size_t capacity = 0;
-  if (fstat(fd, &st) == 0 && st.st_size > 0) capacity = static_cast<size_t>(st.st_size);
-  // One spare byte shows at once whether the file grew since fstat.
-  capacity += 1;
-  auto buffer = std::unique_ptr<char[]>(new char[capacity]);
-  size_t used = 0;
-  for (;;) {
-    if (used == capacity) {
-      auto bigger = std::unique_ptr<char[]>(new char[capacity * 2]);
-      std::memcpy(bigger.get(), buffer.get(), used);
-      buffer = std::move(bigger);
-      capacity *= 2;
-    }
-    ssize_t n = read(fd, buffer.get() + used, capacity - used);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      *error = system_error_text(errno);  // e.g. "Is a directory"
-      close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    used += static_cast<size_t>(n);
-  }
-  close(fd);
-  text->data = std::move(buffer);
-  text->size = used;
-  return true;
-}
+// Read buffers larger than this are freed after their file, so that one huge
+// file does not pin its memory on its thread.
+constexpr size_t kKeptReadBuffer = 4 << 20;
 
 ParsedFile parse_one(const PythonFile& file, const ParseConfig& config, std::string_view project_root) {
   ParsedFile out;
   out.file = &file;
   out.path = join_path(project_root, file.path);
-  FileText text;
-  std::string error;
-  if (!read_whole_file(out.path, &text, &error)) {
-    out.failure = FileFailure{FileFailure::Kind::ReadError, std::move(error)};
+  // One buffer per thread, reused from file to file: a fresh one per file
+  // would pay the page faults of new memory every time.
+  thread_local std::string text;
+  struct Release {
+    ~Release() {
+      if (text.capacity() > kKeptReadBuffer) std::string().swap(text);
+    }
+  } release;
+  if (Status<std::string> read = read_file(out.path, &text); !read.ok()) {
+    out.failure = FileFailure{FileFailure::Kind::ReadError, read.error()};
     return out;
   }
-  size_t valid = utf8_valid_prefix(text.view());
-  if (valid != text.size) {
+  size_t valid = utf8_valid_prefix(text);
+  if (valid != text.size()) {
     out.failure = FileFailure{FileFailure::Kind::ReadError,
                               "invalid UTF-8 at byte offset " + std::to_string(valid)};
     return out;
   }
   std::vector<RawImport> imports;
-  bool ok = extract_imports(text.view(), config, &imports, &error);
-  // Only the record lives on; the text goes now.
-  text.data.reset();
+  std::string error;
+  bool ok = extract_imports_of_valid_text(text, config, &imports, &error);
   if (ok) {
     out.imports = std::move(imports);
   } else {

@@ -57,8 +57,10 @@ using ExtractProgress = std::function<void(const ExtractEvent&)>;
 // project_root joined with its path, whole, and extracts its imports by the
 // rules of `config`, in parallel on the TBB worker pool. Returns one record
 // per file, in that order; a file that cannot be read, is not UTF-8 or does
-// not parse gets its failure and never stops the run. Each file's text is
-// released as soon as its imports are extracted.
+// not parse gets its failure and never stops the run. Each worker thread
+// reads into one buffer of its own, reused from file to file, so at most one
+// text per worker is held; buffers grown past a few MB by a large file are
+// freed after it.
 //
 // When `progress` is set it is called once per file after all files were
 // parsed, on the calling thread, in the order of the result. Never fails.

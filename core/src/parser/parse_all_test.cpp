@@ -174,5 +174,39 @@ TEST(ParseAll, SameResultForAnyPoolSize) {
   }
 }
 
+// A file larger than every per-thread buffer kept between files (its text,
+// its tokens, its largest statement's tree), among small ones: one worker
+// and many give the same records, and the files after it on the same
+// thread still parse right.
+TEST(ParseAll, HugeFileAmongSmallOnes) {
+  TestTree tree;
+  std::string huge = "x = [";
+  for (int k = 0; k < 200000; ++k) huge += "f(a, b), ";
+  huge += "]\n";
+  size_t huge_imports = 0;
+  while (huge.size() < (6u << 20)) {
+    huge += "import m" + std::to_string(huge_imports++) + "\ndef g(a=1):\n    import inner\n    return [a, b]\n";
+  }
+  for (int i = 0; i < 40; ++i) {
+    tree.write("src/p/m" + std::to_string(i) + ".py", i == 7 ? huge : "import os\nfrom . import m" + std::to_string(i) + "\n");
+  }
+  DiscoveryResult d = discover_src(tree);
+  std::vector<ParsedFile> reference;
+  {
+    tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
+    collect_events(d, tree.root(), &reference);
+  }
+  ASSERT_EQ(reference.size(), 40u);
+  for (const ParsedFile& file : reference) {
+    ASSERT_TRUE(file.imports.has_value()) << file.path;
+    EXPECT_EQ(file.imports->size(), file.path.ends_with("/m7.py") ? huge_imports : 2u) << file.path;
+  }
+  tbb::global_control limit(tbb::global_control::max_allowed_parallelism, 8);
+  std::vector<ParsedFile> parsed;
+  collect_events(d, tree.root(), &parsed);
+  ASSERT_EQ(parsed.size(), reference.size());
+  for (size_t i = 0; i < parsed.size(); ++i) EXPECT_EQ(parsed[i].imports, reference[i].imports) << parsed[i].path;
+}
+
 }  // namespace
 }  // namespace gyx

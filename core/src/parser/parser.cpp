@@ -20,6 +20,58 @@ bool parse_module(std::string_view text, Arena* arena, std::vector<Token>* token
   }
 }
 
+bool parse_statements(std::string_view text, Arena* arena, std::vector<Token>* tokens, bool keep_bodies,
+                      const StatementSink& sink, SyntaxError* error) {
+  if (!check_source_text(text, error)) return false;
+  tokens->clear();
+  TokenStream stream(text, tokens);
+  try {
+    Parser parser(text, *tokens, arena, keep_bodies, &stream);
+    parser.parse_each(sink);
+    return true;
+  } catch (TokenizerFailure& e) {
+    *error = std::move(e.error);
+    return false;
+  } catch (SyntaxErrorException& e) {
+    *error = std::move(e.error);
+  }
+  // An error of the tokenizer anywhere in the text wins over the parser's,
+  // as when the whole text is tokenized before it is parsed. After an error
+  try {
+    do {
+      tokens->clear();
+    } while (stream.next_line());
+  } catch (SyntaxErrorException& e) {
+    *error = std::move(e.error);
+  }
+  return false;
+}
+
+void Parser::more() {
+  if (!stream_) return;
+  try {
+    stream_->next_line();
+  } catch (SyntaxErrorException& e) {
+    // Not a SyntaxErrorException: a speculative parse that catches its
+    // own failures must not swallow the end of the token stream.
+    throw TokenizerFailure{std::move(e.error)};
+  }
+}
+
+void Parser::drop_consumed_tokens() {
+  // Erasing moves the unread rest of the line; doing it only now and then
+  // keeps that cost small while memory stays bounded.
+  constexpr size_t kDropAfter = 4096;
+  if (!stream_ || i_ < kDropAfter) return;
+  toks_.erase(toks_.begin(), toks_.begin() + static_cast<ptrdiff_t>(i_));
+  i_ = 0;
+}
+
+Parser::Scratch& Parser::thread_scratch() {
+  thread_local Scratch scratch;
+  return scratch;
+}
+
 Parser::Marks Parser::marks() const {
   return Marks{i_, exprs_.size(), stmts_.size(), keywords_.size(), params_.size(), aliases_.size(),
                comps_.size(), with_items_.size(), cases_.size(), handlers_.size(),
@@ -90,11 +142,31 @@ Module Parser::parse_module() {
   return Module{take(stmts_, mark)};
 }
 
+void Parser::parse_each(const StatementSink& sink) {
+  size_t mark = stmts_.size();
+  while (!at(Tok::EndMarker)) {
+    Arena::Mark memory = arena_->mark();
+    statement();
+    for (size_t k = mark; k < stmts_.size(); ++k) sink(stmts_[k]);
+    stmts_.resize(mark);
+    arena_->rewind(memory);
+    drop_consumed_tokens();
+  }
+}
+
 StmtList Parser::statements_until_dedent() {
   size_t mark = stmts_.size();
+  Arena::Mark memory = arena_->mark();
   while (!at(Tok::Dedent)) {
     if (at(Tok::EndMarker)) fail("invalid syntax");
     statement();
+    if (!keep_bodies_) {
+      // Checked and no longer needed: only the largest statement of a
+      // body is ever held, not the whole body.
+      stmts_.resize(mark);
+      arena_->rewind(memory);
+    }
+    drop_consumed_tokens();
   }
   ++i_;
   return take(stmts_, mark);
@@ -104,12 +176,17 @@ StmtList Parser::statements_until_dedent() {
 // statements on the same line.
 StmtList Parser::block(const char* after) {
   Nest nest(this);
-  if (accept(Tok::Newline)) {
+  if (accept_newline()) {
     if (!accept(Tok::Indent)) fail_at(std::string("expected an indented block after ") + after, offset());
     return statements_until_dedent();
   }
   size_t mark = stmts_.size();
+  Arena::Mark memory = arena_->mark();
   simple_statements();
+  if (!keep_bodies_) {
+    stmts_.resize(mark);
+    arena_->rewind(memory);
+  }
   return take(stmts_, mark);
 }
 
@@ -148,7 +225,7 @@ void Parser::statement() {
       size_t mark = exprs_.size();
       while (accept(Tok::At)) {
         exprs_.push_back(named_expression());
-        expect(Tok::Newline, "invalid syntax");
+        if (!accept_newline()) fail("invalid syntax");
       }
       ExprList decorators = take(exprs_, mark);
       uint32_t def_start = offset();
@@ -197,7 +274,7 @@ void Parser::simple_statements() {
     }
     break;
   }
-  if (!accept(Tok::Newline)) fail_unexpected();
+  if (!accept_newline()) fail_unexpected();
 }
 
 Stmt* Parser::simple_statement() {
@@ -617,11 +694,13 @@ Stmt* Parser::try_statement() {
     expect(Tok::Colon, "expected ':'");
     orelse = block("'else' statement");
   }
-  if (accept(Tok::KwFinally)) {
+  // Not `finalbody.empty()`: a dropped body is empty too.
+  bool has_finally = accept(Tok::KwFinally);
+  if (has_finally) {
     expect(Tok::Colon, "expected ':'");
     finalbody = block("'finally' statement");
   }
-  if (handlers.empty() && finalbody.empty()) fail("expected 'except' or 'finally' block");
+  if (handlers.empty() && !has_finally) fail("expected 'except' or 'finally' block");
   return make<Try>(Try{{star ? StmtKind::TryStar : StmtKind::Try, start}, body, handlers, orelse, finalbody});
 }
 
@@ -660,7 +739,7 @@ Expr* Parser::match_subject() {
   } else if (first->kind == ExprKind::Starred) {
     return nullptr;
   }
-  if (!accept(Tok::Colon) || !accept(Tok::Newline)) return nullptr;
+  if (!accept(Tok::Colon) || !accept_newline()) return nullptr;
   return subject;
 }
 

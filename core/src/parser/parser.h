@@ -1,6 +1,7 @@
 // The Python parser: source text to a syntax tree of a whole module.
 #pragma once
 
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -30,5 +31,21 @@ inline constexpr int kMaxNestingDepth = 3000;
 // whatever the input.
 bool parse_module(std::string_view text, Arena* arena, std::vector<Token>* tokens, Module* module,
                   SyntaxError* error);
+
+// Receives one module-level statement; its tree stays valid only during the
+// call.
+using StatementSink = std::function<void(const Stmt*)>;
+
+// Parses `text` as `parse_module` does, with the same verdict and the same
+// error, but hands each module-level statement to `sink` as soon as it is
+// parsed, then frees its tree: the arena holds one statement at a time, not
+// the whole module. With `keep_bodies` false the statements of every body
+// (functions, classes, loops, branches...) are checked and then dropped
+// statement by statement, and the sink sees those bodies empty: for readers
+// that never look into them. On a syntax error the sink may already have
+// seen the statements before it. The sink must not parse on the same
+// thread: the parser's scratch memory belongs to the thread.
+bool parse_statements(std::string_view text, Arena* arena, std::vector<Token>* tokens, bool keep_bodies,
+                      const StatementSink& sink, SyntaxError* error);
 
 }  // namespace gyx::py

@@ -76,9 +76,31 @@ Expr* Parser::named_expression() {
   return e;
 }
 
+namespace {
+
+constexpr uint64_t token_bit(Tok k) { return uint64_t{1} << static_cast<unsigned>(k); }
+
+// Tokens that no level of an expression continues with: what follows a
+// whole operand (an argument, an element, a value, an index).
+constexpr uint64_t kEndsOperand = token_bit(Tok::Comma) | token_bit(Tok::RPar) | token_bit(Tok::RSqb) |
+                                  token_bit(Tok::RBrace) | token_bit(Tok::Colon) | token_bit(Tok::Equal) |
+                                  token_bit(Tok::Newline) | token_bit(Tok::Semi);
+// Tokens that are a whole atom on their own.
+constexpr uint64_t kLoneAtom = token_bit(Tok::Name) | token_bit(Tok::Number);
+
+bool in_set(uint64_t set, Tok k) {
+  unsigned bit = static_cast<unsigned>(k);
+  return bit < 64 && ((set >> bit) & 1) != 0;
+}
+
+}  // namespace
+
 Expr* Parser::expression() {
   Nest nest(this);
   if (at(Tok::KwLambda)) return lambda();
+  // A lone name or number, the commonest operand, needs none of the levels
+  // below (operators, calls, subscripts): the atom is the whole expression.
+  if (in_set(kLoneAtom, kind()) && in_set(kEndsOperand, peek_kind())) return atom();
   uint32_t start = offset();
   Expr* body = disjunction();
   if (!at(Tok::KwIf)) return body;

@@ -13,20 +13,38 @@
 #include "parser/parser.h"
 #include "parser/syntax_error.h"
 #include "parser/token.h"
+#include "parser/tokenizer.h"
 
 namespace gyx::py {
 
+// An error of a streamed tokenizer, met while parsing: it ends the parse.
+struct TokenizerFailure {
+  SyntaxError error;
+};
+
 class Parser {
  public:
-  Parser(std::string_view text, const std::vector<Token>& tokens, Arena* arena)
-      : text_(text), toks_(tokens), arena_(arena) {}
+  // With `keep_bodies` false, the statements of blocks are dropped once
+  // parsed (see parse_statements). With a `stream`, `tokens` starts empty
+  // and is filled from it a logical line at a time, as the parse needs;
+  // tokens already consumed are dropped between statements. Without one,
+  // `tokens` holds the whole text's tokens.
+  Parser(std::string_view text, std::vector<Token>& tokens, Arena* arena, bool keep_bodies = true,
+         TokenStream* stream = nullptr)
+      : text_(text), toks_(tokens), stream_(stream), arena_(arena), keep_bodies_(keep_bodies) {
+    restore(Marks{});  // a failed parse may have left items on the stacks
+    if (toks_.empty()) more();
+  }
 
-  // Throws SyntaxErrorException on invalid input.
+  // Throw SyntaxErrorException on invalid input.
   Module parse_module();
+  void parse_each(const StatementSink& sink);
 
  private:
   // Token access. The token list always ends with EndMarker, which is never
-  // consumed, so looking ahead never runs off the end.
+  // consumed, so looking ahead never runs off the end. A streamed list is
+  // extended a logical line at a time whenever a NEWLINE that ends it is
+  // consumed (accept_newline), so it always holds the current line whole.
   const Token& tok() const { return toks_[i_]; }
   Tok kind() const { return toks_[i_].kind; }
   Tok peek_kind(size_t k = 1) const {
@@ -39,7 +57,16 @@ class Parser {
     ++i_;
     return true;
   }
+  bool accept_newline() {
+    if (!accept(Tok::Newline)) return false;
+    if (i_ == toks_.size()) more();
+    return true;
+  }
   uint32_t offset() const { return toks_[i_].start; }
+  // Reads the next logical line from the stream, if any.
+  void more();
+  // Between statements: forgets the tokens already consumed.
+  void drop_consumed_tokens();
   std::string_view text_of(const Token& t) const { return text_.substr(t.start, t.end - t.start); }
   bool at_soft_keyword(std::string_view word) const {
     return at(Tok::Name) && text_of(tok()) == word;
@@ -150,7 +177,6 @@ class Parser {
   Pattern* or_pattern();
   Pattern* closed_pattern();
   Pattern* maybe_star_pattern();
-  Pattern* sequence_pattern(Tok close, uint32_t start);
   Pattern* mapping_pattern();
   Pattern* class_pattern(Expr* cls, uint32_t start);
   Expr* literal_expr();
@@ -158,26 +184,48 @@ class Parser {
   Expr* dotted_value();
 
   std::string_view text_;
-  const std::vector<Token>& toks_;
+  std::vector<Token>& toks_;
+  TokenStream* stream_;
   Arena* arena_;
+  bool keep_bodies_;
   size_t i_ = 0;
   int depth_ = 0;
 
   // Scratch stacks for lists under construction; a list starts at a mark
   // and is moved to the arena when complete, so nested lists share them.
-  std::vector<Expr*> exprs_;
-  std::vector<Stmt*> stmts_;
-  std::vector<Keyword> keywords_;
-  std::vector<Param> params_;
-  std::vector<Alias> aliases_;
-  std::vector<Comprehension> comps_;
-  std::vector<WithItem> with_items_;
-  std::vector<MatchCase> cases_;
-  std::vector<ExceptHandler> handlers_;
-  std::vector<TypeParam> type_params_;
-  std::vector<Pattern*> patterns_;
-  std::vector<std::string_view> names_;
-  std::vector<CondStmt> if_chain_;  // an if statement's if/elif links
+  // They belong to the thread and keep their memory from file to file.
+  struct Scratch {
+    std::vector<Expr*> exprs;
+    std::vector<Stmt*> stmts;
+    std::vector<Keyword> keywords;
+    std::vector<Param> params;
+    std::vector<Alias> aliases;
+    std::vector<Comprehension> comps;
+    std::vector<WithItem> with_items;
+    std::vector<MatchCase> cases;
+    std::vector<ExceptHandler> handlers;
+    std::vector<TypeParam> type_params;
+    std::vector<Pattern*> patterns;
+    std::vector<std::string_view> names;
+    std::vector<CondStmt> if_chain;  // an if statement's if/elif links
+  };
+  // This thread's stacks.
+  static Scratch& thread_scratch();
+
+  Scratch& scratch_ = thread_scratch();
+  std::vector<Expr*>& exprs_ = scratch_.exprs;
+  std::vector<Stmt*>& stmts_ = scratch_.stmts;
+  std::vector<Keyword>& keywords_ = scratch_.keywords;
+  std::vector<Param>& params_ = scratch_.params;
+  std::vector<Alias>& aliases_ = scratch_.aliases;
+  std::vector<Comprehension>& comps_ = scratch_.comps;
+  std::vector<WithItem>& with_items_ = scratch_.with_items;
+  std::vector<MatchCase>& cases_ = scratch_.cases;
+  std::vector<ExceptHandler>& handlers_ = scratch_.handlers;
+  std::vector<TypeParam>& type_params_ = scratch_.type_params;
+  std::vector<Pattern*>& patterns_ = scratch_.patterns;
+  std::vector<std::string_view>& names_ = scratch_.names;
+  std::vector<CondStmt>& if_chain_ = scratch_.if_chain;
 
   // Sizes of every scratch stack, to undo a failed speculative parse.
   struct Marks {

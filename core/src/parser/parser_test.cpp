@@ -257,6 +257,114 @@ TEST(Parser, RejectsInvalidPython) {
   }
 }
 
+// `source` with every line indented under a function header: the whole
+// text becomes a body that readers of module-level statements never visit.
+std::string as_function_body(std::string_view source) {
+  std::string out = "def f():\n    pass\n";
+  size_t start = 0;
+  while (start <= source.size()) {
+    size_t end = source.find('\n', start);
+    if (end == std::string_view::npos) end = source.size();
+    out += "    ";
+    out.append(source.substr(start, end - start));
+    out += '\n';
+    start = end + 1;
+  }
+  return out;
+}
+
+// Parsing statement by statement, with or without the bodies, gives the
+// verdict and error of a whole parse, and the same module-level statements.
+TEST(Parser, StatementByStatementParsingKeepsTheVerdict) {
+  std::vector<std::string> sources;
+  for (const char* const* list : {kValid, kInvalid}) {
+    size_t count = list == kValid ? std::size(kValid) : std::size(kInvalid);
+    for (size_t k = 0; k < count; ++k) {
+      sources.push_back(list[k]);
+      sources.push_back(as_function_body(list[k]));
+    }
+  }
+  // A finally block that is dropped still counts as present.
+  sources.push_back("try:\n    pass\nfinally:\n    x = 1\n");
+  sources.push_back("class C:\n    try:\n        pass\n    finally:\n        pass\n");
+  sources.push_back("class C:\n    try:\n        pass\n");
+  // With tokens read a line at a time, an error of the tokenizer later in
+  // the text still wins over an earlier error of the parser, also when the
+  // parser meets it while trying a form it may take back.
+  sources.push_back("def (:\n    pass\nx = 'open\n");
+  sources.push_back("x = )\ny = 1\n\tz = 2\n");
+  sources.push_back("with (a,\n      b) as c:\n    pass\n");
+  sources.push_back("with (a,\n      'open\n");
+  sources.push_back("match x:\n    case 1:\n        pass\nmatch (y):\n  'open\n");
+  // Long enough that consumed tokens are dropped while parsing.
+  std::string long_body = "def f():\n";
+  for (int k = 0; k < 3000; ++k) long_body += "    x = g(a, b)\n";
+  sources.push_back(long_body);
+  sources.push_back(long_body + "    y = (\n");
+  sources.push_back(long_body + "  y = 1\n");
+  for (const std::string& source : sources) {
+    Parsed whole;
+    parse(source, &whole);
+    for (bool keep_bodies : {false, true}) {
+      Arena arena;
+      std::vector<Token> tokens;
+      SyntaxError error;
+      std::vector<StmtKind> kinds;
+      std::vector<uint32_t> offsets;
+      bool ok = parse_statements(source, &arena, &tokens, keep_bodies,
+                                 [&](const Stmt* s) {
+                                   kinds.push_back(s->kind);
+                                   offsets.push_back(s->offset);
+                                 },
+                                 &error);
+      ASSERT_EQ(ok, whole.ok) << source << " keep_bodies=" << keep_bodies;
+      if (!ok) {
+        EXPECT_EQ(error.message, whole.error.message) << source;
+        EXPECT_EQ(error.offset, whole.error.offset) << source;
+        continue;
+      }
+      ASSERT_EQ(kinds.size(), whole.module.body.size()) << source;
+      for (size_t k = 0; k < kinds.size(); ++k) {
+        EXPECT_EQ(kinds[k], whole.module.body[k]->kind) << source;
+        EXPECT_EQ(offsets[k], whole.module.body[k]->offset) << source;
+      }
+    }
+  }
+}
+
+// Memory is rewound statement by statement: a module of many statements
+// needs the arena of one, and a reused arena serves a huge tree then small
+// ones, keeping its blocks only up to its bound.
+TEST(Parser, ArenaHoldsOneStatementAtATime) {
+  std::string many;
+  for (int k = 0; k < 20000; ++k) many += "x = [a + b * c for a in range(10) if a] + f(1, 2, key=3)\n";
+  Arena arena;
+  std::vector<Token> tokens;
+  SyntaxError error;
+  size_t seen = 0;
+  ASSERT_TRUE(parse_statements(many, &arena, &tokens, false, [&](const Stmt*) { ++seen; }, &error));
+  EXPECT_EQ(seen, 20000u);
+  size_t one_statement = arena.capacity();
+  EXPECT_LE(one_statement, 1u << 20);
+
+  // One expression of about 25 MB of tree, then small files on the same arena.
+  std::string huge = "x = [";
+  for (int k = 0; k < 200000; ++k) huge += "f(a, b), ";
+  huge += "]\n";
+  ASSERT_TRUE(parse_statements(huge, &arena, &tokens, false, [&](const Stmt*) {}, &error));
+  EXPECT_GT(arena.capacity(), Arena::kKeptBytes);
+  arena.reset();
+  EXPECT_LE(arena.capacity(), Arena::kKeptBytes);
+  for (int round = 0; round < 3; ++round) {
+    std::vector<std::string_view> names;
+    ASSERT_TRUE(parse_statements("import a.b\nfrom c import d\n", &arena, &tokens, false,
+                                 [&](const Stmt* s) { names.push_back(s->kind == StmtKind::Import ? "i" : "f"); },
+                                 &error));
+    EXPECT_EQ(names, (std::vector<std::string_view>{"i", "f"}));
+    arena.reset();
+  }
+}
+
 TEST(Parser, DeepNestingIsASyntaxErrorNotACrash) {
   const std::string deep[] = {
       "x = " + std::string(4000, '-') + "1",

@@ -15,6 +15,158 @@ int hex_value(char c) {
   return -1;
 }
 
+// Decodes one literal body from front to back; each kind of escape is one
+// step. A failure leaves its message and position in `error`, `error_at`.
+class LiteralDecoder {
+ public:
+  LiteralDecoder(std::string_view body, bool bytes, std::string* out) : body_(body), bytes_(bytes), out_(out) {}
+
+  bool run(bool raw);
+
+  const char* error = nullptr;
+  size_t error_at = 0;
+
+ private:
+  size_t size() const { return body_.size(); }
+  void put(char c) {
+    if (out_) out_->push_back(c);
+  }
+  void put_code_point(char32_t cp) {
+    if (!out_) return;
+    if (bytes_) out_->push_back(static_cast<char>(cp));
+    else append_utf8(cp, out_);
+  }
+  bool fail(const char* message, size_t at) {
+    error = message;
+    error_at = at;
+    return false;
+  }
+  bool escape();
+  void octal_escape();
+  bool hex_escape(char kind, size_t start);
+  bool named_escape(size_t start);
+
+  std::string_view body_;
+  bool bytes_;
+  std::string* out_;
+  size_t i_ = 0;
+};
+
+bool LiteralDecoder::run(bool raw) {
+  const size_t n = size();
+  while (i_ < n) {
+    char c = body_[i_];
+    if (c == '\r') {
+      put('\n');
+      i_ += (i_ + 1 < n && body_[i_ + 1] == '\n') ? 2 : 1;
+      continue;
+    }
+    if (bytes_ && static_cast<unsigned char>(c) >= 0x80) {
+      return fail("bytes can only contain ASCII literal characters", i_);
+    }
+    // A raw literal keeps its backslashes: they only stop the next quote
+    // from ending the literal. So does a lone trailing backslash (only in
+    // raw f-string parts).
+    if (c != '\\' || raw || i_ + 1 >= n) {
+      put(c);
+      ++i_;
+      continue;
+    }
+    if (!escape()) return false;
+  }
+  return true;
+}
+
+// The escape at i_: a backslash and at least one character after it.
+bool LiteralDecoder::escape() {
+  size_t start = i_;
+  char e = body_[i_ + 1];
+  i_ += 2;
+  switch (e) {
+    case '\n': return true;
+    case '\r':
+      if (i_ < size() && body_[i_] == '\n') ++i_;
+      return true;
+    case '\\': put('\\'); return true;
+    case '\'': put('\''); return true;
+    case '"': put('"'); return true;
+    case 'a': put('\a'); return true;
+    case 'b': put('\b'); return true;
+    case 'f': put('\f'); return true;
+    case 'n': put('\n'); return true;
+    case 'r': put('\r'); return true;
+    case 't': put('\t'); return true;
+    case 'v': put('\v'); return true;
+    case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7':
+      octal_escape();
+      return true;
+    case 'x': case 'u': case 'U':
+      return hex_escape(e, start);
+    case 'N':
+      return named_escape(start);
+    default:
+      // Unknown escapes stay as written (Python only warns about them).
+      put('\\');
+      i_ = start + 1;
+      return true;
+  }
+}
+
+// \o, \oo or \ooo; i_ is just past the first digit.
+void LiteralDecoder::octal_escape() {
+  unsigned v = static_cast<unsigned>(body_[i_ - 1] - '0');
+  for (int k = 0; k < 2 && i_ < size() && body_[i_] >= '0' && body_[i_] <= '7'; ++k, ++i_) {
+    v = v * 8 + static_cast<unsigned>(body_[i_] - '0');
+  }
+  if (bytes_) put(static_cast<char>(v & 0xFF));
+  else put_code_point(v);
+}
+
+// \xXX, \uXXXX or \UXXXXXXXX; bytes literals know only \x and keep the
+// others as written.
+bool LiteralDecoder::hex_escape(char kind, size_t start) {
+  if (bytes_ && kind != 'x') {
+    put('\\');
+    put(kind);
+    return true;
+  }
+  int digits = kind == 'x' ? 2 : kind == 'u' ? 4 : 8;
+  char32_t v = 0;
+  for (int k = 0; k < digits; ++k) {
+    size_t at = i_ + static_cast<size_t>(k);
+    int h = at < size() ? hex_value(body_[at]) : -1;
+    if (h < 0) {
+      return fail(kind == 'x'   ? "truncated \\xXX escape"
+                  : kind == 'u' ? "truncated \\uXXXX escape"
+                                : "truncated \\UXXXXXXXX escape",
+                  start);
+    }
+    v = v * 16 + static_cast<char32_t>(h);
+  }
+  i_ += static_cast<size_t>(digits);
+  if (v > 0x10FFFF) return fail("illegal Unicode character", start);
+  if (bytes_) put(static_cast<char>(v));
+  else put_code_point(v);
+  return true;
+}
+
+// \N{name}; bytes literals keep it as written.
+bool LiteralDecoder::named_escape(size_t start) {
+  if (bytes_) {
+    put('\\');
+    put('N');
+    return true;
+  }
+  if (i_ >= size() || body_[i_] != '{') return fail("malformed \\N character escape", start);
+  size_t close = body_.find('}', i_ + 1);
+  if (close == std::string_view::npos || close == i_ + 1) return fail("malformed \\N character escape", start);
+  int32_t cp = code_point_from_name(body_.substr(i_ + 1, close - i_ - 1));
+  if (cp < 0) return fail("unknown Unicode character name", start);
+  put_code_point(static_cast<char32_t>(cp));
+  i_ = close + 1;
+  return true;
+}
+
 }  // namespace
 
 bool literal_is_verbatim(std::string_view body, bool bytes) {
@@ -27,135 +179,11 @@ bool literal_is_verbatim(std::string_view body, bool bytes) {
 
 bool decode_literal(std::string_view body, bool raw, bool bytes, std::string* out,
                     const char** error, size_t* error_at) {
-  const size_t n = body.size();
-  auto put = [&](char c) {
-    if (out) out->push_back(c);
-  };
-  auto put_cp = [&](char32_t cp) {
-    if (!out) return;
-    if (bytes) out->push_back(static_cast<char>(cp));
-    else append_utf8(cp, out);
-  };
-  for (size_t i = 0; i < n;) {
-    char c = body[i];
-    if (c == '\r') {
-      put('\n');
-      i += (i + 1 < n && body[i + 1] == '\n') ? 2 : 1;
-      continue;
-    }
-    if (bytes && static_cast<unsigned char>(c) >= 0x80) {
-      *error = "bytes can only contain ASCII literal characters";
-      *error_at = i;
-      return false;
-    }
-    if (c != '\\') {
-      put(c);
-      ++i;
-      continue;
-    }
-    if (i + 1 >= n) {  // a lone trailing backslash (only in raw f-string parts)
-      put('\\');
-      ++i;
-      continue;
-    }
-    char e = body[i + 1];
-    if (raw) {
-      // A raw literal keeps the backslash; it only stops the next quote
-      // from ending the literal.
-      put('\\');
-      ++i;
-      continue;
-    }
-    size_t start = i;
-    i += 2;
-    switch (e) {
-      case '\n': break;
-      case '\r':
-        if (i < n && body[i] == '\n') ++i;
-        break;
-      case '\\': put('\\'); break;
-      case '\'': put('\''); break;
-      case '"': put('"'); break;
-      case 'a': put('\a'); break;
-      case 'b': put('\b'); break;
-      case 'f': put('\f'); break;
-      case 'n': put('\n'); break;
-      case 'r': put('\r'); break;
-      case 't': put('\t'); break;
-      case 'v': put('\v'); break;
-      case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': {
-        unsigned v = static_cast<unsigned>(e - '0');
-        for (int k = 0; k < 2 && i < n && body[i] >= '0' && body[i] <= '7'; ++k, ++i) {
-          v = v * 8 + static_cast<unsigned>(body[i] - '0');
-        }
-        if (bytes) put(static_cast<char>(v & 0xFF));
-        else put_cp(v);
-        break;
-      }
-      case 'x': case 'u': case 'U': {
-        if (bytes && e != 'x') {
-          put('\\');
-          put(e);
-          break;
-        }
-        int digits = e == 'x' ? 2 : e == 'u' ? 4 : 8;
-        char32_t v = 0;
-        for (int k = 0; k < digits; ++k) {
-          int h = i + static_cast<size_t>(k) < n ? hex_value(body[i + static_cast<size_t>(k)]) : -1;
-          if (h < 0) {
-            *error = e == 'x' ? "truncated \\xXX escape"
-                     : e == 'u' ? "truncated \\uXXXX escape"
-                                : "truncated \\UXXXXXXXX escape";
-            *error_at = start;
-            return false;
-          }
-          v = v * 16 + static_cast<char32_t>(h);
-        }
-        i += static_cast<size_t>(digits);
-        if (v > 0x10FFFF) {
-          *error = "illegal Unicode character";
-          *error_at = start;
-          return false;
-        }
-        if (bytes) put(static_cast<char>(v));
-        else put_cp(v);
-        break;
-      }
-      case 'N': {
-        if (bytes) {
-          put('\\');
-          put('N');
-          break;
-        }
-        if (i >= n || body[i] != '{') {
-          *error = "malformed \\N character escape";
-          *error_at = start;
-          return false;
-        }
-        size_t close = body.find('}', i + 1);
-        if (close == std::string_view::npos || close == i + 1) {
-          *error = "malformed \\N character escape";
-          *error_at = start;
-          return false;
-        }
-        int32_t cp = code_point_from_name(body.substr(i + 1, close - i - 1));
-        if (cp < 0) {
-          *error = "unknown Unicode character name";
-          *error_at = start;
-          return false;
-        }
-        put_cp(static_cast<char32_t>(cp));
-        i = close + 1;
-        break;
-      }
-      default:
-        // Unknown escapes stay as written (Python only warns about them).
-        put('\\');
-        i = start + 1;
-        break;
-    }
-  }
-  return true;
+  LiteralDecoder decoder(body, bytes, out);
+  if (decoder.run(raw)) return true;
+  *error = decoder.error;
+  *error_at = decoder.error_at;
+  return false;
 }
 
 }  // namespace gyx::py

@@ -1,8 +1,12 @@
 #include "parser/tokenizer.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "parser/unicode.h"
 #include "util/unicode.h"
@@ -32,60 +36,68 @@ inline bool is_hex(unsigned char c) {
   return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-Tok keyword_kind(const char* s, size_t n) {
-  auto is = [&](const char* kw) { return std::memcmp(s, kw, n) == 0 && kw[n] == '\0'; };
-  switch (n) {
-    case 2:
-      if (is("if")) return Tok::KwIf;
-      if (is("in")) return Tok::KwIn;
-      if (is("is")) return Tok::KwIs;
-      if (is("as")) return Tok::KwAs;
-      if (is("or")) return Tok::KwOr;
-      break;
-    case 3:
-      if (is("def")) return Tok::KwDef;
-      if (is("for")) return Tok::KwFor;
-      if (is("and")) return Tok::KwAnd;
-      if (is("not")) return Tok::KwNot;
-      if (is("del")) return Tok::KwDel;
-      if (is("try")) return Tok::KwTry;
-      break;
-    case 4:
-      if (is("None")) return Tok::KwNone;
-      if (is("True")) return Tok::KwTrue;
-      if (is("else")) return Tok::KwElse;
-      if (is("elif")) return Tok::KwElif;
-      if (is("from")) return Tok::KwFrom;
-      if (is("pass")) return Tok::KwPass;
-      if (is("with")) return Tok::KwWith;
-      break;
-    case 5:
-      if (is("False")) return Tok::KwFalse;
-      if (is("class")) return Tok::KwClass;
-      if (is("while")) return Tok::KwWhile;
-      if (is("yield")) return Tok::KwYield;
-      if (is("break")) return Tok::KwBreak;
-      if (is("raise")) return Tok::KwRaise;
-      if (is("async")) return Tok::KwAsync;
-      if (is("await")) return Tok::KwAwait;
-      break;
-    case 6:
-      if (is("import")) return Tok::KwImport;
-      if (is("return")) return Tok::KwReturn;
-      if (is("lambda")) return Tok::KwLambda;
-      if (is("global")) return Tok::KwGlobal;
-      if (is("assert")) return Tok::KwAssert;
-      if (is("except")) return Tok::KwExcept;
-      break;
-    case 7:
-      if (is("finally")) return Tok::KwFinally;
-      break;
-    case 8:
-      if (is("continue")) return Tok::KwContinue;
-      if (is("nonlocal")) return Tok::KwNonlocal;
-      break;
+// A name of up to eight bytes as one number, first byte lowest.
+constexpr uint64_t pack_name(std::string_view name) {
+  uint64_t word = 0;
+  for (size_t i = 0; i < name.size(); ++i) word |= uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
+  return word;
+}
+
+struct Keyword {
+  std::string_view text;
+  Tok kind;
+};
+
+// The hard keywords (none is longer than eight bytes).
+constexpr Keyword kKeywords[] = {
+    {"if", Tok::KwIf}, {"in", Tok::KwIn}, {"is", Tok::KwIs}, {"as", Tok::KwAs}, {"or", Tok::KwOr},
+    {"def", Tok::KwDef}, {"for", Tok::KwFor}, {"and", Tok::KwAnd}, {"not", Tok::KwNot},
+    {"del", Tok::KwDel}, {"try", Tok::KwTry},
+    {"None", Tok::KwNone}, {"True", Tok::KwTrue}, {"else", Tok::KwElse}, {"elif", Tok::KwElif},
+    {"from", Tok::KwFrom}, {"pass", Tok::KwPass}, {"with", Tok::KwWith},
+    {"False", Tok::KwFalse}, {"class", Tok::KwClass}, {"while", Tok::KwWhile}, {"yield", Tok::KwYield},
+    {"break", Tok::KwBreak}, {"raise", Tok::KwRaise}, {"async", Tok::KwAsync}, {"await", Tok::KwAwait},
+    {"import", Tok::KwImport}, {"return", Tok::KwReturn}, {"lambda", Tok::KwLambda},
+    {"global", Tok::KwGlobal}, {"assert", Tok::KwAssert}, {"except", Tok::KwExcept},
+    {"finally", Tok::KwFinally},
+    {"continue", Tok::KwContinue}, {"nonlocal", Tok::KwNonlocal},
+};
+// Where a name of `n` bytes that starts with `first` and ends with `last`
+// is looked for: a hash that puts every keyword in a slot of its own.
+constexpr size_t keyword_slot(unsigned char first, unsigned char last, size_t n) {
+  return (first + last * 11u + n) & 127;
+}
+
+constexpr struct KeywordTable {
+  uint64_t words[128] = {};  // packed keywords; 0 in an empty slot
+  Tok kinds[128] = {};
+  bool one_per_slot = true;
+  constexpr KeywordTable() {
+    for (const Keyword& k : kKeywords) {
+      size_t slot = keyword_slot(static_cast<unsigned char>(k.text.front()),
+                                 static_cast<unsigned char>(k.text.back()), k.text.size());
+      if (words[slot] != 0) one_per_slot = false;
+      words[slot] = pack_name(k.text);
+      kinds[slot] = k.kind;
+    }
   }
-  return Tok::Name;
+} kKeywordTable;
+static_assert(kKeywordTable.one_per_slot, "two keywords share a slot: change keyword_slot");
+
+// The keyword token of the name `s` of `n` bytes, or Name. `readable` bytes
+// from `s` on may be read (at least `n`).
+Tok keyword_kind(const char* s, size_t n, size_t readable) {
+  if (n < 2 || n > 8) return Tok::Name;
+  uint64_t word = 0;
+  if (std::endian::native == std::endian::little && readable >= 8) {
+    // One load of eight bytes, cut to the name's length.
+    std::memcpy(&word, s, 8);
+    if (n < 8) word &= (uint64_t{1} << (8 * n)) - 1;
+  } else {
+    word = pack_name(std::string_view(s, n));
+  }
+  size_t slot = keyword_slot(static_cast<unsigned char>(s[0]), static_cast<unsigned char>(s[n - 1]), n);
+  return kKeywordTable.words[slot] == word ? kKeywordTable.kinds[slot] : Tok::Name;
 }
 
 // String prefix flags of an identifier that directly precedes a quote, or -1
@@ -131,12 +143,18 @@ int prefix_flags(const char* s, size_t n) {
   return flags;
 }
 
-class Tokenizer {
+// The tokenizer's state between logical lines.
+class LineTokenizer {
  public:
-  Tokenizer(std::string_view text, std::vector<Token>* out)
-      : s_(text.data()), n_(static_cast<uint32_t>(text.size())), out_(out) {}
+  LineTokenizer(std::string_view text, std::vector<Token>* out)
+      : s_(text.data()), n_(static_cast<uint32_t>(text.size())), out_(out) {
+    if (n_ >= 3 && at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF) pos_ = 3;
+  }
 
-  void run();
+  // Appends the tokens of the next logical line through its NEWLINE and
+  // returns true; at the end of the text, appends the closing tokens
+  // through ENDMARKER and returns false.
+  bool line();
 
  private:
   enum class Mode : uint8_t { Literal, Expr, Spec };
@@ -164,6 +182,11 @@ class Tokenizer {
   void finish();
   void scan_name();
   void scan_number();
+  uint32_t hex_number(uint32_t start);
+  uint32_t octal_or_binary_number(uint32_t start, bool octal);
+  uint32_t decimal_number(uint32_t start);
+  bool zero_led_integer(uint32_t start, uint32_t* end);
+  bool exponent(uint32_t* p);
   void scan_string(uint32_t start, int flags);
   void scan_fstring_text();
   bool end_of_number_ok(uint32_t p, const char* kind);
@@ -196,8 +219,7 @@ class Tokenizer {
   bool line_start_ = true;
 };
 
-void Tokenizer::run() {
-  if (n_ >= 3 && at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF) pos_ = 3;
+bool LineTokenizer::line() {
   for (;;) {
     if (!fmodes_.empty() && fmodes_.back().mode != Mode::Expr) {
       scan_fstring_text();
@@ -215,7 +237,7 @@ void Tokenizer::run() {
     pos_ = p;
     if (eof(pos_)) {
       finish();
-      return;
+      return false;
     }
     uint32_t start = pos_;
     if (is_ascii_ident_start(c) || c >= 0x80) {
@@ -232,11 +254,12 @@ void Tokenizer::run() {
         continue;
       case '\n':
       case '\r':
+        pos_ += newline_length(start);
         if (brackets_.empty()) {
           emit(Tok::Newline, start, start + 1);
           line_start_ = true;
+          return true;
         }
-        pos_ += newline_length(pos_);
         continue;
       case '\\': {
         uint32_t nl = newline_length(pos_ + 1);
@@ -262,7 +285,7 @@ void Tokenizer::run() {
 // Handles the indentation of a new logical line. Returns false when the line
 // is blank or holds only a comment (nothing emitted, line consumed up to its
 // newline or the end).
-bool Tokenizer::at_line_start_indent() {
+bool LineTokenizer::at_line_start_indent() {
   uint32_t col = 0, alt = 0;
   // Indentation cannot be split over lines: the column of the first
   // backslash continuation (when not 0) is the line's indentation.
@@ -327,7 +350,7 @@ bool Tokenizer::at_line_start_indent() {
   return true;
 }
 
-void Tokenizer::finish() {
+void LineTokenizer::finish() {
   if (!fmodes_.empty()) fail("unterminated f-string literal", fmodes_.back().start);
   if (!brackets_.empty()) {
     std::string msg = std::string("'") + brackets_.back().ch + "' was never closed";
@@ -344,7 +367,7 @@ void Tokenizer::finish() {
   emit(Tok::EndMarker, n_, n_);
 }
 
-void Tokenizer::scan_name() {
+void LineTokenizer::scan_name() {
   uint32_t start = pos_;
   uint8_t flags = 0;
   bool first = true;
@@ -387,13 +410,13 @@ void Tokenizer::scan_name() {
       return;
     }
   }
-  Tok kind = flags ? Tok::Name : keyword_kind(s_ + start, pos_ - start);
+  Tok kind = flags ? Tok::Name : keyword_kind(s_ + start, pos_ - start, n_ - start);
   emit(kind, start, pos_, flags);
 }
 
 // Digits and single underscores between digits, from `p`; returns the
 // position after them.
-uint32_t Tokenizer::decimal_tail(uint32_t p) {
+uint32_t LineTokenizer::decimal_tail(uint32_t p) {
   for (;;) {
     while (is_digit(at(p))) ++p;
     if (at(p) != '_') return p;
@@ -404,7 +427,7 @@ uint32_t Tokenizer::decimal_tail(uint32_t p) {
 
 // A number may be followed directly by a keyword that starts with one of a
 // few letters ("1if x else 2"); any other identifier character is an error.
-bool Tokenizer::end_of_number_ok(uint32_t p, const char* kind) {
+bool LineTokenizer::end_of_number_ok(uint32_t p, const char* kind) {
   unsigned char c = at(p);
   auto look = [&](const char* rest) {
     size_t len = std::strlen(rest);
@@ -428,107 +451,134 @@ bool Tokenizer::end_of_number_ok(uint32_t p, const char* kind) {
   return true;
 }
 
-void Tokenizer::scan_number() {
+void LineTokenizer::scan_number() {
   uint32_t start = pos_;
-  uint32_t p = pos_;
-  unsigned char c = at(p);
-  if (c == '0' && (at(p + 1) | 0x20) == 'x') {
-    p += 2;
-    bool any = false;
-    for (;;) {
-      if (at(p) == '_') ++p;
-      if (!is_hex(at(p))) break;
-      while (is_hex(at(p))) ++p;
-      any = true;
-    }
-    if (!any || at(p - 1) == '_') fail("invalid hexadecimal literal", p);
-    end_of_number_ok(p, "hexadecimal");
-  } else if (c == '0' && ((at(p + 1) | 0x20) == 'o' || (at(p + 1) | 0x20) == 'b')) {
-    bool octal = (at(p + 1) | 0x20) == 'o';
-    const char* kind = octal ? "octal" : "binary";
-    unsigned char maxd = octal ? '7' : '1';
-    p += 2;
-    bool any = false;
-    for (;;) {
-      if (at(p) == '_') ++p;
-      if (!(at(p) >= '0' && at(p) <= maxd)) break;
-      while (at(p) >= '0' && at(p) <= maxd) ++p;
-      any = true;
-    }
-    if (is_digit(at(p))) {
-      std::string msg = std::string("invalid digit '") + static_cast<char>(at(p)) + "' in " + kind +
-                        " literal";
-      throw_syntax_error(std::move(msg), p);
-    }
-    if (!any || at(p - 1) == '_') {
-      std::string msg = std::string("invalid ") + kind + " literal";
-      throw_syntax_error(std::move(msg), p);
-    }
-    end_of_number_ok(p, kind);
-  } else {
-    bool fraction = false;
-    if (c == '.') {
-      fraction = true;
-    } else if (c == '0') {
-      // Zeros, then maybe more digits: an old-style octal unless a fraction,
-      // exponent or imaginary part follows.
-      for (;;) {
-        if (at(p) == '_') {
-          if (!is_digit(at(p + 1))) fail("invalid decimal literal", p);
-          ++p;
-        }
-        if (at(p) != '0') break;
-        ++p;
-      }
-      bool nonzero = false;
-      if (is_digit(at(p))) {
-        nonzero = true;
-        p = decimal_tail(p);
-      }
-      unsigned char d = at(p);
-      if (d != '.' && (d | 0x20) != 'e' && (d | 0x20) != 'j') {
-        if (nonzero) fail("leading zeros in decimal integer literals are not permitted", start);
-        end_of_number_ok(p, "decimal");
-        emit(Tok::Number, start, p);
-        pos_ = p;
-        return;
-      }
-      fraction = d == '.';
-    } else {
-      p = decimal_tail(p);
-      fraction = at(p) == '.';
-    }
-    if (fraction) {
-      ++p;  // the '.'
-      if (is_digit(at(p))) p = decimal_tail(p);
-    }
-    if ((at(p) | 0x20) == 'e') {
-      uint32_t e = p;
-      unsigned char d = at(p + 1);
-      if (d == '+' || d == '-') {
-        if (!is_digit(at(p + 2))) fail("invalid decimal literal", p + 2);
-        p = decimal_tail(p + 2);
-      } else if (is_digit(d)) {
-        p = decimal_tail(p + 1);
-      } else {
-        end_of_number_ok(e, "decimal");
-        emit(Tok::Number, start, e);
-        pos_ = e;
-        return;
-      }
-    }
-    if ((at(p) | 0x20) == 'j') {
-      ++p;
-      end_of_number_ok(p, "imaginary");
-    } else {
-      end_of_number_ok(p, "decimal");
-    }
-  }
-  emit(Tok::Number, start, p);
-  pos_ = p;
+  unsigned char base = at(start + 1) | 0x20;
+  uint32_t end;
+  if (at(start) == '0' && base == 'x') end = hex_number(start);
+  else if (at(start) == '0' && (base == 'o' || base == 'b')) end = octal_or_binary_number(start, base == 'o');
+  else end = decimal_number(start);
+  emit(Tok::Number, start, end);
+  pos_ = end;
 }
 
-void Tokenizer::scan_string(uint32_t start, int flags) {
+// 0x followed by hex digits, single underscores allowed before each group.
+// Returns the end of the number.
+uint32_t LineTokenizer::hex_number(uint32_t start) {
+  uint32_t p = start + 2;
+  bool any = false;
+  for (;;) {
+    if (at(p) == '_') ++p;
+    if (!is_hex(at(p))) break;
+    while (is_hex(at(p))) ++p;
+    any = true;
+  }
+  if (!any || at(p - 1) == '_') fail("invalid hexadecimal literal", p);
+  end_of_number_ok(p, "hexadecimal");
+  return p;
+}
+
+// 0o or 0b followed by digits of that base, as hex_number.
+uint32_t LineTokenizer::octal_or_binary_number(uint32_t start, bool octal) {
+  const char* kind = octal ? "octal" : "binary";
+  unsigned char maxd = octal ? '7' : '1';
+  uint32_t p = start + 2;
+  bool any = false;
+  for (;;) {
+    if (at(p) == '_') ++p;
+    if (!(at(p) >= '0' && at(p) <= maxd)) break;
+    while (at(p) >= '0' && at(p) <= maxd) ++p;
+    any = true;
+  }
+  if (is_digit(at(p))) {
+    std::string msg = std::string("invalid digit '") + static_cast<char>(at(p)) + "' in " + kind + " literal";
+    throw_syntax_error(std::move(msg), p);
+  }
+  if (!any || at(p - 1) == '_') {
+    std::string msg = std::string("invalid ") + kind + " literal";
+    throw_syntax_error(std::move(msg), p);
+  }
+  end_of_number_ok(p, kind);
+  return p;
+}
+
+// A decimal integer, a float or an imaginary number, starting with a digit
+// or with '.' and a digit. Returns the end of the number.
+uint32_t LineTokenizer::decimal_number(uint32_t start) {
+  uint32_t p = start;
+  bool fraction;
+  if (at(p) == '.') {
+    fraction = true;
+  } else if (at(p) == '0') {
+    if (zero_led_integer(start, &p)) return p;
+    fraction = at(p) == '.';
+  } else {
+    p = decimal_tail(p);
+    fraction = at(p) == '.';
+  }
+  if (fraction) {
+    ++p;  // the '.'
+    if (is_digit(at(p))) p = decimal_tail(p);
+  }
+  if ((at(p) | 0x20) == 'e') {
+    uint32_t e = p;
+    if (!exponent(&p)) {
+      // No digits: the 'e' starts what follows ("1else").
+      end_of_number_ok(e, "decimal");
+      return e;
+    }
+  }
+  if ((at(p) | 0x20) == 'j') {
+    ++p;
+    end_of_number_ok(p, "imaginary");
+  } else {
+    end_of_number_ok(p, "decimal");
+  }
+  return p;
+}
+
+// The digits of a decimal number that starts with '0': zeros, then maybe
+// other digits, up to `*end`. Returns true when they are the whole number,
+// an integer, which then may hold only zeros; false when a fraction, an
+// exponent or an imaginary part follows (then any digits are allowed).
+bool LineTokenizer::zero_led_integer(uint32_t start, uint32_t* end) {
+  uint32_t p = start;
+  for (;;) {
+    if (at(p) == '_') {
+      if (!is_digit(at(p + 1))) fail("invalid decimal literal", p);
+      ++p;
+    }
+    if (at(p) != '0') break;
+    ++p;
+  }
+  bool nonzero = false;
+  if (is_digit(at(p))) {
+    nonzero = true;
+    p = decimal_tail(p);
+  }
+  *end = p;
+  unsigned char d = at(p);
+  if (d == '.' || (d | 0x20) == 'e' || (d | 0x20) == 'j') return false;
+  if (nonzero) fail("leading zeros in decimal integer literals are not permitted", start);
+  end_of_number_ok(p, "decimal");
+  return true;
+}
+
+// The exponent whose 'e' is at `*p`: moves `*p` past its digits and returns
+// true, or returns false when no sign or digit follows the 'e'.
+bool LineTokenizer::exponent(uint32_t* p) {
+  unsigned char d = at(*p + 1);
+  if (d == '+' || d == '-') {
+    if (!is_digit(at(*p + 2))) fail("invalid decimal literal", *p + 2);
+    *p = decimal_tail(*p + 2);
+    return true;
+  }
+  if (!is_digit(d)) return false;
+  *p = decimal_tail(*p + 1);
+  return true;
+}
+
+void LineTokenizer::scan_string(uint32_t start, int flags) {
   uint32_t p = pos_;
   char q = static_cast<char>(at(p));
   bool triple = at(p + 1) == static_cast<unsigned char>(q) && at(p + 2) == static_cast<unsigned char>(q);
@@ -582,7 +632,7 @@ void Tokenizer::scan_string(uint32_t start, int flags) {
 
 // Literal text of an f-string, or of a format specifier, up to the next
 // replacement field, the end of the format specifier or the closing quote.
-void Tokenizer::scan_fstring_text() {
+void LineTokenizer::scan_fstring_text() {
   FMode& m = fmodes_.back();
   const bool spec = m.mode == Mode::Spec;
   uint32_t start = pos_;
@@ -661,12 +711,12 @@ void Tokenizer::scan_fstring_text() {
   }
 }
 
-void Tokenizer::open_bracket(char c, uint32_t offset) {
+void LineTokenizer::open_bracket(char c, uint32_t offset) {
   if (brackets_.size() >= kMaxBracketDepth) fail("too many nested parentheses", offset);
   brackets_.push_back(Bracket{c, offset});
 }
 
-void Tokenizer::close_bracket(char c, uint32_t offset) {
+void LineTokenizer::close_bracket(char c, uint32_t offset) {
   if (brackets_.empty()) {
     std::string msg = std::string("unmatched '") + c + "'";
     throw_syntax_error(std::move(msg), offset);
@@ -681,7 +731,7 @@ void Tokenizer::close_bracket(char c, uint32_t offset) {
   brackets_.pop_back();
 }
 
-void Tokenizer::scan_operator() {
+void LineTokenizer::scan_operator() {
   uint32_t p = pos_;
   unsigned char c = at(p), c1 = at(p + 1), c2 = at(p + 2);
   Tok kind;
@@ -819,10 +869,14 @@ void Tokenizer::scan_operator() {
 
 }  // namespace
 
-bool tokenize(std::string_view text, std::vector<Token>* tokens, SyntaxError* error) {
-  tokens->clear();
-  // Python averages well over four bytes per token; one allocation suffices.
-  tokens->reserve(text.size() / 4 + 16);
+// TokenStream's inside; the work is done in the anonymous namespace, where
+// the compiler inlines it freely.
+class Tokenizer : public LineTokenizer {
+ public:
+  using LineTokenizer::LineTokenizer;
+};
+
+bool check_source_text(std::string_view text, SyntaxError* error) {
   if (text.size() >= 0xFFFFFFF0u) {
     *error = SyntaxError{"source text too large", 0};
     return false;
@@ -833,9 +887,31 @@ bool tokenize(std::string_view text, std::vector<Token>* tokens, SyntaxError* er
                          static_cast<uint32_t>(static_cast<const char*>(nul) - text.data())};
     return false;
   }
+  return true;
+}
+
+TokenStream::TokenStream(std::string_view text, std::vector<Token>* out)
+    : tokenizer_(std::make_unique<Tokenizer>(text, out)) {}
+
+TokenStream::~TokenStream() = default;
+
+bool TokenStream::next_line() {
+  if (done_) return false;
+  // A throw leaves done_ set: the stream stays failed.
+  done_ = true;
+  done_ = !tokenizer_->line();
+  return !done_;
+}
+
+bool tokenize(std::string_view text, std::vector<Token>* tokens, SyntaxError* error) {
+  tokens->clear();
+  // Python averages well over four bytes per token; one allocation suffices.
+  tokens->reserve(text.size() / 4 + 16);
+  if (!check_source_text(text, error)) return false;
   try {
-    Tokenizer t(text, tokens);
-    t.run();
+    TokenStream stream(text, tokens);
+    while (stream.next_line()) {
+    }
     return true;
   } catch (SyntaxErrorException& e) {
     *error = std::move(e.error);

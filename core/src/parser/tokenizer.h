@@ -1,6 +1,7 @@
 // The Python tokenizer: source text to a list of tokens with byte ranges.
 #pragma once
 
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -27,5 +28,33 @@ inline constexpr size_t kMaxIndentDepth = 100;
 // false. The tokens point into `text`, which must outlive them. Offsets are
 // 32-bit: texts of 4 GiB or more are rejected.
 bool tokenize(std::string_view text, std::vector<Token>* tokens, SyntaxError* error);
+
+// What tokenize checks of the whole text before the first token: its size
+// and that it holds no null byte. Returns false with `*error` set.
+bool check_source_text(std::string_view text, SyntaxError* error);
+
+class Tokenizer;
+
+// The tokens of a text one logical line at a time, as tokenize makes them,
+// for a reader that consumes them as they come and so needs the tokens of
+// one line rather than of the whole file. Call check_source_text first.
+class TokenStream {
+ public:
+  // `text` and `out` must outlive the stream.
+  TokenStream(std::string_view text, std::vector<Token>* out);
+  ~TokenStream();
+  TokenStream(const TokenStream&) = delete;
+  TokenStream& operator=(const TokenStream&) = delete;
+
+  // Appends to `*out` the tokens of the next logical line, through its
+  // NEWLINE, and returns true; or the last tokens, through ENDMARKER, and
+  // returns false, as it does from then on. Throws SyntaxErrorException on
+  // an error; the stream then ends (returns false).
+  bool next_line();
+
+ private:
+  std::unique_ptr<Tokenizer> tokenizer_;
+  bool done_ = false;
+};
 
 }  // namespace gyx::py

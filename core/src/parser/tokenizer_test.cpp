@@ -91,6 +91,41 @@ struct ErrorCase {
   uint32_t offset;
 };
 
+// A stream hands out exactly tokenize's tokens, one logical line per call:
+// each batch but the last ends with the NEWLINE of its line, and brackets,
+// continuations and triple-quoted strings keep their line whole.
+TEST(Tokenizer, StreamGivesTheSameTokensALogicalLineAtATime) {
+  const char* const sources[] = {
+      "",
+      "x = 1",
+      "if a:\n    b\n\n  # c\n    c\nd\n",
+      "x = (1,\n  2)\ny = [\n\n# c\n]\n",
+      "x = 1 + \\\n  2\n",
+      "s = '''a\nb'''\nf'''{\nx\n}'''\n",
+      "class C:\n  def f(self):\n    return 1\n\n\nz = 2\n",
+  };
+  for (const char* source : sources) {
+    std::vector<Token> whole;
+    SyntaxError error;
+    ASSERT_TRUE(tokenize(source, &whole, &error)) << source;
+    std::vector<Token> streamed;
+    TokenStream stream(source, &streamed);
+    size_t begin = 0;
+    bool more = true;
+    while (more) {
+      more = stream.next_line();
+      ASSERT_GT(streamed.size(), begin) << source;
+      if (more) {
+        EXPECT_EQ(streamed.back().kind, Tok::Newline) << source;
+      }
+      begin = streamed.size();
+    }
+    EXPECT_FALSE(stream.next_line());
+    EXPECT_EQ(render(source, streamed), render(source, whole)) << source;
+    EXPECT_EQ(streamed.back().kind, Tok::EndMarker);
+  }
+}
+
 TEST(Tokenizer, RejectsWhatCPythonsTokenizerRejects) {
   const ErrorCase cases[] = {
       {"if a:\n    b\n  c\n", "unindent does not match any outer indentation level", 14},

@@ -21,21 +21,32 @@ Failure<std::string> fail(int fd) {
 
 }  // namespace
 
-Result<std::string, std::string> read_text_file(const std::string& path) {
+Status<std::string> read_file(const std::string& path, std::string* bytes) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fail(fd);
-  std::string text;
   struct stat st;
-  if (fstat(fd, &st) == 0 && st.st_size > 0) text.reserve(static_cast<size_t>(st.st_size));
-  char buf[65536];
+  size_t capacity = 0;
+  if (fstat(fd, &st) == 0 && st.st_size > 0) capacity = static_cast<size_t>(st.st_size);
+  // One spare byte shows at once whether the file grew since fstat. The
+  // bytes go straight into `*bytes`, with no copy through a small buffer.
+  bytes->resize(capacity + 1);
+  size_t used = 0;
   for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
+    if (used == bytes->size()) bytes->resize(bytes->size() * 2);
+    ssize_t n = read(fd, bytes->data() + used, bytes->size() - used);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail(fd);
+    if (n < 0) return fail(fd);  // e.g. "Is a directory"
     if (n == 0) break;
-    text.append(buf, static_cast<size_t>(n));
+    used += static_cast<size_t>(n);
   }
   close(fd);
+  bytes->resize(used);
+  return {};
+}
+
+Result<std::string, std::string> read_text_file(const std::string& path) {
+  std::string text;
+  if (Status<std::string> read = read_file(path, &text); !read.ok()) return failure(read.error());
   if (!is_valid_utf8(text)) return failure(std::string("stream did not contain valid UTF-8"));
   return text;
 }

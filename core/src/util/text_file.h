@@ -9,6 +9,11 @@
 
 namespace gyx {
 
+// Reads the whole file at `path` into `*bytes`, replacing what it held; a
+// string reused from file to file keeps its memory. Fails with the system's
+// error text; `*bytes` is then unspecified.
+Status<std::string> read_file(const std::string& path, std::string* bytes);
+
 // The whole file at `path`, read as UTF-8. Fails with the system's error
 // text, or with "stream did not contain valid UTF-8" when the bytes are not
 // UTF-8.

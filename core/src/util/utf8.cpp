@@ -61,7 +61,13 @@ size_t utf8_valid_prefix(std::string_view bytes) {
   size_t n = bytes.size();
   size_t i = 0;
   while (i < n) {
-    // Source text is mostly ASCII: skip eight bytes at a time.
+    // Source text is mostly ASCII: skip 32 bytes at a time, then eight.
+    while (i + 32 <= n) {
+      uint64_t w[4];
+      std::memcpy(w, s + i, 32);
+      if ((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ULL) break;
+      i += 32;
+    }
     while (i + 8 <= n) {
       uint64_t word;
       std::memcpy(&word, s + i, 8);
