@@ -141,10 +141,13 @@ class Bench:
             "rounds": rounds,
         }
 
-    def size(self, project):
-        """Files and .py bytes (the floor's count); also warms the page cache."""
+    def size(self, project, section):
+        """Files, .py bytes (the floor's count) and rounds for `project`;
+        also warms the page cache."""
         r = self.floor_run(project, self.cpus)
-        return r.files, r.bytes
+        rounds = self.rounds_for(r.bytes)
+        log(f"{section}: {project} ({r.files} files, {r.bytes / MB:.1f} MB, {rounds} rounds)")
+        return r.files, r.bytes, rounds
 
     # -- sections ----------------------------------------------------------
 
@@ -152,9 +155,7 @@ class Bench:
         rows = []
         n = len(self.cpus)
         for p in projects:
-            files, nbytes = self.size(p)
-            rounds = self.rounds_for(nbytes)
-            log(f"corpora: {p} ({files} files, {nbytes / MB:.1f} MB, {rounds} rounds)")
+            files, nbytes, rounds = self.size(p, "corpora")
             self.gyx_run(p, self.cpus)  # warm-up
             one = self.paired(p, self.one, rounds)
             all_ = self.paired(p, self.cpus, rounds)
@@ -175,9 +176,7 @@ class Bench:
         rows = []
         n = len(self.cpus)
         for p in trees:
-            files, nbytes = self.size(p)
-            rounds = self.rounds_for(nbytes)
-            log(f"scaling: {p} ({files} files, {nbytes / MB:.1f} MB, {rounds} rounds)")
+            files, nbytes, rounds = self.size(p, "scaling")
             rows.append((p, files, nbytes, self.paired(p, self.cpus, rounds)))
         print(f"### Generated monorepos, {n} CPUs (warm cache)\n")
         print(f"| tree | files | .py MB | rounds | gyx s | read s | gyx ÷ read | gyx µs per file "
