@@ -59,11 +59,22 @@ struct WorkStack {
 
   // Ends the listing of one directory, handing over the subdirectories found.
   void done(std::vector<std::string>* found) {
-    std::lock_guard<std::mutex> lock(mu);
-    for (std::string& d : *found) dirs.push_back(std::move(d));
+    size_t added = found->size();
+    bool over;
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      for (std::string& d : *found) dirs.push_back(std::move(d));
+      --busy;
+      over = busy == 0 && dirs.empty();
+    }
     found->clear();
-    --busy;
-    cv.notify_all();
+    // Wake only as many threads as there is new work for, so that idle
+    // threads do not all contend for the lock after every directory.
+    if (over || added > 1) {
+      cv.notify_all();
+    } else if (added == 1) {
+      cv.notify_one();
+    }
   }
 };
 
