@@ -91,6 +91,7 @@ class Bench:
         self.args = args
         self.cpus = available_cpus()
         self.one = [self.cpus[0]]
+        self.goals = []  # (figure, goal, value) rows of the closing summary
 
     def gyx_cmd(self, cpus, *extra):
         return ["taskset", "-c", cpu_list(cpus), self.gyx, "--format", "json", *extra]
@@ -170,6 +171,16 @@ class Bench:
                   f"| {one['read']:.3f} | **{one['ratio']:.2f}** | {a['gyx']:.3f} | {a['read']:.3f} "
                   f"| **{a['ratio']:.2f}** | {one['gyx'] / a['gyx']:.2f} | {one['read'] / a['read']:.2f} "
                   f"| {a['rss'] / MB:.0f} | **{a['rss'] / nbytes:.2f}** |")
+            p = name(p)
+            self.goals.append((f"{p}: gyx ÷ read, 1 CPU", "≤ 3", f"{one['ratio']:.2f}"))
+            self.goals.append((f"{p}: gyx ÷ read, {n} CPUs", "≤ 2", f"{a['ratio']:.2f}"))
+            self.goals.append((f"{p}: speed-up 1→{n} CPUs, gyx / read", "close to read's",
+                               f"{one['gyx'] / a['gyx']:.2f} / {one['read'] / a['read']:.2f}"))
+            if nbytes > 100 * MB:
+                self.goals.append((f"{p}: peak RSS ÷ .py bytes", "≤ 0.5", f"{a['rss'] / nbytes:.2f}"))
+            else:
+                self.goals.append((f"{p}: peak RSS MB (.py MB)", f"≤ {nbytes / MB + 10:.0f}",
+                                   f"{a['rss'] / MB:.0f} ({nbytes / MB:.1f})"))
         print()
 
     def scaling(self, trees):
@@ -189,6 +200,10 @@ class Bench:
             print(f"| {name(p)} | {files} | {nbytes / MB:.1f} | {a['rounds']} | {a['gyx']:.3f} "
                   f"| {a['read']:.3f} | **{a['ratio']:.2f}** | {per_file:.1f} | **{per_file / first:.2f}** "
                   f"| {a['rss'] / MB:.0f} | {a['rss'] / nbytes:.2f} |")
+        if len(rows) > 1:
+            last = rows[-1]
+            self.goals.append((f"wall per file, {name(last[0])} ÷ {name(rows[0][0])}", "≤ 1.2",
+                               f"{last[3]['gyx'] / last[1] / (rows[0][3]['gyx'] / rows[0][1]):.2f}"))
         print()
 
     def syscalls(self, project):
@@ -221,6 +236,10 @@ class Bench:
         counts = self.syscalls(project)
         fmt = lambda c: " | ".join(str(x) for x in c) if c else "strace missing | | |"
         print(f"| {name(project)} (21 runs) | **{wall:.1f}** | {cpu:.1f} | {fmt(counts)} |")
+        self.goals.append((f"{name(project)}: wall ms", "≤ 10", f"{wall:.1f}"))
+        if counts:
+            self.goals.append((f"{name(project)}: threads started", "only where work pays",
+                               str(counts[0])))
         if syscalls_project:
             log(f"tiny: system calls on {syscalls_project}")
             counts = self.syscalls(syscalls_project)
@@ -239,6 +258,8 @@ class Bench:
             print(f"| {label} | {r.wall:.2f} | {r.out_bytes / MB:.1f} | {r.rss / MB:.0f} |")
         print(f"| **peak RSS with ÷ without: {traced.rss / plain.rss:.2f}; "
               f"difference {(traced.rss - plain.rss) / MB:.0f} MB** | | | |")
+        self.goals.append((f"{name(project)}: peak RSS with --trace src − without, MB", "≤ 100",
+                           f"{(traced.rss - plain.rss) / MB:.0f}"))
         print()
 
     def cold(self, projects):
@@ -302,6 +323,12 @@ def main():
         bench.trace(args.trace_project)
     if args.cold:
         bench.cold(args.projects)
+    print("### Figures against the goals\n")
+    print("| figure | goal | value |")
+    print("|---|---|---:|")
+    for figure, goal, value in bench.goals:
+        print(f"| {figure} | {goal} | {value} |")
+    print()
     print(f"Load average at end: {' '.join(f'{x:.1f}' for x in os.getloadavg())}; "
           f"the whole benchmark took {time.time() - started:.0f} s.")
 
