@@ -24,7 +24,7 @@ Sections:
 
 Usage:
   bench/whole_run.py --gyx build/cli/gyx [--read-floor build/bench/read_floor]
-      [--rounds 5] [--cold] [--scaling DIR ...] [--trace-project DIR]
+      [--rounds 5] [--budget 40] [--cold] [--scaling DIR ...] [--trace-project DIR]
       [--syscalls-project DIR] [--tiny DIR] PROJECT ...
 A project is a directory with a gyx.toml whose source root is src/.
 """
@@ -113,19 +113,15 @@ class Bench:
         r.files, r.bytes = int(m.group(1)), int(m.group(2))
         return r
 
-    def rounds_for(self, nbytes):
-        if nbytes < 100 * MB:
-            return self.args.rounds
-        if nbytes < 600 * MB:
-            return min(self.args.rounds, 3)
-        if nbytes < 2000 * MB:
-            return min(self.args.rounds, 2)
-        return 1
-
-    def paired(self, project, cpus, rounds):
-        """Alternates gyx and read_floor; returns medians and the median ratio."""
+    def paired(self, project, cpus):
+        """Alternates gyx and read_floor for --rounds rounds, or fewer once
+        --budget seconds are spent (at least one); returns medians and the
+        median ratios."""
         g, f = [], []
-        for i in range(rounds):
+        start = time.perf_counter()
+        for i in range(self.args.rounds):
+            if i > 0 and time.perf_counter() - start > self.args.budget:
+                break
             # Alternate which goes first so that neither always follows the other.
             if i % 2 == 0:
                 g.append(self.gyx_run(project, cpus))
@@ -137,18 +133,20 @@ class Bench:
             "gyx": statistics.median(r.wall for r in g),
             "read": statistics.median(r.wall for r in f),
             "ratio": statistics.median(a.wall / b.wall for a, b in zip(g, f)),
+            # CPU time hardly moves when other processes share the CPUs, while
+            # a long run's wall grows with them and a short one's does not.
+            "cpu_ratio": statistics.median(a.cpu / b.cpu for a, b in zip(g, f)),
             "rss": max(r.rss for r in g),
             "cpu": statistics.median(r.cpu for r in g),
-            "rounds": rounds,
+            "rounds": len(g),
         }
 
     def size(self, project, section):
-        """Files, .py bytes (the floor's count) and rounds for `project`;
-        also warms the page cache."""
+        """Files and .py bytes (the floor's count) of `project`; also warms
+        the page cache."""
         r = self.floor_run(project, self.cpus)
-        rounds = self.rounds_for(r.bytes)
-        log(f"{section}: {project} ({r.files} files, {r.bytes / MB:.1f} MB, {rounds} rounds)")
-        return r.files, r.bytes, rounds
+        log(f"{section}: {project} ({r.files} files, {r.bytes / MB:.1f} MB)")
+        return r.files, r.bytes
 
     # -- sections ----------------------------------------------------------
 
@@ -156,23 +154,25 @@ class Bench:
         rows = []
         n = len(self.cpus)
         for p in projects:
-            files, nbytes, rounds = self.size(p, "corpora")
+            files, nbytes = self.size(p, "corpora")
             self.gyx_run(p, self.cpus)  # warm-up
-            one = self.paired(p, self.one, rounds)
-            all_ = self.paired(p, self.cpus, rounds)
+            one = self.paired(p, self.one)
+            all_ = self.paired(p, self.cpus)
             rows.append((p, files, nbytes, one, all_))
         print(f"### Whole run against reading the files (warm cache; median of paired rounds)\n")
-        print(f"| project | files | .py MB | rounds | gyx 1 CPU s | read 1 CPU s | gyx ÷ read, 1 CPU "
-              f"| gyx {n} CPUs s | read {n} CPUs s | gyx ÷ read, {n} CPUs | gyx speed-up 1→{n} "
+        print(f"| project | files | .py MB | rounds 1/{n} | gyx 1 CPU s | read 1 CPU s | gyx ÷ read, 1 CPU "
+              f"| gyx ÷ read, 1 CPU, CPU time | gyx {n} CPUs s | read {n} CPUs s | gyx ÷ read, {n} CPUs | gyx speed-up 1→{n} "
               f"| read speed-up 1→{n} | peak RSS MB, {n} CPUs | peak RSS ÷ .py bytes |")
-        print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+        print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
         for p, files, nbytes, one, a in rows:
-            print(f"| {name(p)} | {files} | {nbytes / MB:.1f} | {one['rounds']} | {one['gyx']:.3f} "
-                  f"| {one['read']:.3f} | **{one['ratio']:.2f}** | {a['gyx']:.3f} | {a['read']:.3f} "
+            print(f"| {name(p)} | {files} | {nbytes / MB:.1f} | {one['rounds']}/{a['rounds']} "
+                  f"| {one['gyx']:.3f} | {one['read']:.3f} | **{one['ratio']:.2f}** "
+                  f"| {one['cpu_ratio']:.2f} | {a['gyx']:.3f} | {a['read']:.3f} "
                   f"| **{a['ratio']:.2f}** | {one['gyx'] / a['gyx']:.2f} | {one['read'] / a['read']:.2f} "
                   f"| {a['rss'] / MB:.0f} | **{a['rss'] / nbytes:.2f}** |")
             p = name(p)
-            self.goals.append((f"{p}: gyx ÷ read, 1 CPU", "≤ 3", f"{one['ratio']:.2f}"))
+            self.goals.append((f"{p}: gyx ÷ read, 1 CPU (wall; CPU time)", "≤ 3",
+                               f"{one['ratio']:.2f}; {one['cpu_ratio']:.2f}"))
             self.goals.append((f"{p}: gyx ÷ read, {n} CPUs", "≤ 2", f"{a['ratio']:.2f}"))
             self.goals.append((f"{p}: speed-up 1→{n} CPUs, gyx / read", "close to read's",
                                f"{one['gyx'] / a['gyx']:.2f} / {one['read'] / a['read']:.2f}"))
@@ -187,8 +187,8 @@ class Bench:
         rows = []
         n = len(self.cpus)
         for p in trees:
-            files, nbytes, rounds = self.size(p, "scaling")
-            rows.append((p, files, nbytes, self.paired(p, self.cpus, rounds)))
+            files, nbytes = self.size(p, "scaling")
+            rows.append((p, files, nbytes, self.paired(p, self.cpus)))
         print(f"### Generated monorepos, {n} CPUs (warm cache)\n")
         print(f"| tree | files | .py MB | rounds | gyx s | read s | gyx ÷ read | gyx µs per file "
               f"| per file ÷ first tree's | peak RSS MB | peak RSS ÷ .py bytes |")
@@ -297,6 +297,8 @@ def main():
     parser.add_argument("--gyx", required=True)
     parser.add_argument("--read-floor", default=os.path.join(here, "..", "build", "bench", "read_floor"))
     parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--budget", type=float, default=40,
+                        help="seconds after which no new round starts (per tree and CPU set)")
     parser.add_argument("--scaling", nargs="*", default=[])
     parser.add_argument("--trace-project")
     parser.add_argument("--tiny", default=os.path.join(here, "..", "examples", "cycle"))
