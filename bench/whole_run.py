@@ -161,18 +161,21 @@ class Bench:
             rows.append((p, files, nbytes, one, all_))
         print(f"### Whole run against reading the files (warm cache; median of paired rounds)\n")
         print(f"| project | files | .py MB | rounds 1/{n} | gyx 1 CPU s | read 1 CPU s | gyx ÷ read, 1 CPU "
-              f"| gyx ÷ read, 1 CPU, CPU time | gyx {n} CPUs s | read {n} CPUs s | gyx ÷ read, {n} CPUs | gyx speed-up 1→{n} "
+              f"| gyx ÷ read, 1 CPU, CPU time | gyx MB/s, 1 CPU | read MB/s, 1 CPU | gyx {n} CPUs s | read {n} CPUs s | gyx ÷ read, {n} CPUs | gyx speed-up 1→{n} "
               f"| read speed-up 1→{n} | peak RSS MB, {n} CPUs | peak RSS ÷ .py bytes |")
-        print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+        print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
         for p, files, nbytes, one, a in rows:
             print(f"| {name(p)} | {files} | {nbytes / MB:.1f} | {one['rounds']}/{a['rounds']} "
                   f"| {one['gyx']:.3f} | {one['read']:.3f} | **{one['ratio']:.2f}** "
-                  f"| {one['cpu_ratio']:.2f} | {a['gyx']:.3f} | {a['read']:.3f} "
+                  f"| {one['cpu_ratio']:.2f} | {nbytes / MB / one['gyx']:.0f} "
+                  f"| {nbytes / MB / one['read']:.0f} | {a['gyx']:.3f} | {a['read']:.3f} "
                   f"| **{a['ratio']:.2f}** | {one['gyx'] / a['gyx']:.2f} | {one['read'] / a['read']:.2f} "
                   f"| {a['rss'] / MB:.0f} | **{a['rss'] / nbytes:.2f}** |")
             p = name(p)
             self.goals.append((f"{p}: gyx ÷ read, 1 CPU (wall; CPU time)", "≤ 3",
                                f"{one['ratio']:.2f}; {one['cpu_ratio']:.2f}"))
+            self.goals.append((f"{p}: gyx MB/s, 1 CPU (read MB/s)", "≈ 350 or more",
+                               f"{nbytes / MB / one['gyx']:.0f} ({nbytes / MB / one['read']:.0f})"))
             self.goals.append((f"{p}: gyx ÷ read, {n} CPUs", "≤ 2", f"{a['ratio']:.2f}"))
             self.goals.append((f"{p}: speed-up 1→{n} CPUs, gyx / read", "close to read's",
                                f"{one['gyx'] / a['gyx']:.2f} / {one['read'] / a['read']:.2f}"))
@@ -286,6 +289,20 @@ class Bench:
         print()
 
 
+def machine():
+    """The processor model and the memory, as Linux reports them."""
+    model, mem = "unknown processor", ""
+    try:
+        with open("/proc/cpuinfo") as fh:
+            model = next((l.split(":", 1)[1].strip() for l in fh if l.startswith("model name")), model)
+        with open("/proc/meminfo") as fh:
+            kb = int(next(l.split()[1] for l in fh if l.startswith("MemTotal")))
+            mem = f", {kb / 1024 / 1024:.0f} GiB RAM"
+    except (OSError, ValueError):
+        pass
+    return model + mem
+
+
 def name(path):
     return os.path.basename(os.path.normpath(path))
 
@@ -310,7 +327,7 @@ def main():
     version = subprocess.run([bench.gyx, "--version"], capture_output=True, text=True).stdout.strip()
     started = time.time()
     print(f"## Whole-run figures: {version} ({bench.gyx})\n")
-    print(f"Machine: {os.cpu_count()} processors, {len(bench.cpus)} usable; "
+    print(f"Machine: {machine()}; {os.cpu_count()} processors, {len(bench.cpus)} usable; "
           f"\"1 CPU\" is taskset -c {bench.one[0]}, \"{len(bench.cpus)} CPUs\" is "
           f"taskset -c {cpu_list(bench.cpus)}. Load average at start: "
           f"{' '.join(f'{x:.1f}' for x in os.getloadavg())}; "
