@@ -47,7 +47,7 @@ WORDS = (
 ).split()
 
 SUFFIXES = ("", "", "", "s", "_v2", "_base", "_impl", "_utils", "_types", "_helpers",
-            "_api", "_core", "_io", "_spec", "_ops")
+            "_api", "_core", "_io", "_defs", "_ops")
 
 CLASS_SUFFIXES = ("Manager", "Service", "Client", "Config", "Error", "Handler", "Record",
                   "Builder", "Factory", "Registry", "State", "Result", "Request", "Response",
