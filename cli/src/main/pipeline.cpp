@@ -71,12 +71,12 @@ Pipeline run_pipeline(const Startup& run) {
   p.parsed = parse_all(p.discovery, run.config.parse, run.project_root,
                        [verbose](const ExtractEvent& event) { on_extract_event(event, verbose); });
   p.resolved = resolve_parsed(p.parsed, p.index, run.config);
-  if (verbose) console::out(verbose_resolution(p.resolved));
+  if (verbose) console::out(verbose_resolution(p.resolved, p.index));
 
   run.spinner->set_message("Building dependency graph...");
-  GraphBuildResult built = build_file_dependency_graph(p.discovery, p.resolved);
+  GraphBuildResult built = build_file_dependency_graph(p.discovery, p.index, p.resolved);
   if (run.config.resolve.include_ancestor_init && run.config.resolve.include_self_ancestor_init) {
-    restore_self_ancestor_init_edges(built.graph, built.edges, module_paths_of(p.discovery),
+    restore_self_ancestor_init_edges(built.graph, built.edges, module_paths_of(p.discovery, p.index),
                                      p.resolved.suppressed);
   }
   p.edges = std::move(built.edges);

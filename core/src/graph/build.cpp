@@ -3,95 +3,107 @@
 #include <algorithm>
 #include <string_view>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 #include <tsl/robin_map.h>
-
-#include "util/hash.h"
 
 namespace gyx {
 
 namespace {
 
-// Module names borrowed from the discovery result while the maps are built.
-template <typename V>
-using ModuleMap = tsl::robin_map<std::string_view, V, TextHash, TextEqual,
-                                 std::allocator<std::pair<std::string_view, V>>, true>;
+// Module id -> the text id of the file that defines it (the last one in
+// walk order), kNoId for the empty name and for names no file defines.
+struct ModuleFiles {
+  std::vector<uint32_t> file_of;
+  // Names defined by two or more distinct files: module id -> those files,
+  // in the order met.
+  tsl::robin_map<uint32_t, std::vector<uint32_t>> shared;
+};
 
-}  // namespace
-
-GraphBuildResult build_file_dependency_graph(const DiscoveryResult& discovery,
-                                             const ResolveResult& resolved) {
-  GraphBuildResult result;
-  FileGraph& graph = result.graph;
-
-  // Module map: the last file of a name in walk order wins. Paths are
-  // interned, so path-equal files share one text id.
-  ModuleMap<uint32_t> module_file;
-  size_t file_count = 0;
-  for (const SourceRoot& root : discovery.roots) file_count += root.files.size();
-  module_file.reserve(file_count);
-  ModuleMap<std::vector<uint32_t>> shared;
+// Interns every discovered path into the graph's pool and maps each module to
+// its file. Paths are interned, so path-equal files share one text id.
+ModuleFiles map_modules_to_files(const DiscoveryResult& discovery, const ModuleIndex& index, FileGraph& graph) {
+  ModuleFiles map;
+  map.file_of.assign(index.id_count(), kNoId);
   for (const SourceRoot& root : discovery.roots) {
     for (const PythonFile& file : root.files) {
       uint32_t f = graph.intern(file.path);
       if (file.module.empty()) continue;
-      auto [it, inserted] = module_file.try_emplace(file.module, f);
-      if (inserted) continue;
-      if (it->second != f) {
-        auto [entry, fresh] = shared.try_emplace(file.module);
+      uint32_t m = index.find(file.module);
+      uint32_t& current = map.file_of[m];
+      if (current != kNoId && current != f) {
+        auto [entry, fresh] = map.shared.try_emplace(m);
         std::vector<uint32_t>& files = entry.value();
-        if (fresh) files.push_back(it->second);
+        if (fresh) files.push_back(current);
         if (std::find(files.begin(), files.end(), f) == files.end()) files.push_back(f);
       }
-      it.value() = f;
+      current = f;
     }
   }
+  return map;
+}
 
-  result.ambiguous.reserve(shared.size());
-  for (const auto& [module, ids] : shared) {
+// One entry per shared module name: the name and its files in path order.
+void list_ambiguous_modules(const ModuleFiles& map, const ModuleIndex& index, const PathPool& pool,
+                            GraphBuildResult* result) {
+  result->ambiguous.reserve(map.shared.size());
+  for (const auto& [module, ids] : map.shared) {
     std::vector<std::string> files;
     files.reserve(ids.size());
-    for (uint32_t id : ids) files.emplace_back(graph.pool().text(id));
+    for (uint32_t id : ids) files.emplace_back(pool.text(id));
     std::stable_sort(files.begin(), files.end(), path::Less{});
-    result.ambiguous.emplace_back(std::string(module), std::move(files));
+    result->ambiguous.emplace_back(std::string(index.name(module)), std::move(files));
   }
+}
 
+// Every dependency whose two modules map to files becomes an edge: its line
+// goes to `edges` in dependency order, its target to the importer's list
+// (unordered, with repeats) in `targets`.
+void collect_edges(const ResolveResult& resolved, const ModuleFiles& map, EdgeMetadata& edges,
+                   std::vector<std::vector<uint32_t>>& targets) {
+  for (const ResolvedDep& dep : resolved.deps) {
+    uint32_t from = map.file_of[dep.from];
+    uint32_t to = map.file_of[dep.to];
+    if (from == kNoId || to == kNoId) continue;
+    targets[from].push_back(to);
+    edges.append_ids(from, to, dep.line);
+  }
+}
+
+// Puts every importer's targets into path order without repeats and makes
+// them its neighbour set. Sorting by precomputed ranks avoids comparing texts
+// per edge; the lists are independent, so they are sorted in parallel.
+void set_neighbour_sets(std::vector<std::vector<uint32_t>>& targets, FileGraph& graph) {
+  std::vector<uint32_t> rank = graph.pool().ranks();
+  auto by_rank = [&](uint32_t a, uint32_t b) { return rank[a] < rank[b]; };
+  tbb::parallel_for(tbb::blocked_range<size_t>(0, targets.size(), 256), [&](const tbb::blocked_range<size_t>& r) {
+    for (size_t f = r.begin(); f != r.end(); ++f) {
+      std::vector<uint32_t>& set = targets[f];
+      std::sort(set.begin(), set.end(), by_rank);
+      set.erase(std::unique(set.begin(), set.end()), set.end());
+    }
+  });
+  for (uint32_t f = 0; f < targets.size(); ++f) {
+    if (!targets[f].empty()) graph.set_neighbour_ids(f, std::move(targets[f]));
+  }
+}
+
+}  // namespace
+
+GraphBuildResult build_file_dependency_graph(const DiscoveryResult& discovery, const ModuleIndex& index,
+                                             const ResolveResult& resolved) {
+  GraphBuildResult result;
+  FileGraph& graph = result.graph;
+  ModuleFiles map = map_modules_to_files(discovery, index, graph);
+  list_ambiguous_modules(map, index, graph.pool(), &result);
   for (const SourceRoot& root : discovery.roots) {
     for (const PythonFile& file : root.files) graph.add_node_id(graph.pool().find(file.path));
   }
-
   // Both structures number paths alike, so edges are keyed by text ids.
   result.edges.adopt_pool(graph.pool());
-
-  // Collect each importer's targets unordered, then put every set into path
-  // order once; sorting by precomputed ranks avoids comparing texts per edge.
   std::vector<std::vector<uint32_t>> targets(graph.pool().size());
-  // The list is sorted by importer, so its lookup is shared by a whole run.
-  std::string_view last_from;
-  uint32_t from = kNoId;
-  bool have_from = false;
-  for (const ResolvedDep& dep : resolved.deps) {
-    if (!have_from || dep.from != last_from) {
-      auto it = module_file.find(std::string_view(dep.from));
-      from = it == module_file.end() ? kNoId : it->second;
-      last_from = dep.from;
-      have_from = true;
-    }
-    if (from == kNoId) continue;
-    auto to = module_file.find(std::string_view(dep.to));
-    if (to == module_file.end()) continue;
-    targets[from].push_back(to->second);
-    result.edges.append_ids(from, to->second, dep.line);
-  }
-
-  std::vector<uint32_t> rank = graph.pool().ranks();
-  auto by_rank = [&](uint32_t a, uint32_t b) { return rank[a] < rank[b]; };
-  for (uint32_t f = 0; f < targets.size(); ++f) {
-    std::vector<uint32_t>& set = targets[f];
-    if (set.empty()) continue;
-    std::sort(set.begin(), set.end(), by_rank);
-    set.erase(std::unique(set.begin(), set.end()), set.end());
-    graph.set_neighbour_ids(f, std::move(set));
-  }
+  collect_edges(resolved, map, result.edges, targets);
+  set_neighbour_sets(targets, graph);
   return result;
 }
 

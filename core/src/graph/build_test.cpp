@@ -11,14 +11,16 @@
 namespace gyx {
 namespace {
 
+using testing::index_of;
 using testing::lines_of;
 using testing::make_graph;
 using testing::neighbours_of;
+using testing::with_ids;
 
 SourceRoot root(std::vector<PythonFile> files) { return SourceRoot{"", std::move(files)}; }
 
 TEST(BuildGraph, EmptyProject) {
-  GraphBuildResult r = build_file_dependency_graph(DiscoveryResult{}, ResolveResult{});
+  GraphBuildResult r = build_file_dependency_graph(DiscoveryResult{}, ModuleIndex{}, ResolveResult{});
   EXPECT_TRUE(r.graph.empty());
   EXPECT_TRUE(r.ambiguous.empty());
   EXPECT_TRUE(r.edges.empty());
@@ -26,9 +28,10 @@ TEST(BuildGraph, EmptyProject) {
 
 TEST(BuildGraph, PackageAndModuleFileShareAName) {
   DiscoveryResult d{{root({{"src/pkg/__init__.py", "pkg"}, {"src/pkg.py", "pkg"}, {"src/app.py", "app"}})}};
+  ModuleIndex index = index_of(d);
   ResolveResult res;
-  res.deps = {{"app", "pkg", 3}};
-  GraphBuildResult r = build_file_dependency_graph(d, res);
+  res.deps = with_ids(index, {{"app", "pkg", 3}});
+  GraphBuildResult r = build_file_dependency_graph(d, index, res);
   ASSERT_EQ(r.ambiguous.size(), 1u);
   EXPECT_EQ(r.ambiguous[0].first, "pkg");
   EXPECT_EQ(r.ambiguous[0].second, (std::vector<std::string>{"src/pkg/__init__.py", "src/pkg.py"}));
@@ -43,9 +46,10 @@ TEST(BuildGraph, AmbiguousNamesAcrossRootsAndWithinOne) {
   DiscoveryResult d{{root({{"lib/m.py", "m"}, {"lib/t.py", "t"}}),
                      root({{"src/m.py", "m"}, {"src/t/__init__.py", "t"}, {"src/u.py", "u"}}),
                      root({{"a/t.py", "t"}})}};
+  ModuleIndex index = index_of(d);
   ResolveResult res;
-  res.deps = {{"u", "m", 1}, {"u", "t", 2}};
-  GraphBuildResult r = build_file_dependency_graph(d, res);
+  res.deps = with_ids(index, {{"u", "m", 1}, {"u", "t", 2}});
+  GraphBuildResult r = build_file_dependency_graph(d, index, res);
   std::sort(r.ambiguous.begin(), r.ambiguous.end());
   ASSERT_EQ(r.ambiguous.size(), 2u);
   EXPECT_EQ(r.ambiguous[0].second, (std::vector<std::string>{"lib/m.py", "src/m.py"}));
@@ -55,22 +59,23 @@ TEST(BuildGraph, AmbiguousNamesAcrossRootsAndWithinOne) {
 
 TEST(BuildGraph, SameFileListedTwiceIsNotShared) {
   DiscoveryResult d{{root({{"src/a.py", "a"}}), root({{"src/a.py", "a"}})}};
-  GraphBuildResult r = build_file_dependency_graph(d, ResolveResult{});
+  GraphBuildResult r = build_file_dependency_graph(d, index_of(d), ResolveResult{});
   EXPECT_TRUE(r.ambiguous.empty());
   EXPECT_EQ(r.graph.size(), 1u);
 }
 
 TEST(BuildGraph, EdgesLinesAndSelfLoops) {
   DiscoveryResult d{{root({{"src/__init__.py", ""}, {"src/a.py", "a"}, {"src/b.py", "b"}})}};
+  ModuleIndex index = index_of(d, {"gone"});  // a module that no file defines
   ResolveResult res;
-  res.deps = {
+  res.deps = with_ids(index, {
       {"", "a", 1},    // a root-level __init__.py is never the start of an edge
       {"a", "b", 9},   // two imports of one pair: one edge, both lines in list order
       {"a", "b", 4},
       {"a", "a", 5},   // self-import
       {"a", "gone", 6},
-  };
-  GraphBuildResult r = build_file_dependency_graph(d, res);
+  });
+  GraphBuildResult r = build_file_dependency_graph(d, index, res);
   EXPECT_EQ(r.graph.size(), 3u);
   EXPECT_TRUE(neighbours_of(r.graph, "src/__init__.py").empty());
   EXPECT_EQ(neighbours_of(r.graph, "src/a.py"), (std::vector<std::string>{"src/a.py", "src/b.py"}));

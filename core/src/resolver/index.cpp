@@ -1,18 +1,35 @@
 #include "resolver/index.h"
 
+#include <algorithm>
+
+#include <tbb/parallel_sort.h>
+
 namespace gyx {
 
-ModuleIndex ModuleIndex::from_discovery(const DiscoveryResult& discovery) {
-  ModuleIndex index;
-  size_t total = 0;
-  for (const SourceRoot& root : discovery.roots) total += root.files.size();
-  index.modules.reserve(total);
-  for (const SourceRoot& root : discovery.roots) {
-    for (const PythonFile& file : root.files) {
-      if (!file.module.empty()) index.modules.insert(file.module);
+ModuleIndex::ModuleIndex(std::vector<std::string> names) : names_(std::move(names)) {
+  tbb::parallel_sort(names_.begin(), names_.end());
+  names_.erase(std::unique(names_.begin(), names_.end()), names_.end());
+  ids_.reserve(names_.size());
+  for (uint32_t id = 0; id < names_.size(); ++id) {
+    if (names_[id].empty()) {
+      empty_id_ = id;
+    } else {
+      ids_.emplace(names_[id], id);
     }
   }
-  return index;
 }
+
+ModuleIndex ModuleIndex::from_discovery(const DiscoveryResult& discovery) {
+  std::vector<std::string> names;
+  size_t total = 0;
+  for (const SourceRoot& root : discovery.roots) total += root.files.size();
+  names.reserve(total);
+  for (const SourceRoot& root : discovery.roots) {
+    for (const PythonFile& file : root.files) names.push_back(file.module);
+  }
+  return ModuleIndex(std::move(names));
+}
+
+ModuleIndex ModuleIndex::from_names(std::vector<std::string> names) { return ModuleIndex(std::move(names)); }
 
 }  // namespace gyx
