@@ -1,5 +1,7 @@
 #include "main/pipeline.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "util/utf8.h"
@@ -54,6 +56,13 @@ void resolve_excludes(const FileGraph& graph, const Startup& run, Pipeline* p) {
 
 }  // namespace
 
+size_t worker_threads_for(size_t files) {
+  // Starting and waking a worker costs about what reading and parsing a few
+  // ordinary files does; a few large files still get a thread each.
+  constexpr size_t kFilesPerThread = 4;
+  return std::max<size_t>(1, files / kFilesPerThread);
+}
+
 Pipeline run_pipeline(const Startup& run) {
   Pipeline p;
   const bool verbose = run.verbose_text;
@@ -63,6 +72,10 @@ Pipeline run_pipeline(const Startup& run) {
     console::stop("discovery error: " + to_string(error) + "\n", 1);
   }
   if (verbose) console::out(verbose_discovery(p.discovery));
+  const size_t threads = worker_threads_for(file_count(p.discovery));
+  if (threads < tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism)) {
+    p.thread_limit = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism, threads);
+  }
 
   run.spinner->set_message(
       fmt::format("Extracting and resolving imports from {} files...", file_count(p.discovery)));
