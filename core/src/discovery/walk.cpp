@@ -11,6 +11,7 @@
 
 #include "discovery/module_name.h"
 #include "discovery/parallel_walker.h"
+#include "util/path.h"
 
 namespace gyx {
 namespace {
@@ -66,23 +67,6 @@ class CollectorBuilder : public WalkVisitorBuilder {
   WalkState& state_;
 };
 
-// Path order for the paths the walker delivers below a root. They have no
-// empty, "." or ".." components, so comparing component by component is the
-// same as comparing bytes with '/' ranked below every other byte: at the
-// first difference either a component ended on one side (the shorter
-// component, a prefix of the other, sorts first) or two bytes of one
-// component differ. Agrees with path::Less on such paths, several times faster.
-struct WalkedPathLess {
-  bool operator()(std::string_view a, std::string_view b) const {
-    size_t n = std::min(a.size(), b.size());
-    size_t i = 0;
-    while (i < n && a[i] == b[i]) ++i;
-    if (i == n) return a.size() < b.size();
-    auto rank = [](char c) { return c == '/' ? 0 : static_cast<unsigned>(static_cast<unsigned char>(c)) + 1; };
-    return rank(a[i]) < rank(b[i]);
-  }
-};
-
 // The entry with its trailing separators removed; empty when that leaves
 // nothing or ".", so files of such a root carry no prefix.
 std::string_view entry_prefix(std::string_view entry) {
@@ -136,7 +120,10 @@ bool discover(const Config& config, std::string_view project_root, DiscoveryResu
     }
 
     std::vector<std::string>& paths = state.files;
-    std::sort(paths.begin(), paths.end(), WalkedPathLess{});
+    // The walker's paths below a root are plain, so the cheap comparison
+    // gives path order.
+    std::sort(paths.begin(), paths.end(),
+              [](std::string_view a, std::string_view b) { return path::compare_plain(a, b) < 0; });
 
     std::string_view prefix = entry_prefix(entry);
     SourceRoot source_root;
