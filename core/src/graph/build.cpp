@@ -15,6 +15,8 @@ namespace {
 // walk order), kNoId for the empty name and for names no file defines.
 struct ModuleFiles {
   std::vector<uint32_t> file_of;
+  // Every discovered file's text id, in walk order.
+  std::vector<uint32_t> files;
   // Names defined by two or more distinct files: module id -> those files,
   // in the order met.
   tsl::robin_map<uint32_t, std::vector<uint32_t>> shared;
@@ -25,9 +27,14 @@ struct ModuleFiles {
 ModuleFiles map_modules_to_files(const DiscoveryResult& discovery, const ModuleIndex& index, FileGraph& graph) {
   ModuleFiles map;
   map.file_of.assign(index.id_count(), kNoId);
+  size_t count = 0;
+  for (const SourceRoot& root : discovery.roots) count += root.files.size();
+  map.files.reserve(count);
+  graph.reserve(count);
   for (const SourceRoot& root : discovery.roots) {
     for (const PythonFile& file : root.files) {
       uint32_t f = graph.intern(file.path);
+      map.files.push_back(f);
       if (file.module.empty()) continue;
       uint32_t m = index.find(file.module);
       uint32_t& current = map.file_of[m];
@@ -56,35 +63,73 @@ void list_ambiguous_modules(const ModuleFiles& map, const ModuleIndex& index, co
   }
 }
 
-// Every dependency whose two modules map to files becomes an edge: its line
-// goes to `edges` in dependency order, its target to the importer's list
-// (unordered, with repeats) in `targets`.
-void collect_edges(const ResolveResult& resolved, const ModuleFiles& map, EdgeMetadata& edges,
-                   std::vector<std::vector<uint32_t>>& targets) {
-  for (const ResolvedDep& dep : resolved.deps) {
-    uint32_t from = map.file_of[dep.from];
-    uint32_t to = map.file_of[dep.to];
-    if (from == kNoId || to == kNoId) continue;
-    targets[from].push_back(to);
-    edges.append_ids(from, to, dep.line);
+// For every importing file, the modules it defines (ascending ids) with their
+// dependencies: the dependencies of module m are deps[dep_start[m]] up to
+// deps[dep_start[m + 1]], since the list is sorted by importer.
+struct Importers {
+  std::vector<uint32_t> module_start;  // file text id -> into `modules`
+  std::vector<uint32_t> modules;
+  std::vector<size_t> dep_start;       // module id -> into the dependency list
+};
+
+Importers index_importers(const ResolveResult& resolved, const ModuleFiles& map, size_t file_ids) {
+  Importers in;
+  const size_t modules = map.file_of.size();
+  in.dep_start.assign(modules + 1, 0);
+  for (const ResolvedDep& dep : resolved.deps) ++in.dep_start[dep.from + 1];
+  for (size_t m = 0; m < modules; ++m) in.dep_start[m + 1] += in.dep_start[m];
+
+  in.module_start.assign(file_ids + 1, 0);
+  for (uint32_t f : map.file_of) {
+    if (f != kNoId) ++in.module_start[f + 1];
   }
+  for (size_t f = 0; f < file_ids; ++f) in.module_start[f + 1] += in.module_start[f];
+  in.modules.resize(in.module_start[file_ids]);
+  std::vector<uint32_t> next(in.module_start.begin(), in.module_start.end() - 1);
+  for (uint32_t m = 0; m < modules; ++m) {
+    if (map.file_of[m] != kNoId) in.modules[next[map.file_of[m]]++] = m;
+  }
+  return in;
 }
 
-// Puts every importer's targets into path order without repeats and makes
-// them its neighbour set. Sorting by precomputed ranks avoids comparing texts
-// per edge; the lists are independent, so they are sorted in parallel.
-void set_neighbour_sets(std::vector<std::vector<uint32_t>>& targets, FileGraph& graph) {
+// Every dependency whose two modules map to files becomes an edge. Each
+// importing file is handled on its own, in parallel: its targets become its
+// neighbour set, in path order without repeats (sorting by precomputed ranks
+// avoids comparing texts per edge), and its lines go to `edges` in
+// dependency order.
+void add_edges(const ResolveResult& resolved, const ModuleFiles& map, FileGraph& graph, EdgeMetadata& edges) {
+  const size_t file_ids = graph.pool().size();
+  Importers in = index_importers(resolved, map, file_ids);
   std::vector<uint32_t> rank = graph.pool().ranks();
   auto by_rank = [&](uint32_t a, uint32_t b) { return rank[a] < rank[b]; };
-  tbb::parallel_for(tbb::blocked_range<size_t>(0, targets.size(), 256), [&](const tbb::blocked_range<size_t>& r) {
+  std::vector<std::vector<uint32_t>> targets(file_ids);
+  std::vector<EdgeMetadata::ImporterPairs> pairs(file_ids);
+  tbb::parallel_for(tbb::blocked_range<size_t>(0, file_ids, 64), [&](const tbb::blocked_range<size_t>& r) {
+    std::vector<std::pair<uint32_t, uint32_t>> lines;  // (target file, line), dependency order
     for (size_t f = r.begin(); f != r.end(); ++f) {
+      lines.clear();
+      for (uint32_t i = in.module_start[f]; i != in.module_start[f + 1]; ++i) {
+        uint32_t m = in.modules[i];
+        for (size_t d = in.dep_start[m]; d != in.dep_start[m + 1]; ++d) {
+          uint32_t to = map.file_of[resolved.deps[d].to];
+          if (to != kNoId) lines.emplace_back(to, resolved.deps[d].line);
+        }
+      }
+      if (lines.empty()) continue;
       std::vector<uint32_t>& set = targets[f];
+      set.reserve(lines.size());
+      for (const auto& [to, line] : lines) set.push_back(to);
       std::sort(set.begin(), set.end(), by_rank);
       set.erase(std::unique(set.begin(), set.end()), set.end());
+      // Stable: the lines of one pair keep their order.
+      std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      for (const auto& [to, line] : lines) pairs[f].append(to, line);
     }
   });
-  for (uint32_t f = 0; f < targets.size(); ++f) {
-    if (!targets[f].empty()) graph.set_neighbour_ids(f, std::move(targets[f]));
+  for (uint32_t f = 0; f < file_ids; ++f) {
+    if (targets[f].empty()) continue;
+    graph.set_neighbour_ids(f, std::move(targets[f]));
+    edges.set_importer(f, std::move(pairs[f]));
   }
 }
 
@@ -96,14 +141,10 @@ GraphBuildResult build_file_dependency_graph(const DiscoveryResult& discovery, c
   FileGraph& graph = result.graph;
   ModuleFiles map = map_modules_to_files(discovery, index, graph);
   list_ambiguous_modules(map, index, graph.pool(), &result);
-  for (const SourceRoot& root : discovery.roots) {
-    for (const PythonFile& file : root.files) graph.add_node_id(graph.pool().find(file.path));
-  }
+  for (uint32_t f : map.files) graph.add_node_id(f);
   // Both structures number paths alike, so edges are keyed by text ids.
   result.edges.adopt_pool(graph.pool());
-  std::vector<std::vector<uint32_t>> targets(graph.pool().size());
-  collect_edges(resolved, map, result.edges, targets);
-  set_neighbour_sets(targets, graph);
+  add_edges(resolved, map, graph, result.edges);
   return result;
 }
 
