@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 #include <tbb/parallel_sort.h>
 
 namespace gyx {
@@ -17,6 +19,19 @@ ModuleIndex::ModuleIndex(std::vector<std::string> names) : names_(std::move(name
       ids_.emplace(names_[id], id);
     }
   }
+  parent_.assign(names_.size(), kNoModule);
+  tbb::parallel_for(tbb::blocked_range<size_t>(0, names_.size(), 1024), [&](const tbb::blocked_range<size_t>& r) {
+    for (size_t id = r.begin(); id != r.end(); ++id) {
+      std::string_view name = names_[id];
+      for (size_t dot = name.rfind('.'); dot != std::string_view::npos && dot > 0; dot = name.rfind('.', dot - 1)) {
+        uint32_t found = find(name.substr(0, dot));
+        if (found != kNoModule) {
+          parent_[id] = found;
+          break;
+        }
+      }
+    }
+  });
 }
 
 ModuleIndex ModuleIndex::from_discovery(const DiscoveryResult& discovery) {

@@ -48,6 +48,11 @@ class ModuleIndex {
     return name.empty() ? empty_id_ : find(name);
   }
 
+  // The id of the longest proper dotted prefix of module `id` that `find`
+  // knows ("a.b" for "a.b.c" when both are held), or kNoModule. Following it
+  // yields every ancestor package in the index, nearest first.
+  uint32_t parent(uint32_t id) const { return parent_[id]; }
+
   // Ids follow the byte order of the names (the empty name first), so sorting
   // by id sorts by name.
   std::string_view name(uint32_t id) const { return names_[id]; }
@@ -60,6 +65,7 @@ class ModuleIndex {
   explicit ModuleIndex(std::vector<std::string> names);
 
   std::vector<std::string> names_;  // id -> name, in byte order, distinct
+  std::vector<uint32_t> parent_;    // id -> nearest ancestor in the index
   uint32_t empty_id_ = kNoModule;   // the empty name's id, when held
   // Fixed-key hash, so lookups behave the same from run to run. Views into
   // names_, whose texts never move once the index is made.

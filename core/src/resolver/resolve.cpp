@@ -143,23 +143,31 @@ bool is_init_path(std::string_view path) {
   return path.substr(slash == std::string_view::npos ? 0 : slash + 1) == "__init__.py";
 }
 
+namespace {
+
+// Records the ancestors of `target` that the index holds, shortest first
+// (the parent links run nearest first, hence the recursion).
+void emit_ancestors(std::string_view importer, uint32_t target, uint32_t line, const ModuleIndex& index,
+                    const ResolveContext& context, FileResolution* out) {
+  uint32_t ancestor = index.parent(target);
+  if (ancestor == kNoModule) return;
+  emit_ancestors(importer, ancestor, line, index, context, out);
+  std::string_view name = index.name(ancestor);
+  if (name == importer) return;
+  bool contains_importer = importer.size() > name.size() && importer.substr(0, name.size()) == name &&
+                           importer[name.size()] == '.';
+  if (!contains_importer) {
+    out->deps.push_back(FileEdge{ancestor, line});
+  } else if (context.keep_suppressed) {
+    out->suppressed.push_back(FileEdge{ancestor, line});
+  }
+}
+
+}  // namespace
+
 void emit_resolved_edge(std::string_view importer, uint32_t target, uint32_t line,
                         const ModuleIndex& index, const ResolveContext& context, FileResolution* out) {
-  if (context.include_ancestor_init) {
-    std::string_view name = index.name(target);
-    // Proper prefixes of the target, shortest first: a, then a.b for a.b.c.
-    for (size_t dot = name.find('.'); dot != std::string_view::npos; dot = name.find('.', dot + 1)) {
-      std::string_view ancestor = name.substr(0, dot);
-      if (ancestor == importer) continue;
-      bool contains_importer = importer.size() > ancestor.size() &&
-                               importer.substr(0, ancestor.size()) == ancestor &&
-                               importer[ancestor.size()] == '.';
-      if (contains_importer && !context.keep_suppressed) continue;
-      uint32_t id = index.find(ancestor);
-      if (id == kNoModule) continue;
-      (contains_importer ? out->suppressed : out->deps).push_back(FileEdge{id, line});
-    }
-  }
+  if (context.include_ancestor_init) emit_ancestors(importer, target, line, index, context, out);
   out->deps.push_back(FileEdge{target, line});
 }
 
