@@ -1,10 +1,12 @@
 #include "graph/build.h"
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <tbb/global_control.h>
 
 #include "graph/test_util.h"
 
@@ -82,6 +84,55 @@ TEST(BuildGraph, EdgesLinesAndSelfLoops) {
   EXPECT_EQ(lines_of(r.edges, "src/a.py", "src/b.py"), (std::vector<uint32_t>{9, 4}));
   EXPECT_EQ(lines_of(r.edges, "src/a.py", "src/a.py"), (std::vector<uint32_t>{5}));
   EXPECT_EQ(r.edges.size(), 2u);
+}
+
+// A random project built on pools of different sizes gives the graph and
+// lines that adding its dependencies one by one, in order, gives. Two roots
+// repeat some module names, so some files gain no edges and some lines come
+// from two dependencies of one pair.
+TEST(BuildGraph, SameAsAddingEdgesOneByOneForAnyPoolSize) {
+  std::mt19937 rng(11);
+  DiscoveryResult d{{root({}), root({})}};
+  for (int i = 0; i < 600; ++i) {
+    std::string module = "p" + std::to_string(i % 7) + ".m" + std::to_string(i);
+    d.roots[0].files.push_back({"src/" + module + ".py", module});
+    if (i % 9 == 0) d.roots[1].files.push_back({"lib/" + module + ".py", module});
+  }
+  ModuleIndex index = index_of(d);
+  ResolveResult res;
+  for (int k = 0; k < 6000; ++k) {
+    res.deps.push_back({static_cast<uint32_t>(rng() % index.id_count()), static_cast<uint32_t>(rng() % index.id_count()),
+                        static_cast<uint32_t>(rng() % 3 + 1)});
+  }
+  std::stable_sort(res.deps.begin(), res.deps.end(),
+                   [](const ResolvedDep& a, const ResolvedDep& b) { return a.from < b.from; });
+
+  // The reference: last file of a name wins; every dependency in list order.
+  std::vector<std::string> file_of(index.id_count());
+  for (const SourceRoot& r : d.roots) {
+    for (const PythonFile& f : r.files) file_of[index.find(f.module)] = f.path;
+  }
+  FileGraph want;
+  EdgeMetadata want_edges;
+  for (const SourceRoot& r : d.roots) {
+    for (const PythonFile& f : r.files) want.add_node(f.path);
+  }
+  for (const ResolvedDep& dep : res.deps) {
+    want.add_edge(file_of[dep.from], file_of[dep.to]);
+    want_edges.append(file_of[dep.from], file_of[dep.to], dep.line);
+  }
+
+  for (int workers : {1, 3, 8}) {
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, workers);
+    GraphBuildResult r = build_file_dependency_graph(d, index, res);
+    EXPECT_EQ(r.graph, want) << workers;
+    ASSERT_EQ(r.edges.size(), want_edges.size()) << workers;
+    for (FileGraph::Node n : want) {
+      for (std::string_view to : n.neighbours) {
+        EXPECT_EQ(lines_of(r.edges, n.path, to), lines_of(want_edges, n.path, to)) << n.path << " " << to;
+      }
+    }
+  }
 }
 
 TEST(InducedSubgraph, KeepsOnlyEdgesInsideTheSet) {
