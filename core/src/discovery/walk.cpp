@@ -9,6 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_sort.h>
+
 #include "discovery/module_name.h"
 #include "discovery/parallel_walker.h"
 #include "util/path.h"
@@ -121,16 +125,22 @@ bool discover(const Config& config, std::string_view project_root, DiscoveryResu
 
     std::vector<std::string>& paths = state.files;
     // The walker's paths below a root are plain, so the cheap comparison
-    // gives path order.
-    std::sort(paths.begin(), paths.end(),
-              [](std::string_view a, std::string_view b) { return path::compare_plain(a, b) < 0; });
+    // gives path order. A large tree is sorted and named in parallel; a small
+    // one stays on this thread (below the grain, nothing is split).
+    tbb::parallel_sort(paths.begin(), paths.end(),
+                       [](std::string_view a, std::string_view b) { return path::compare_plain(a, b) < 0; });
+    std::vector<std::optional<std::string>> modules(paths.size());
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, paths.size(), 4096), [&](const tbb::blocked_range<size_t>& r) {
+      for (size_t i = r.begin(); i != r.end(); ++i) modules[i] = module_name_for_path(paths[i]);
+    });
 
     std::string_view prefix = entry_prefix(entry);
     SourceRoot source_root;
     source_root.path = root;
     source_root.files.reserve(paths.size());
-    for (std::string& relative : paths) {
-      std::optional<std::string> module = module_name_for_path(relative);
+    for (size_t i = 0; i < paths.size(); ++i) {
+      std::string& relative = paths[i];
+      std::optional<std::string>& module = modules[i];
       if (!module) continue;  // not UTF-8: unnameable, see the header
       PythonFile file;
       file.module = std::move(*module);
