@@ -32,6 +32,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Input {
   gyx::DiscoveryResult discovery;
+  gyx::ModuleIndex index;
   gyx::ResolveResult resolved;
 };
 
@@ -57,6 +58,9 @@ Input make_input(size_t files, size_t imports, bool tangled) {
               [](const gyx::PythonFile& a, const gyx::PythonFile& b) { return gyx::path::Less{}(a.path, b.path); });
   }
 
+  in.index = gyx::ModuleIndex::from_discovery(in.discovery);
+  std::vector<uint32_t> ids;
+  for (const std::string& m : modules) ids.push_back(in.index.find(m));
   std::mt19937_64 rng(42);
   std::vector<size_t> targets;
   for (size_t i = 0; i < files; ++i) {
@@ -76,7 +80,7 @@ Input make_input(size_t files, size_t imports, bool tangled) {
       }
       if (j == i || j >= files || std::find(targets.begin(), targets.end(), j) != targets.end()) continue;
       targets.push_back(j);
-      in.resolved.deps.push_back({modules[i], modules[j], static_cast<uint32_t>(1 + rng() % 400)});
+      in.resolved.deps.push_back({ids[i], ids[j], static_cast<uint32_t>(1 + rng() % 400)});
     }
   }
   std::sort(in.resolved.deps.begin(), in.resolved.deps.end());
@@ -110,7 +114,7 @@ int main(int argc, char** argv) {
   std::printf("files %zu, dependencies %zu\n", files, in.resolved.deps.size());
 
   gyx::GraphBuildResult built;
-  double t_build = best_of(repeat, [&] { built = gyx::build_file_dependency_graph(in.discovery, in.resolved); });
+  double t_build = best_of(repeat, [&] { built = gyx::build_file_dependency_graph(in.discovery, in.index, in.resolved); });
   const gyx::FileGraph& graph = built.graph;
   size_t nodes = 0;
   double t_intern = best_of(repeat, [&] { nodes = gyx::InternedGraph(graph).size(); });

@@ -47,7 +47,7 @@ PathList cyclic_files(const CycleList& kept, const Startup& run, const Pipeline&
   Config direct_config = config;
   direct_config.resolve.include_ancestor_init = false;
   ResolveResult direct = resolve_parsed(p.parsed, p.index, direct_config);
-  GraphBuildResult built = build_file_dependency_graph(p.discovery, direct);
+  GraphBuildResult built = build_file_dependency_graph(p.discovery, p.index, direct);
   if (p.excluded_files.empty()) return collect_cyclic_files_with_direct_fallback(kept, built.graph);
   return collect_cyclic_files_with_direct_fallback(kept, apply_exclusions(built.graph, p.excluded_files));
 }

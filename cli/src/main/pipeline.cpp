@@ -1,5 +1,7 @@
 #include "main/pipeline.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "util/utf8.h"
@@ -54,6 +56,13 @@ void resolve_excludes(const FileGraph& graph, const Startup& run, Pipeline* p) {
 
 }  // namespace
 
+size_t worker_threads_for(size_t files) {
+  // Starting and waking a worker costs about what reading and parsing a few
+  // ordinary files does; a few large files still get a thread each.
+  constexpr size_t kFilesPerThread = 4;
+  return std::max<size_t>(1, files / kFilesPerThread);
+}
+
 Status<DiscoveryError> run_pipeline(const Startup& run, Pipeline* out) {
   Pipeline& p = *out;
   const bool verbose = run.verbose_text;
@@ -62,6 +71,10 @@ Status<DiscoveryError> run_pipeline(const Startup& run, Pipeline* out) {
   if (!found.ok()) return failure(found.error());
   p.discovery = std::move(found).value();
   if (verbose) console::out(verbose_discovery(p.discovery));
+  const size_t threads = worker_threads_for(file_count(p.discovery));
+  if (threads < tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism)) {
+    p.thread_limit = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism, threads);
+  }
 
   run.spinner->set_message(
       fmt::format("Extracting and resolving imports from {} files...", file_count(p.discovery)));
@@ -70,12 +83,12 @@ Status<DiscoveryError> run_pipeline(const Startup& run, Pipeline* out) {
   p.parsed = parse_all(p.discovery, run.config.parse, run.project_root,
                        [verbose](const ExtractEvent& event) { on_extract_event(event, verbose); });
   p.resolved = resolve_parsed(p.parsed, p.index, run.config);
-  if (verbose) console::out(verbose_resolution(p.resolved));
+  if (verbose) console::out(verbose_resolution(p.resolved, p.index));
 
   run.spinner->set_message("Building dependency graph...");
-  GraphBuildResult built = build_file_dependency_graph(p.discovery, p.resolved);
+  GraphBuildResult built = build_file_dependency_graph(p.discovery, p.index, p.resolved);
   if (run.config.resolve.include_ancestor_init && run.config.resolve.include_self_ancestor_init) {
-    restore_self_ancestor_init_edges(built.graph, built.edges, module_paths_of(p.discovery),
+    restore_self_ancestor_init_edges(built.graph, built.edges, module_paths_of(p.discovery, p.index),
                                      p.resolved.suppressed);
   }
   p.edges = std::move(built.edges);

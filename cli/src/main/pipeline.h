@@ -3,8 +3,11 @@
 // in verbose text mode, the intermediate listings on standard output.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <tbb/global_control.h>
 
 #include "discovery/discovery.h"
 #include "discovery/error.h"
@@ -30,6 +33,9 @@ struct Pipeline {
   Pipeline(Pipeline&&) = default;
   Pipeline& operator=(Pipeline&&) = default;
 
+  // Caps the TBB pool for the rest of the run by the number of files (see
+  // worker_threads_for).
+  std::unique_ptr<tbb::global_control> thread_limit;
   DiscoveryResult discovery;
   ModuleIndex index;
   std::vector<ParsedFile> parsed;   // one per discovered file, discovery order
@@ -41,6 +47,11 @@ struct Pipeline {
   // graph itself when no entry matched).
   FileGraph analysis_graph;
 };
+
+// The most threads worth running for `files` files: each thread must get
+// enough files to pay for starting it, so a tiny project runs on the calling
+// thread alone.
+size_t worker_threads_for(size_t files);
 
 // Runs discovery, parsing, resolution, graph building, the optional
 // restoration of self-ancestor edges and the exclusions, filling `*pipeline`

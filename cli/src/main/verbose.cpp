@@ -40,11 +40,13 @@ std::string verbose_import_block(std::string_view module, const std::vector<RawI
   return out;
 }
 
-std::string verbose_resolution(const ResolveResult& resolved) {
+std::string verbose_resolution(const ResolveResult& resolved, const ModuleIndex& index) {
   std::string out = fmt::format("\n--- resolved first-party dependencies ({}) ---\n", resolved.deps.size());
-  for (const ResolvedDep& dep : resolved.deps) out += fmt::format("  {} -> {}\n", dep.from, dep.to);
+  for (const ResolvedDep& dep : resolved.deps) {
+    out += fmt::format("  {} -> {}\n", index.name(dep.from), index.name(dep.to));
+  }
   out += fmt::format("\n--- unresolved imports ({}) ---\n", resolved.unresolved.size());
-  for (const UnresolvedImport& u : resolved.unresolved) out += fmt::format("  {} -> {}\n", u.from, u.module);
+  for (const UnresolvedImport& u : resolved.unresolved) out += fmt::format("  {} -> {}\n", index.name(u.from), u.module);
   return out;
 }
 

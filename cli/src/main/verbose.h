@@ -10,6 +10,7 @@
 #include "discovery/discovery.h"
 #include "graph/file_graph.h"
 #include "parser/raw_import.h"
+#include "resolver/index.h"
 #include "resolver/records.h"
 
 namespace gyx {
@@ -27,8 +28,9 @@ std::string verbose_import_line(const RawImport& import);
 std::string verbose_import_block(std::string_view module, const std::vector<RawImport>& imports);
 
 // The resolved dependencies and the unresolved imports, each list under its
-// header with its count (headers also for a count of 0).
-std::string verbose_resolution(const ResolveResult& resolved);
+// header with its count (headers also for a count of 0); modules are named
+// through `index`, the index the records were resolved against.
+std::string verbose_resolution(const ResolveResult& resolved, const ModuleIndex& index);
 
 // "\n--- dependency graph ---\n\n", then every node in path order with one
 // "  -> {}\n" per neighbour (path order).

@@ -36,12 +36,20 @@ WalkFileType type_of_mode(mode_t mode) {
   return WalkFileType::Other;
 }
 
-// Directories still to be listed, shared by the workers of one walk.
+// Directories still to be listed, shared by the workers of one walk, and the
+// workers started besides the calling thread.
 struct WorkStack {
+  WorkStack(WalkVisitorBuilder& b, size_t offset, size_t max) : builder(b), relative_offset(offset), max_threads(max) {}
+
+  WalkVisitorBuilder& builder;
+  const size_t relative_offset;  // where the path below the start path begins
   std::mutex mu;
   std::condition_variable cv;
   std::vector<std::string> dirs;
   size_t outstanding = 0;  // directories queued or being listed
+  size_t waiting = 0;      // workers waiting for a directory
+  size_t max_threads;      // the calling thread included
+  std::vector<std::thread> started;
 };
 
 // Lists one directory: every entry goes to `visitor`, subdirectories (not
@@ -100,19 +108,37 @@ void list_directory(const std::string& dir, size_t relative_offset, WalkVisitor&
   closedir(stream);
 }
 
-void run_worker(WorkStack& work, size_t relative_offset, std::unique_ptr<WalkVisitor> visitor) {
+void run_worker(WorkStack& work, std::unique_ptr<WalkVisitor> visitor);
+
+// Starts one more worker when directories wait that no idle worker will take
+// (the caller takes one itself) and the limit allows: a small tree is walked
+// on the calling thread alone. Called with `work.mu` held.
+void start_worker_if_needed(WorkStack& work) {
+  if (work.dirs.size() <= work.waiting + 1 || work.started.size() + 1 >= work.max_threads) return;
+  std::unique_ptr<WalkVisitor> visitor = work.builder.build();
+  try {
+    work.started.emplace_back(run_worker, std::ref(work), std::move(visitor));
+  } catch (const std::system_error&) {
+    // Out of threads: the walk completes with the workers it has.
+    work.max_threads = work.started.size() + 1;
+  }
+}
+
+void run_worker(WorkStack& work, std::unique_ptr<WalkVisitor> visitor) {
   std::vector<std::string> subdirs;
   for (;;) {
     std::string dir;
     {
       std::unique_lock<std::mutex> lock(work.mu);
+      ++work.waiting;
       work.cv.wait(lock, [&] { return !work.dirs.empty() || work.outstanding == 0; });
+      --work.waiting;
       if (work.dirs.empty()) break;
       dir = std::move(work.dirs.back());
       work.dirs.pop_back();
     }
     subdirs.clear();
-    list_directory(dir, relative_offset, *visitor, &subdirs);
+    list_directory(dir, work.relative_offset, *visitor, &subdirs);
     std::lock_guard<std::mutex> lock(work.mu);
     for (auto& d : subdirs) work.dirs.push_back(std::move(d));
     work.outstanding += subdirs.size();
@@ -122,6 +148,7 @@ void run_worker(WorkStack& work, size_t relative_offset, std::unique_ptr<WalkVis
     } else if (subdirs.size() == 1) {
       work.cv.notify_one();
     }
+    start_worker_if_needed(work);
   }
   // The visitor ends here, on its own thread.
   visitor.reset();
@@ -159,31 +186,12 @@ void walk_parallel(const std::string& start, WalkVisitorBuilder& builder, size_t
     if (type != WalkFileType::Directory) return;
   }
   const size_t relative_offset = !start.empty() && start.back() == '/' ? start.size() : start.size() + 1;
-  WorkStack work;
+  WorkStack work(builder, relative_offset, threads);
   work.dirs.push_back(start);
   work.outstanding = 1;
-  if (threads == 1) {
-    run_worker(work, relative_offset, builder.build());
-    return;
-  }
-  std::vector<std::unique_ptr<WalkVisitor>> visitors;
-  visitors.reserve(threads);
-  for (size_t i = 0; i < threads; ++i) visitors.push_back(builder.build());
-  std::vector<std::thread> workers;
-  workers.reserve(threads);
-  size_t started = 0;
-  try {
-    for (; started < threads; ++started) {
-      workers.emplace_back(run_worker, std::ref(work), relative_offset, std::move(visitors[started]));
-    }
-  } catch (const std::system_error&) {
-    // Out of threads: the calling thread takes a worker's place, so the walk
-    // still completes with the workers that did start.
-    std::unique_ptr<WalkVisitor> own =
-        visitors[started] ? std::move(visitors[started]) : builder.build();
-    run_worker(work, relative_offset, std::move(own));
-  }
-  for (auto& t : workers) t.join();
+  run_worker(work, builder.build());
+  // The walk is over, so no worker starts another one any more.
+  for (auto& t : work.started) t.join();
 }
 
 }  // namespace gyx

@@ -40,8 +40,9 @@ class WalkVisitor {
 };
 
 // Makes the visitors. `build` is called once per worker thread and once more
-// for the visitor that receives the start path itself (and errors about it);
-// each visitor is destroyed on the thread that used it, when its work ends.
+// for the visitor that receives the start path itself (and errors about it),
+// never by two threads at once; each visitor is destroyed on the thread that
+// used it, when its work ends.
 class WalkVisitorBuilder {
  public:
   virtual ~WalkVisitorBuilder() = default;
@@ -52,9 +53,11 @@ class WalkVisitorBuilder {
 // 12, and 1 when that number cannot be determined.
 size_t default_walker_threads();
 
-// Walks `start` on `threads` worker threads (0 means the default; more than
-// 12 are capped at 12) and
-// returns when every worker has ended and every visitor is destroyed. The
+// Walks `start` on up to `threads` worker threads (0 means the default; more
+// than 12 are capped at 12), the calling thread being the first: another is
+// started only while more directories wait than idle workers can take, so a
+// small tree costs no thread. Returns when every worker has ended and every
+// visitor is destroyed. The
 // start path is delivered as an entry; it is descended into only when it is
 // itself a directory (a link to a directory is delivered as a link).
 void walk_parallel(const std::string& start, WalkVisitorBuilder& builder, size_t threads);

@@ -85,8 +85,10 @@ TEST(ParallelWalker, DeliversEveryEntryOnceWithoutFollowingLinks) {
     Log log;
     EXPECT_EQ(walk_sorted(tree.path("root"), threads, &log), want) << threads;
     EXPECT_TRUE(log.errors.empty());
-    // One visitor per worker (at most 12 workers), one for the start path.
-    EXPECT_EQ(log.built, static_cast<int>(std::min<size_t>(threads, 12)) + 1);
+    // One visitor per worker (at most 12 workers, started as directories
+    // wait), one for the start path.
+    EXPECT_GE(log.built, 2);
+    EXPECT_LE(log.built, static_cast<int>(std::min<size_t>(threads, 12)) + 1);
     EXPECT_EQ(log.destroyed, log.built);                  // all gone when the walk returns
   }
 }

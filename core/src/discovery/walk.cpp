@@ -9,8 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_sort.h>
+
 #include "discovery/module_name.h"
 #include "discovery/parallel_walker.h"
+#include "util/path.h"
 #include "util/path_text.h"
 
 namespace gyx {
@@ -67,22 +72,6 @@ class CollectorBuilder : public WalkVisitorBuilder {
   WalkState& state_;
 };
 
-// Path order for the paths the walker delivers below a root. They have no
-// empty, "." or ".." components, so comparing component by component is the
-// same as comparing bytes with '/' ranked below every other byte: at the
-// first difference either a component ended on one side (the shorter
-// component, a prefix of the other, sorts first) or two bytes of one
-// component differ. Agrees with path::Less on such paths, several times faster.
-struct WalkedPathLess {
-  bool operator()(std::string_view a, std::string_view b) const {
-    size_t n = std::min(a.size(), b.size());
-    size_t i = 0;
-    while (i < n && a[i] == b[i]) ++i;
-    if (i == n) return a.size() < b.size();
-    auto rank = [](char c) { return c == '/' ? 0 : static_cast<unsigned>(static_cast<unsigned char>(c)) + 1; };
-    return rank(a[i]) < rank(b[i]);
-  }
-};
 
 bool is_directory(const std::string& path, bool* exists) {
   struct stat st;
@@ -118,14 +107,23 @@ Result<DiscoveryResult, DiscoveryError> discover(const Config& config, std::stri
     }
 
     std::vector<std::string>& paths = state.files;
-    std::sort(paths.begin(), paths.end(), WalkedPathLess{});
+    // The walker's paths below a root are plain, so the cheap comparison
+    // gives path order. A large tree is sorted and named in parallel; a small
+    // one stays on this thread (below the grain, nothing is split).
+    tbb::parallel_sort(paths.begin(), paths.end(),
+                       [](std::string_view a, std::string_view b) { return path::compare_plain(a, b) < 0; });
+    std::vector<std::optional<std::string>> modules(paths.size());
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, paths.size(), 4096), [&](const tbb::blocked_range<size_t>& r) {
+      for (size_t i = r.begin(); i != r.end(); ++i) modules[i] = module_name_for_path(paths[i]);
+    });
 
     std::string_view prefix = source_root_prefix(entry);
     SourceRoot source_root;
     source_root.path = root;
     source_root.files.reserve(paths.size());
-    for (std::string& relative : paths) {
-      std::optional<std::string> module = module_name_for_path(relative);
+    for (size_t i = 0; i < paths.size(); ++i) {
+      std::string& relative = paths[i];
+      std::optional<std::string>& module = modules[i];
       if (!module) continue;  // not UTF-8: unnameable, see the header
       PythonFile file;
       file.module = std::move(*module);

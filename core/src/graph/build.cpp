@@ -3,95 +3,148 @@
 #include <algorithm>
 #include <string_view>
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 #include <tsl/robin_map.h>
-
-#include "util/hash.h"
 
 namespace gyx {
 
 namespace {
 
-// Module names borrowed from the discovery result while the maps are built.
-template <typename V>
-using ModuleMap = tsl::robin_map<std::string_view, V, TextHash, TextEqual,
-                                 std::allocator<std::pair<std::string_view, V>>, true>;
+// Module id -> the text id of the file that defines it (the last one in
+// walk order), kNoId for the empty name and for names no file defines.
+struct ModuleFiles {
+  std::vector<uint32_t> file_of;
+  // Every discovered file's text id, in walk order.
+  std::vector<uint32_t> files;
+  // Names defined by two or more distinct files: module id -> those files,
+  // in the order met.
+  tsl::robin_map<uint32_t, std::vector<uint32_t>> shared;
+};
 
-}  // namespace
-
-GraphBuildResult build_file_dependency_graph(const DiscoveryResult& discovery,
-                                             const ResolveResult& resolved) {
-  GraphBuildResult result;
-  FileGraph& graph = result.graph;
-
-  // Module map: the last file of a name in walk order wins. Paths are
-  // interned, so path-equal files share one text id.
-  ModuleMap<uint32_t> module_file;
-  size_t file_count = 0;
-  for (const SourceRoot& root : discovery.roots) file_count += root.files.size();
-  module_file.reserve(file_count);
-  ModuleMap<std::vector<uint32_t>> shared;
+// Interns every discovered path into the graph's pool and maps each module to
+// its file. Paths are interned, so path-equal files share one text id.
+ModuleFiles map_modules_to_files(const DiscoveryResult& discovery, const ModuleIndex& index, FileGraph& graph) {
+  ModuleFiles map;
+  map.file_of.assign(index.id_count(), kNoId);
+  size_t count = 0;
+  for (const SourceRoot& root : discovery.roots) count += root.files.size();
+  map.files.reserve(count);
+  graph.reserve(count);
   for (const SourceRoot& root : discovery.roots) {
     for (const PythonFile& file : root.files) {
       uint32_t f = graph.intern(file.path);
+      map.files.push_back(f);
       if (file.module.empty()) continue;
-      auto [it, inserted] = module_file.try_emplace(file.module, f);
-      if (inserted) continue;
-      if (it->second != f) {
-        auto [entry, fresh] = shared.try_emplace(file.module);
+      uint32_t m = index.find(file.module);
+      uint32_t& current = map.file_of[m];
+      if (current != kNoId && current != f) {
+        auto [entry, fresh] = map.shared.try_emplace(m);
         std::vector<uint32_t>& files = entry.value();
-        if (fresh) files.push_back(it->second);
+        if (fresh) files.push_back(current);
         if (std::find(files.begin(), files.end(), f) == files.end()) files.push_back(f);
       }
-      it.value() = f;
+      current = f;
     }
   }
+  return map;
+}
 
-  result.ambiguous.reserve(shared.size());
-  for (const auto& [module, ids] : shared) {
+// One entry per shared module name: the name and its files in path order.
+void list_ambiguous_modules(const ModuleFiles& map, const ModuleIndex& index, const PathPool& pool,
+                            GraphBuildResult* result) {
+  result->ambiguous.reserve(map.shared.size());
+  for (const auto& [module, ids] : map.shared) {
     std::vector<std::string> files;
     files.reserve(ids.size());
-    for (uint32_t id : ids) files.emplace_back(graph.pool().text(id));
+    for (uint32_t id : ids) files.emplace_back(pool.text(id));
     std::stable_sort(files.begin(), files.end(), path::Less{});
-    result.ambiguous.emplace_back(std::string(module), std::move(files));
+    result->ambiguous.emplace_back(std::string(index.name(module)), std::move(files));
   }
+}
 
-  for (const SourceRoot& root : discovery.roots) {
-    for (const PythonFile& file : root.files) graph.add_node_id(graph.pool().find(file.path));
+// For every importing file, the modules it defines (ascending ids) with their
+// dependencies: the dependencies of module m are deps[dep_start[m]] up to
+// deps[dep_start[m + 1]], since the list is sorted by importer.
+struct Importers {
+  std::vector<uint32_t> module_start;  // file text id -> into `modules`
+  std::vector<uint32_t> modules;
+  std::vector<size_t> dep_start;       // module id -> into the dependency list
+};
+
+Importers index_importers(const ResolveResult& resolved, const ModuleFiles& map, size_t file_ids) {
+  Importers in;
+  const size_t modules = map.file_of.size();
+  in.dep_start.assign(modules + 1, 0);
+  for (const ResolvedDep& dep : resolved.deps) ++in.dep_start[dep.from + 1];
+  for (size_t m = 0; m < modules; ++m) in.dep_start[m + 1] += in.dep_start[m];
+
+  in.module_start.assign(file_ids + 1, 0);
+  for (uint32_t f : map.file_of) {
+    if (f != kNoId) ++in.module_start[f + 1];
   }
-
-  // Both structures number paths alike, so edges are keyed by text ids.
-  result.edges.adopt_pool(graph.pool());
-
-  // Collect each importer's targets unordered, then put every set into path
-  // order once; sorting by precomputed ranks avoids comparing texts per edge.
-  std::vector<std::vector<uint32_t>> targets(graph.pool().size());
-  // The list is sorted by importer, so its lookup is shared by a whole run.
-  std::string_view last_from;
-  uint32_t from = kNoId;
-  bool have_from = false;
-  for (const ResolvedDep& dep : resolved.deps) {
-    if (!have_from || dep.from != last_from) {
-      auto it = module_file.find(std::string_view(dep.from));
-      from = it == module_file.end() ? kNoId : it->second;
-      last_from = dep.from;
-      have_from = true;
-    }
-    if (from == kNoId) continue;
-    auto to = module_file.find(std::string_view(dep.to));
-    if (to == module_file.end()) continue;
-    targets[from].push_back(to->second);
-    result.edges.append_ids(from, to->second, dep.line);
+  for (size_t f = 0; f < file_ids; ++f) in.module_start[f + 1] += in.module_start[f];
+  in.modules.resize(in.module_start[file_ids]);
+  std::vector<uint32_t> next(in.module_start.begin(), in.module_start.end() - 1);
+  for (uint32_t m = 0; m < modules; ++m) {
+    if (map.file_of[m] != kNoId) in.modules[next[map.file_of[m]]++] = m;
   }
+  return in;
+}
 
+// Every dependency whose two modules map to files becomes an edge. Each
+// importing file is handled on its own, in parallel: its targets become its
+// neighbour set, in path order without repeats (sorting by precomputed ranks
+// avoids comparing texts per edge), and its lines go to `edges` in
+// dependency order.
+void add_edges(const ResolveResult& resolved, const ModuleFiles& map, FileGraph& graph, EdgeMetadata& edges) {
+  const size_t file_ids = graph.pool().size();
+  Importers in = index_importers(resolved, map, file_ids);
   std::vector<uint32_t> rank = graph.pool().ranks();
   auto by_rank = [&](uint32_t a, uint32_t b) { return rank[a] < rank[b]; };
-  for (uint32_t f = 0; f < targets.size(); ++f) {
-    std::vector<uint32_t>& set = targets[f];
-    if (set.empty()) continue;
-    std::sort(set.begin(), set.end(), by_rank);
-    set.erase(std::unique(set.begin(), set.end()), set.end());
-    graph.set_neighbour_ids(f, std::move(set));
+  std::vector<std::vector<uint32_t>> targets(file_ids);
+  std::vector<EdgeMetadata::ImporterPairs> pairs(file_ids);
+  tbb::parallel_for(tbb::blocked_range<size_t>(0, file_ids, 64), [&](const tbb::blocked_range<size_t>& r) {
+    std::vector<std::pair<uint32_t, uint32_t>> lines;  // (target file, line), dependency order
+    for (size_t f = r.begin(); f != r.end(); ++f) {
+      lines.clear();
+      for (uint32_t i = in.module_start[f]; i != in.module_start[f + 1]; ++i) {
+        uint32_t m = in.modules[i];
+        for (size_t d = in.dep_start[m]; d != in.dep_start[m + 1]; ++d) {
+          uint32_t to = map.file_of[resolved.deps[d].to];
+          if (to != kNoId) lines.emplace_back(to, resolved.deps[d].line);
+        }
+      }
+      if (lines.empty()) continue;
+      std::vector<uint32_t>& set = targets[f];
+      set.reserve(lines.size());
+      for (const auto& [to, line] : lines) set.push_back(to);
+      std::sort(set.begin(), set.end(), by_rank);
+      set.erase(std::unique(set.begin(), set.end()), set.end());
+      // Stable: the lines of one pair keep their order.
+      std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+      for (const auto& [to, line] : lines) pairs[f].append(to, line);
+    }
+  });
+  for (uint32_t f = 0; f < file_ids; ++f) {
+    if (targets[f].empty()) continue;
+    graph.set_neighbour_ids(f, std::move(targets[f]));
+    edges.set_importer(f, std::move(pairs[f]));
   }
+}
+
+}  // namespace
+
+GraphBuildResult build_file_dependency_graph(const DiscoveryResult& discovery, const ModuleIndex& index,
+                                             const ResolveResult& resolved) {
+  GraphBuildResult result;
+  FileGraph& graph = result.graph;
+  ModuleFiles map = map_modules_to_files(discovery, index, graph);
+  list_ambiguous_modules(map, index, graph.pool(), &result);
+  for (uint32_t f : map.files) graph.add_node_id(f);
+  // Both structures number paths alike, so edges are keyed by text ids.
+  result.edges.adopt_pool(graph.pool());
+  add_edges(resolved, map, graph, result.edges);
   return result;
 }
 

@@ -9,6 +9,7 @@
 
 #include "discovery/discovery.h"
 #include "graph/file_graph.h"
+#include "resolver/index.h"
 #include "resolver/records.h"
 #include "util/path.h"
 
@@ -26,12 +27,14 @@ struct GraphBuildResult {
 };
 
 // Maps every non-empty module name to the last file that defines it (roots in
-// order, files in their stored order), makes every discovered file a node
+// order, files in their stored order; `index` must be the index of
+// `discovery`, which names the modules of `resolved`, whose deps are sorted
+// by importer as resolve_parsed leaves them), makes every discovered file a node
 // (root-level __init__.py files included) and adds one edge per dependency
 // whose two modules both map to a file, recording its line (in dependency
 // order) in `edges`. A file importing its own module gets a self-loop. Cannot
 // fail; the caller owns the result.
-GraphBuildResult build_file_dependency_graph(const DiscoveryResult& discovery,
+GraphBuildResult build_file_dependency_graph(const DiscoveryResult& discovery, const ModuleIndex& index,
                                              const ResolveResult& resolved);
 
 // A new graph whose keys are exactly the paths of `paths` (absent ones get an

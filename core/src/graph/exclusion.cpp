@@ -24,25 +24,6 @@ void mark_reachable(const InternedGraph& g, std::vector<uint8_t>& visited, std::
 
 }  // namespace
 
-PathHashSet reachable_from(const FileGraph& graph, const PathHashSet& seeds) {
-  InternedGraph g(graph);
-  std::vector<uint8_t> visited(g.size(), 0);
-  std::vector<uint32_t> queue;
-  for (const std::string& s : seeds) {
-    auto id = g.id(s);
-    if (id && !visited[*id]) {
-      visited[*id] = 1;
-      queue.push_back(*id);
-    }
-  }
-  mark_reachable(g, visited, std::move(queue));
-  PathHashSet reached;
-  for (uint32_t v = 0; v < g.size(); ++v) {
-    if (visited[v]) reached.emplace(g.nodes[v]);
-  }
-  return reached;
-}
-
 FileGraph apply_exclusions(const FileGraph& graph, const PathHashSet& excluded) {
   InternedGraph g(graph);
   std::vector<uint8_t> visited(g.size(), 0);

@@ -18,8 +18,4 @@ using PathHashSet = tsl::robin_set<std::string, path::Hash, path::Equal>;
 // drops the others with their edges. Edge metadata is not touched.
 FileGraph apply_exclusions(const FileGraph& graph, const PathHashSet& excluded);
 
-// Every node reached from `seeds` along the import edges, seeds included
-// (copies). Seeds that are not nodes are ignored.
-PathHashSet reachable_from(const FileGraph& graph, const PathHashSet& seeds);
-
 }  // namespace gyx

@@ -39,12 +39,5 @@ TEST(Exclusions, Table) {
   }
 }
 
-TEST(Exclusions, ReachableFromIgnoresUnknownSeeds) {
-  FileGraph g = make_graph({{"a.py", {"b.py"}}, {"b.py", {"c.py"}}, {"c.py", {}}, {"d.py", {"a.py"}}});
-  PathHashSet reached = reachable_from(g, {"b.py", "nope.py"});
-  EXPECT_EQ(reached, (PathHashSet{"b.py", "c.py"}));
-  EXPECT_TRUE(reachable_from(g, {}).empty());
-}
-
 }  // namespace
 }  // namespace gyx

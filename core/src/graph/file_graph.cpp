@@ -108,10 +108,10 @@ std::span<const uint32_t> EdgeMetadata::lines(std::string_view from, std::string
   uint32_t f = pool_.find(from);
   uint32_t t = pool_.find(to);
   if (f == kNoId || t == kNoId || f >= by_from_.size()) return {};
-  const std::vector<Entry>& entries = by_from_[f];
-  auto it = std::lower_bound(entries.begin(), entries.end(), t, ByTo{});
-  if (it == entries.end() || it->to != t) return {};
-  if (it->more != kNoId) return more_[it->more];
+  const ImporterPairs& pairs = by_from_[f];
+  auto it = std::lower_bound(pairs.entries_.begin(), pairs.entries_.end(), t, ByTo{});
+  if (it == pairs.entries_.end() || it->to != t) return {};
+  if (it->more != kNoId) return pairs.more_[it->more];
   return {&it->first, 1};
 }
 
@@ -120,16 +120,13 @@ void EdgeMetadata::append(std::string_view from, std::string_view to, uint32_t l
   append_ids(f, pool_.intern(to), line);
 }
 
-void EdgeMetadata::append_ids(uint32_t from, uint32_t to, uint32_t line) {
-  if (from >= by_from_.size()) by_from_.resize(pool_.size());
-  std::vector<Entry>& entries = by_from_[from];
-  // Lines usually arrive grouped by importer and target, so the last entry
-  // is the one to extend or to follow.
-  auto it = entries.end();
-  if (!entries.empty() && entries.back().to >= to) it = std::lower_bound(entries.begin(), entries.end(), to, ByTo{});
-  if (it == entries.end() || it->to != to) {
-    entries.insert(it, Entry{to, line, kNoId});
-    ++pairs_;
+void EdgeMetadata::ImporterPairs::append(uint32_t to, uint32_t line) {
+  // Lines usually arrive grouped by target, so the last entry is the one to
+  // extend or to follow.
+  auto it = entries_.end();
+  if (!entries_.empty() && entries_.back().to >= to) it = std::lower_bound(entries_.begin(), entries_.end(), to, ByTo{});
+  if (it == entries_.end() || it->to != to) {
+    entries_.insert(it, Entry{to, line, kNoId});
     return;
   }
   if (it->more == kNoId) {
@@ -137,6 +134,20 @@ void EdgeMetadata::append_ids(uint32_t from, uint32_t to, uint32_t line) {
     more_.push_back({it->first});
   }
   more_[it->more].push_back(line);
+}
+
+void EdgeMetadata::append_ids(uint32_t from, uint32_t to, uint32_t line) {
+  if (from >= by_from_.size()) by_from_.resize(pool_.size());
+  ImporterPairs& pairs = by_from_[from];
+  size_t before = pairs.size();
+  pairs.append(to, line);
+  pairs_ += pairs.size() - before;
+}
+
+void EdgeMetadata::set_importer(uint32_t from, ImporterPairs pairs) {
+  if (from >= by_from_.size()) by_from_.resize(pool_.size());
+  pairs_ += pairs.size();
+  by_from_[from] = std::move(pairs);
 }
 
 void EdgeMetadata::adopt_pool(PathPool pool) { pool_ = std::move(pool); }

@@ -138,6 +138,13 @@ class FileGraph {
   // Every path the graph names (keys and neighbours) has a text id in `pool`.
   const PathPool& pool() const { return pool_; }
   uint32_t intern(std::string_view p) { return grow(pool_.intern(p)); }
+  // Makes room for `count` paths in all.
+  void reserve(size_t count) {
+    pool_.reserve(count);
+    nbrs_.reserve(count);
+    is_key_.reserve(count);
+    keys_.reserve(count);
+  }
   bool is_key_id(uint32_t text) const { return is_key_[text] != 0; }
   std::span<const uint32_t> neighbour_ids(uint32_t text) const { return nbrs_[text]; }
   // Keys' text ids in the order they were added.
@@ -160,7 +167,31 @@ class FileGraph {
 };
 
 class EdgeMetadata {
+ private:
+  // One pair's lines: most edges have one line, kept inline; a pair with more
+  // keeps all of them in its importer's `more` lists.
+  struct Entry {
+    uint32_t to;
+    uint32_t first;
+    uint32_t more;  // index into the importer's `more`, or kNoId
+  };
+
  public:
+  // The pairs of one importer, sorted by `to` id, made on their own (on any
+  // thread) and handed over with `set_importer`.
+  class ImporterPairs {
+   public:
+    // Appends `line` to the list of the pair (importer, `to`), creating it
+    // when new.
+    void append(uint32_t to, uint32_t line);
+    size_t size() const { return entries_.size(); }
+
+   private:
+    friend class EdgeMetadata;
+    std::vector<Entry> entries_;
+    std::vector<std::vector<uint32_t>> more_;
+  };
+
   // The import lines of the edge `from` -> `to` in the order they were added
   // (a line may repeat); empty when the pair has none. The span is valid
   // until the next append.
@@ -177,21 +208,14 @@ class EdgeMetadata {
   // number their paths alike). Only allowed while no pair is held.
   void adopt_pool(PathPool pool);
   void append_ids(uint32_t from, uint32_t to, uint32_t line);
+  // Gives importer `from`, which holds no pair yet, the pairs of `pairs`.
+  void set_importer(uint32_t from, ImporterPairs pairs);
 
  private:
-  // One pair's lines: most edges have one line, kept inline; a pair with more
-  // keeps all of them in `more_`.
-  struct Entry {
-    uint32_t to;
-    uint32_t first;
-    uint32_t more;  // index into more_, or kNoId
-  };
-
   // The pairs are found through the path pool's hash map (importer) and a
   // binary search among the importer's entries, which are sorted by `to` id.
   PathPool pool_;
-  std::vector<std::vector<Entry>> by_from_;  // importer text id -> entries
-  std::vector<std::vector<uint32_t>> more_;
+  std::vector<ImporterPairs> by_from_;  // importer text id -> its pairs
   size_t pairs_ = 0;
 };
 

@@ -29,6 +29,12 @@ class PathPool {
   PathPool(PathPool&& other) noexcept;
   PathPool& operator=(PathPool&& other) noexcept;
 
+  // Makes room for `count` texts in all.
+  void reserve(size_t count) {
+    texts_.reserve(count);
+    index_.reserve(count);
+  }
+
   // The id of `p`, adding a copy of it first when no path-equal text is held.
   uint32_t intern(std::string_view p);
 

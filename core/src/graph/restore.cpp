@@ -9,11 +9,11 @@
 
 namespace gyx {
 
-ModulePaths module_paths_of(const DiscoveryResult& discovery) {
-  ModulePaths paths;
+ModulePaths module_paths_of(const DiscoveryResult& discovery, const ModuleIndex& index) {
+  ModulePaths paths(index.id_count());
   for (const SourceRoot& root : discovery.roots) {
     for (const PythonFile& file : root.files) {
-      if (!file.module.empty()) paths.insert_or_assign(file.module, file.path);
+      if (!file.module.empty()) paths[index.find(file.module)] = file.path;
     }
   }
   return paths;
@@ -23,18 +23,16 @@ void restore_self_ancestor_init_edges(FileGraph& graph, EdgeMetadata& edges,
                                       const ModulePaths& module_paths,
                                       const std::vector<SuppressedAncestorEdge>& suppressed) {
   struct Candidate {
-    std::string_view from;  // views into `module_paths`
+    std::string_view from;  // file paths, as in `module_paths`
     std::string_view to;
     uint32_t line;
   };
   std::vector<Candidate> candidates;
   for (const SuppressedAncestorEdge& edge : suppressed) {
-    auto from = module_paths.find(edge.from);
-    if (from == module_paths.end()) continue;
-    auto to = module_paths.find(edge.to);
-    if (to == module_paths.end()) continue;
-    if (path::equal(from->second, to->second)) continue;
-    candidates.push_back({from->second, to->second, edge.line});
+    std::string_view from = module_paths[edge.from];
+    std::string_view to = module_paths[edge.to];
+    if (from.empty() || to.empty() || path::equal(from, to)) continue;
+    candidates.push_back({from, to, edge.line});
   }
   if (candidates.empty()) return;
 

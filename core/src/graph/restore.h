@@ -1,25 +1,25 @@
 // Putting back withheld ancestor-package edges that close a cycle.
 #pragma once
 
-#include <string>
+#include <string_view>
 #include <vector>
-
-#include <tsl/robin_map.h>
 
 #include "discovery/discovery.h"
 #include "graph/file_graph.h"
+#include "resolver/index.h"
 #include "resolver/records.h"
-#include "util/hash.h"
 
 namespace gyx {
 
-// Module name -> the file that defines it.
-using ModulePaths = tsl::robin_map<std::string, std::string, TextHash, TextEqual>;
+// Module id -> the path of the file that defines it (a view into the
+// discovery result); empty for the empty name and for ids no file defines.
+using ModulePaths = std::vector<std::string_view>;
 
-// The module map of `discovery`: every file with a non-empty module name, a
-// later file (roots in order, files in stored order) replacing an earlier one
-// of the same name - the choice graph building makes.
-ModulePaths module_paths_of(const DiscoveryResult& discovery);
+// The module map of `discovery` with the ids of `index` (the index of
+// `discovery`): every file with a non-empty module name, a later file (roots
+// in order, files in stored order) replacing an earlier one of the same name
+// - the choice graph building makes.
+ModulePaths module_paths_of(const DiscoveryResult& discovery, const ModuleIndex& index);
 
 // Tries every suppressed edge whose two modules map to two different files
 // together on a copy of `graph`, and adds to `graph` (appending its line to

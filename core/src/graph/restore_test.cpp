@@ -14,21 +14,34 @@ namespace {
 using testing::lines_of;
 using testing::make_graph;
 
-ModulePaths modules() {
-  DiscoveryResult d{{SourceRoot{"src",
-                                {{"P/__init__.py", "P"},
-                                 {"P/child.py", "P.child"},
-                                 {"P/sibling.py", "P.sibling"},
-                                 {"Q/__init__.py", "Q"},
-                                 {"Q/a.py", "Q.a"},
-                                 {"Q/b.py", "Q.b"}}}}};
-  return module_paths_of(d);
+// The test project's modules, plus names that no file defines.
+struct Project {
+  DiscoveryResult discovery{{SourceRoot{"src",
+                                        {{"P/__init__.py", "P"},
+                                         {"P/child.py", "P.child"},
+                                         {"P/sibling.py", "P.sibling"},
+                                         {"Q/__init__.py", "Q"},
+                                         {"Q/a.py", "Q.a"},
+                                         {"Q/b.py", "Q.b"}}}}};
+  ModuleIndex index = testing::index_of(discovery, {"X", "X.y", "Nope"});
+  ModulePaths paths = module_paths_of(discovery, index);
+};
+
+const Project& project() {
+  static const Project p;
+  return p;
+}
+
+const ModulePaths& modules() { return project().paths; }
+
+std::vector<SuppressedAncestorEdge> withheld(const std::vector<testing::NamedDep>& named) {
+  return testing::with_ids(project().index, named);
 }
 
 TEST(Restore, NothingToRestoreLeavesEverythingAlone) {
   struct Case {
     const char* name;
-    std::vector<SuppressedAncestorEdge> suppressed;
+    std::vector<testing::NamedDep> suppressed;
   } cases[] = {
       {"no suppressed edges", {}},
       {"unknown modules", {{"X.y", "X", 1}, {"P.child", "Nope", 2}}},
@@ -40,7 +53,7 @@ TEST(Restore, NothingToRestoreLeavesEverythingAlone) {
     FileGraph before = g;
     EdgeMetadata edges;
     edges.append("P/child.py", "P/sibling.py", 1);
-    restore_self_ancestor_init_edges(g, edges, modules(), c.suppressed);
+    restore_self_ancestor_init_edges(g, edges, modules(), withheld(c.suppressed));
     EXPECT_EQ(g, before) << c.name;
     EXPECT_EQ(edges.size(), 1u) << c.name;
   }
@@ -51,7 +64,7 @@ TEST(Restore, EdgeClosingACycleComesBack) {
   FileGraph g = make_graph({{"P/__init__.py", {"P/child.py"}}, {"P/child.py", {"P/sibling.py"}}, {"P/sibling.py", {}},
                             {"Q/__init__.py", {}}, {"Q/a.py", {"Q/b.py"}}, {"Q/b.py", {}}});
   EdgeMetadata edges;
-  restore_self_ancestor_init_edges(g, edges, modules(), {{"P.child", "P", 7}, {"Q.a", "Q", 8}});
+  restore_self_ancestor_init_edges(g, edges, modules(), withheld({{"P.child", "P", 7}, {"Q.a", "Q", 8}}));
   EXPECT_TRUE(g.has_edge("P/child.py", "P/__init__.py"));
   EXPECT_FALSE(g.has_edge("Q/a.py", "Q/__init__.py"));  // Q/__init__.py imports nothing
   EXPECT_TRUE(edges.lines("Q/a.py", "Q/__init__.py").empty());
@@ -67,7 +80,7 @@ TEST(Restore, EdgesThatCloseACycleOnlyTogether) {
   FileGraph g = make_graph({{"P/__init__.py", {"Q/a.py"}}, {"Q/__init__.py", {"P/child.py"}},
                             {"P/child.py", {}}, {"Q/a.py", {}}});
   EdgeMetadata edges;
-  restore_self_ancestor_init_edges(g, edges, modules(), {{"P.child", "P", 1}, {"Q.a", "Q", 2}});
+  restore_self_ancestor_init_edges(g, edges, modules(), withheld({{"P.child", "P", 1}, {"Q.a", "Q", 2}}));
   EXPECT_TRUE(g.has_edge("P/child.py", "P/__init__.py"));
   EXPECT_TRUE(g.has_edge("Q/a.py", "Q/__init__.py"));
 }
@@ -76,7 +89,7 @@ TEST(Restore, ExistingEdgeGainsTheLineAgain) {
   FileGraph g = make_graph({{"P/__init__.py", {"P/child.py"}}, {"P/child.py", {"P/__init__.py"}}});
   EdgeMetadata edges;
   edges.append("P/child.py", "P/__init__.py", 5);
-  restore_self_ancestor_init_edges(g, edges, modules(), {{"P.child", "P", 5}, {"P.child", "P", 5}});
+  restore_self_ancestor_init_edges(g, edges, modules(), withheld({{"P.child", "P", 5}, {"P.child", "P", 5}}));
   EXPECT_EQ(g.edge_count(), 2u);
   EXPECT_EQ(lines_of(edges, "P/child.py", "P/__init__.py"), (std::vector<uint32_t>{5, 5, 5}));
 }
@@ -84,9 +97,11 @@ TEST(Restore, ExistingEdgeGainsTheLineAgain) {
 TEST(Restore, ModulePathsLastFileWins) {
   DiscoveryResult d{{SourceRoot{"lib", {{"lib/m.py", "m"}, {"lib/__init__.py", ""}}},
                      SourceRoot{"src", {{"src/m/__init__.py", "m"}, {"src/m.py", "m"}}}}};
-  ModulePaths paths = module_paths_of(d);
-  EXPECT_EQ(paths.size(), 1u);
-  EXPECT_EQ(paths.at("m"), "src/m.py");
+  ModuleIndex index = testing::index_of(d);
+  ModulePaths paths = module_paths_of(d, index);
+  ASSERT_EQ(paths.size(), 2u);
+  EXPECT_EQ(paths[index.id_of_file_module("")], "");
+  EXPECT_EQ(paths[index.find("m")], "src/m.py");
 }
 
 }  // namespace

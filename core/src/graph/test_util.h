@@ -6,7 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include "discovery/discovery.h"
 #include "graph/file_graph.h"
+#include "resolver/index.h"
+#include "resolver/records.h"
 
 namespace gyx::testing {
 
@@ -30,6 +33,31 @@ inline std::vector<std::string> neighbours_of(const FileGraph& g, std::string_vi
 inline std::vector<uint32_t> lines_of(const EdgeMetadata& e, std::string_view from, std::string_view to) {
   auto l = e.lines(from, to);
   return {l.begin(), l.end()};
+}
+
+// The index of the modules of `discovery` and of `extra`, names that no file
+// defines.
+inline ModuleIndex index_of(const DiscoveryResult& discovery, std::vector<std::string> extra = {}) {
+  for (const SourceRoot& root : discovery.roots) {
+    for (const PythonFile& file : root.files) extra.push_back(file.module);
+  }
+  return ModuleIndex::from_names(std::move(extra));
+}
+
+// A module-level record written with names.
+struct NamedDep {
+  std::string from;
+  std::string to;
+  uint32_t line;
+};
+
+// The records of `named` with the ids of `index`, in the same order.
+inline std::vector<ResolvedDep> with_ids(const ModuleIndex& index, const std::vector<NamedDep>& named) {
+  std::vector<ResolvedDep> out;
+  for (const NamedDep& d : named) {
+    out.push_back({index.id_of_file_module(d.from), index.id_of_file_module(d.to), d.line});
+  }
+  return out;
 }
 
 }  // namespace gyx::testing

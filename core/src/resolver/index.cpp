@@ -1,18 +1,50 @@
 #include "resolver/index.h"
 
+#include <algorithm>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_sort.h>
+
 namespace gyx {
 
-ModuleIndex ModuleIndex::from_discovery(const DiscoveryResult& discovery) {
-  ModuleIndex index;
-  size_t total = 0;
-  for (const SourceRoot& root : discovery.roots) total += root.files.size();
-  index.modules.reserve(total);
-  for (const SourceRoot& root : discovery.roots) {
-    for (const PythonFile& file : root.files) {
-      if (!file.module.empty()) index.modules.insert(file.module);
+ModuleIndex::ModuleIndex(std::vector<std::string> names) : names_(std::move(names)) {
+  tbb::parallel_sort(names_.begin(), names_.end());
+  names_.erase(std::unique(names_.begin(), names_.end()), names_.end());
+  ids_.reserve(names_.size());
+  for (uint32_t id = 0; id < names_.size(); ++id) {
+    if (names_[id].empty()) {
+      empty_id_ = id;
+    } else {
+      ids_.emplace(names_[id], id);
     }
   }
-  return index;
+  parent_.assign(names_.size(), kNoModule);
+  tbb::parallel_for(tbb::blocked_range<size_t>(0, names_.size(), 1024), [&](const tbb::blocked_range<size_t>& r) {
+    for (size_t id = r.begin(); id != r.end(); ++id) {
+      std::string_view name = names_[id];
+      for (size_t dot = name.rfind('.'); dot != std::string_view::npos && dot > 0; dot = name.rfind('.', dot - 1)) {
+        uint32_t found = find(name.substr(0, dot));
+        if (found != kNoModule) {
+          parent_[id] = found;
+          break;
+        }
+      }
+    }
+  });
 }
+
+ModuleIndex ModuleIndex::from_discovery(const DiscoveryResult& discovery) {
+  std::vector<std::string> names;
+  size_t total = 0;
+  for (const SourceRoot& root : discovery.roots) total += root.files.size();
+  names.reserve(total);
+  for (const SourceRoot& root : discovery.roots) {
+    for (const PythonFile& file : root.files) names.push_back(file.module);
+  }
+  return ModuleIndex(std::move(names));
+}
+
+ModuleIndex ModuleIndex::from_names(std::vector<std::string> names) { return ModuleIndex(std::move(names)); }
 
 }  // namespace gyx

@@ -1,27 +1,75 @@
-// The module index: the set of module names that discovery found.
+// The module index: the module names that discovery found, each with a dense
+// 32-bit id.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include <tsl/robin_set.h>
+#include <tsl/robin_map.h>
 
 #include "discovery/discovery.h"
 #include "util/hash.h"
 
 namespace gyx {
 
-struct ModuleIndex {
-  // Every non-empty discovered module name, once. Fixed-key hash, so lookups
-  // behave the same from run to run.
-  tsl::robin_set<std::string, TextHash, TextEqual> modules;
+// The all-ones id: "no such module".
+inline constexpr uint32_t kNoModule = UINT32_MAX;
 
-  // The index of every root's files: all module names except the empty name
-  // of an __init__.py lying directly in a source root.
+class ModuleIndex {
+ public:
+  ModuleIndex() = default;
+  // Moves keep the name texts in place; a copy would leave its lookups
+  // pointing into the original.
+  ModuleIndex(ModuleIndex&&) = default;
+  ModuleIndex& operator=(ModuleIndex&&) = default;
+  ModuleIndex(const ModuleIndex&) = delete;
+  ModuleIndex& operator=(const ModuleIndex&) = delete;
+
+  // The index of every root's files. Every file's module name gets an id, the
+  // empty name of an __init__.py lying directly in a source root included, but
+  // that name is never found by `find` or `contains`.
   static ModuleIndex from_discovery(const DiscoveryResult& discovery);
+  // The index of `names` (any order, repeats allowed), for tests and benchmarks.
+  static ModuleIndex from_names(std::vector<std::string> names);
 
   // Exact byte equality of the whole name; no prefix or case logic.
-  bool contains(std::string_view name) const { return modules.find(name) != modules.end(); }
+  bool contains(std::string_view name) const { return find(name) != kNoModule; }
+  // The id of the non-empty module `name`, or kNoModule.
+  uint32_t find(std::string_view name) const {
+    auto it = ids_.find(name);
+    return it == ids_.end() ? kNoModule : it->second;
+  }
+  // The id of a discovered file's module name, the empty name included, or
+  // kNoModule when no file has that name.
+  uint32_t id_of_file_module(std::string_view name) const {
+    return name.empty() ? empty_id_ : find(name);
+  }
+
+  // The id of the longest proper dotted prefix of module `id` that `find`
+  // knows ("a.b" for "a.b.c" when both are held), or kNoModule. Following it
+  // yields every ancestor package in the index, nearest first.
+  uint32_t parent(uint32_t id) const { return parent_[id]; }
+
+  // Ids follow the byte order of the names (the empty name first), so sorting
+  // by id sorts by name.
+  std::string_view name(uint32_t id) const { return names_[id]; }
+  // Number of ids (the empty name included when a file has it).
+  size_t id_count() const { return names_.size(); }
+  // Number of names that `find` knows.
+  size_t size() const { return ids_.size(); }
+
+ private:
+  explicit ModuleIndex(std::vector<std::string> names);
+
+  std::vector<std::string> names_;  // id -> name, in byte order, distinct
+  std::vector<uint32_t> parent_;    // id -> nearest ancestor in the index
+  uint32_t empty_id_ = kNoModule;   // the empty name's id, when held
+  // Fixed-key hash, so lookups behave the same from run to run. Views into
+  // names_, whose texts never move once the index is made.
+  tsl::robin_map<std::string_view, uint32_t, TextHash, TextEqual> ids_;
 };
 
 }  // namespace gyx

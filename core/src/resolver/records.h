@@ -1,4 +1,6 @@
-// Module-level results of import resolution.
+// Module-level results of import resolution. Modules are named by their ids
+// in the run's ModuleIndex; ids follow name order, so records sorted by ids
+// are sorted by names.
 #pragma once
 
 #include <cstdint>
@@ -7,10 +9,11 @@
 
 namespace gyx {
 
-// One module-level dependency; `to` is always a module of the index.
+// One module-level dependency; `to` is always a module of the index, `from`
+// the importing file's module (the empty name for a root-level __init__.py).
 struct ResolvedDep {
-  std::string from;  // importing module (empty for a root-level __init__.py)
-  std::string to;
+  uint32_t from = 0;
+  uint32_t to = 0;
   uint32_t line = 0;
 
   auto operator<=>(const ResolvedDep&) const = default;
@@ -18,28 +21,37 @@ struct ResolvedDep {
 
 // An import that names no project module.
 struct UnresolvedImport {
-  std::string from;
+  uint32_t from = 0;
   std::string module;
 
   auto operator<=>(const UnresolvedImport&) const = default;
 };
 
 // An ancestor-package edge withheld because the ancestor contains the importer.
-struct SuppressedAncestorEdge {
-  std::string from;
-  std::string to;
-  uint32_t line = 0;
+using SuppressedAncestorEdge = ResolvedDep;
 
-  auto operator<=>(const SuppressedAncestorEdge&) const = default;
-};
-
-// One file's result (FileResolution) and the merged, sorted, deduplicated
-// result of all files (ResolveResult) share this shape.
+// The merged, sorted, deduplicated result of all files.
 struct ResolveResult {
   std::vector<ResolvedDep> deps;
   std::vector<UnresolvedImport> unresolved;
+  // Filled only when asked for (see resolve_parsed): nothing else reads it.
   std::vector<SuppressedAncestorEdge> suppressed;
 };
-using FileResolution = ResolveResult;
+
+// One edge of one file: the importer is the file itself.
+struct FileEdge {
+  uint32_t to = 0;
+  uint32_t line = 0;
+
+  auto operator<=>(const FileEdge&) const = default;
+};
+
+// One file's result, in the order the edges were found (unsorted, possibly
+// with repeats).
+struct FileResolution {
+  std::vector<FileEdge> deps;
+  std::vector<std::string> unresolved;  // the module texts
+  std::vector<FileEdge> suppressed;
+};
 
 }  // namespace gyx

@@ -1,12 +1,11 @@
 #include "resolver/resolve.h"
 
 #include <algorithm>
+#include <span>
 #include <string>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
-#include <tbb/parallel_invoke.h>
-#include <tbb/parallel_sort.h>
 
 #include "resolver/string_import.h"
 
@@ -43,11 +42,11 @@ void resolve_import_statement(std::string_view module, const RawImport& raw, con
                               const ResolveContext& context, FileResolution* out) {
   for (const ImportedName& name : raw.names) {
     // Looked up whole: "import a.b.c" never falls back to a.b or a.
-    if (index.contains(name.name)) {
-      emit_resolved_edge(module, name.name, raw.line, index, context.include_ancestor_init,
-                         &out->deps, &out->suppressed);
+    uint32_t id = index.find(name.name);
+    if (id != kNoModule) {
+      emit_resolved_edge(module, id, raw.line, index, context, out);
     } else {
-      out->unresolved.push_back(UnresolvedImport{std::string(module), name.name});
+      out->unresolved.push_back(name.name);
     }
   }
 }
@@ -66,7 +65,7 @@ void resolve_from_import(std::string_view module, const RawImport& raw, const Mo
     if (drop > parts) {
       // Climbs above the source root.
       std::string dots(raw.level, '.');
-      out->unresolved.push_back(UnresolvedImport{std::string(module), dots.append(text)});
+      out->unresolved.push_back(dots.append(text));
       return;
     }
     target = join_dotted(first_parts(module, parts - drop), text);
@@ -79,31 +78,62 @@ void resolve_from_import(std::string_view module, const RawImport& raw, const Mo
     candidate.assign(target);
     if (!candidate.empty()) candidate += '.';
     candidate += name.name;
-    if (index.contains(candidate)) {
-      emit_resolved_edge(module, candidate, raw.line, index, context.include_ancestor_init,
-                         &out->deps, &out->suppressed);
+    uint32_t id = index.find(candidate);
+    if (id != kNoModule) {
+      emit_resolved_edge(module, id, raw.line, index, context, out);
       any_name_resolved = true;
     }
   }
   if (any_name_resolved) return;
-  if (!target.empty() && index.contains(target)) {
-    emit_resolved_edge(module, target, raw.line, index, context.include_ancestor_init, &out->deps,
-                       &out->suppressed);
+  uint32_t id = target.empty() ? kNoModule : index.find(target);
+  if (id != kNoModule) {
+    emit_resolved_edge(module, id, raw.line, index, context, out);
   } else {
-    out->unresolved.push_back(UnresolvedImport{std::string(module), std::move(target)});
+    out->unresolved.push_back(std::move(target));
   }
 }
 
 template <typename T>
 void sort_unique(std::vector<T>* list) {
-  tbb::parallel_sort(list->begin(), list->end());
+  std::sort(list->begin(), list->end());
   list->erase(std::unique(list->begin(), list->end()), list->end());
 }
 
+// The files of `parsed` grouped by their module id: the files of module m are
+// files[start[m]] up to files[start[m + 1]], in file order.
+struct FilesByModule {
+  std::vector<uint32_t> start;
+  std::vector<uint32_t> files;
+};
+
+FilesByModule group_by_module(const std::vector<uint32_t>& module_of, size_t modules) {
+  FilesByModule groups;
+  groups.start.assign(modules + 1, 0);
+  for (uint32_t m : module_of) {
+    if (m != kNoModule) ++groups.start[m + 1];
+  }
+  for (size_t m = 0; m < modules; ++m) groups.start[m + 1] += groups.start[m];
+  groups.files.resize(groups.start[modules]);
+  std::vector<uint32_t> next(groups.start.begin(), groups.start.end() - 1);
+  for (uint32_t i = 0; i < module_of.size(); ++i) {
+    if (module_of[i] != kNoModule) groups.files[next[module_of[i]]++] = i;
+  }
+  return groups;
+}
+
+// Sorts and deduplicates one module's records in the slot of its first file,
+// moving the other files' records there first (a module has several files
+// only when two roots or a package and a module share its name).
 template <typename T>
-void append_moved(std::vector<T>* to, std::vector<T>* from) {
-  to->insert(to->end(), std::make_move_iterator(from->begin()), std::make_move_iterator(from->end()));
-  std::vector<T>().swap(*from);
+void merge_group(std::span<const uint32_t> files, std::vector<FileResolution>& slots,
+                 std::vector<T> FileResolution::*list) {
+  std::vector<T>& into = slots[files[0]].*list;
+  for (uint32_t f : files.subspan(1)) {
+    std::vector<T>& from = slots[f].*list;
+    into.insert(into.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+    std::vector<T>().swap(from);
+  }
+  sort_unique(&into);
 }
 
 }  // namespace
@@ -113,27 +143,32 @@ bool is_init_path(std::string_view path) {
   return path.substr(slash == std::string_view::npos ? 0 : slash + 1) == "__init__.py";
 }
 
-void emit_resolved_edge(std::string_view importer, std::string_view target, uint32_t line,
-                        const ModuleIndex& index, bool include_ancestor_init,
-                        std::vector<ResolvedDep>* deps,
-                        std::vector<SuppressedAncestorEdge>* suppressed) {
-  if (include_ancestor_init) {
-    // Proper prefixes of the target, shortest first: a, then a.b for a.b.c.
-    for (size_t dot = target.find('.'); dot != std::string_view::npos; dot = target.find('.', dot + 1)) {
-      std::string_view ancestor = target.substr(0, dot);
-      if (ancestor == importer) continue;
-      bool contains_importer = importer.size() > ancestor.size() &&
-                               importer.substr(0, ancestor.size()) == ancestor &&
-                               importer[ancestor.size()] == '.';
-      if (!index.contains(ancestor)) continue;
-      if (contains_importer) {
-        suppressed->push_back(SuppressedAncestorEdge{std::string(importer), std::string(ancestor), line});
-      } else {
-        deps->push_back(ResolvedDep{std::string(importer), std::string(ancestor), line});
-      }
-    }
+namespace {
+
+// Records the ancestors of `target` that the index holds, shortest first
+// (the parent links run nearest first, hence the recursion).
+void emit_ancestors(std::string_view importer, uint32_t target, uint32_t line, const ModuleIndex& index,
+                    const ResolveContext& context, FileResolution* out) {
+  uint32_t ancestor = index.parent(target);
+  if (ancestor == kNoModule) return;
+  emit_ancestors(importer, ancestor, line, index, context, out);
+  std::string_view name = index.name(ancestor);
+  if (name == importer) return;
+  bool contains_importer = importer.size() > name.size() && importer.substr(0, name.size()) == name &&
+                           importer[name.size()] == '.';
+  if (!contains_importer) {
+    out->deps.push_back(FileEdge{ancestor, line});
+  } else if (context.keep_suppressed) {
+    out->suppressed.push_back(FileEdge{ancestor, line});
   }
-  deps->push_back(ResolvedDep{std::string(importer), std::string(target), line});
+}
+
+}  // namespace
+
+void emit_resolved_edge(std::string_view importer, uint32_t target, uint32_t line,
+                        const ModuleIndex& index, const ResolveContext& context, FileResolution* out) {
+  if (context.include_ancestor_init) emit_ancestors(importer, target, line, index, context, out);
+  out->deps.push_back(FileEdge{target, line});
 }
 
 FileResolution resolve_file(std::string_view module, const std::vector<RawImport>& imports,
@@ -162,37 +197,73 @@ ResolveResult resolve_parsed(const std::vector<ParsedFile>& parsed, const Module
   ResolveContext base;
   base.min_dots = config.parse.string_imports_min_dots;
   base.include_ancestor_init = config.resolve.include_ancestor_init;
+  base.keep_suppressed = config.resolve.include_ancestor_init && config.resolve.include_self_ancestor_init;
   base.mode = config.parse.string_imports_mode;
 
   std::vector<FileResolution> slots(parsed.size());
+  std::vector<uint32_t> module_of(parsed.size(), kNoModule);
   tbb::parallel_for(tbb::blocked_range<size_t>(0, parsed.size()), [&](const tbb::blocked_range<size_t>& range) {
     for (size_t i = range.begin(); i != range.end(); ++i) {
       const ParsedFile& file = parsed[i];
       if (!file.imports) continue;
+      module_of[i] = index.id_of_file_module(file.file->module);
       ResolveContext context = base;
       context.is_init = is_init_path(file.file->path);
       slots[i] = resolve_file(file.file->module, *file.imports, index, context);
     }
   });
 
+  // Every record of a file has the file's module as importer, and ids follow
+  // name order, so sorting each module's records on their own and laying the
+  // modules out in id order sorts the whole list; no global sort is needed.
+  const size_t modules = index.id_count();
+  FilesByModule groups = group_by_module(module_of, modules);
+  auto files_of = [&](size_t m) {
+    return std::span<const uint32_t>(groups.files).subspan(groups.start[m], groups.start[m + 1] - groups.start[m]);
+  };
+  tbb::parallel_for(tbb::blocked_range<size_t>(0, modules), [&](const tbb::blocked_range<size_t>& range) {
+    for (size_t m = range.begin(); m != range.end(); ++m) {
+      std::span<const uint32_t> files = files_of(m);
+      if (files.empty()) continue;
+      merge_group(files, slots, &FileResolution::deps);
+      merge_group(files, slots, &FileResolution::unresolved);
+      merge_group(files, slots, &FileResolution::suppressed);
+    }
+  });
+
+  // Where each module's records begin in the merged lists.
+  struct Offsets {
+    size_t deps = 0, unresolved = 0, suppressed = 0;
+  };
+  std::vector<Offsets> at(modules + 1);
+  for (size_t m = 0; m < modules; ++m) {
+    at[m + 1] = at[m];
+    std::span<const uint32_t> files = files_of(m);
+    if (files.empty()) continue;
+    const FileResolution& slot = slots[files[0]];
+    at[m + 1].deps += slot.deps.size();
+    at[m + 1].unresolved += slot.unresolved.size();
+    at[m + 1].suppressed += slot.suppressed.size();
+  }
   ResolveResult result;
-  size_t deps = 0, unresolved = 0, suppressed = 0;
-  for (const auto& slot : slots) {
-    deps += slot.deps.size();
-    unresolved += slot.unresolved.size();
-    suppressed += slot.suppressed.size();
-  }
-  result.deps.reserve(deps);
-  result.unresolved.reserve(unresolved);
-  result.suppressed.reserve(suppressed);
-  for (auto& slot : slots) {
-    append_moved(&result.deps, &slot.deps);
-    append_moved(&result.unresolved, &slot.unresolved);
-    append_moved(&result.suppressed, &slot.suppressed);
-  }
-  // Keys cover every field, so the order cannot depend on the workers.
-  tbb::parallel_invoke([&] { sort_unique(&result.deps); }, [&] { sort_unique(&result.unresolved); },
-                       [&] { sort_unique(&result.suppressed); });
+  result.deps.resize(at[modules].deps);
+  result.unresolved.resize(at[modules].unresolved);
+  result.suppressed.resize(at[modules].suppressed);
+  tbb::parallel_for(tbb::blocked_range<size_t>(0, modules), [&](const tbb::blocked_range<size_t>& range) {
+    for (size_t m = range.begin(); m != range.end(); ++m) {
+      std::span<const uint32_t> files = files_of(m);
+      if (files.empty()) continue;
+      FileResolution& slot = slots[files[0]];
+      const auto from = static_cast<uint32_t>(m);
+      size_t d = at[m].deps;
+      for (const FileEdge& e : slot.deps) result.deps[d++] = ResolvedDep{from, e.to, e.line};
+      size_t u = at[m].unresolved;
+      for (std::string& text : slot.unresolved) result.unresolved[u++] = UnresolvedImport{from, std::move(text)};
+      size_t s = at[m].suppressed;
+      for (const FileEdge& e : slot.suppressed) result.suppressed[s++] = SuppressedAncestorEdge{from, e.to, e.line};
+      slot = FileResolution();
+    }
+  });
   return result;
 }
 

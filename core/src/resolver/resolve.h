@@ -20,6 +20,7 @@ struct ResolveContext {
   size_t min_dots = 2;                // [parse] string-imports-min-dots
   bool include_ancestor_init = true;  // [resolve] include-ancestor-init
   bool is_init = false;               // the importing file is an __init__.py
+  bool keep_suppressed = true;        // record withheld ancestor edges
   StringImportsMode mode = StringImportsMode::CallSites;
 };
 
@@ -31,25 +32,24 @@ bool is_init_path(std::string_view path);
 // results: deps sorted by (from, to, line), unresolved by (from, module),
 // suppressed by (from, to, line), each without duplicates, so the result
 // does not depend on timing. Reads min_dots and mode of `config.parse` and
-// `config.resolve.include_ancestor_init`. Cannot fail; prints nothing.
+// include_ancestor_init and include_self_ancestor_init of `config.resolve`;
+// withheld edges are kept only when both are on, since only the restoration
+// of self-ancestor edges reads them. Every file's module must be in `index`.
+// Cannot fail; prints nothing.
 ResolveResult resolve_parsed(const std::vector<ParsedFile>& parsed, const ModuleIndex& index,
                              const Config& config);
 
 // Resolves the imports of one file whose module is `module`, in order.
-// Lists come back in the order the edges were found (unsorted, possibly with
-// repeats).
 FileResolution resolve_file(std::string_view module, const std::vector<RawImport>& imports,
                             const ModuleIndex& index, const ResolveContext& context);
 
-// Records the edge from `importer` to `target` (a module of the index) at
-// `line`: with `include_ancestor_init`, first each proper ancestor package of
-// `target` that is in the index, shortest first - withheld into `*suppressed`
-// when it contains `importer`, skipped when it is `importer` itself, else a
-// dependency - then always the direct dependency, even on itself or on an
-// ancestor of the importer.
-void emit_resolved_edge(std::string_view importer, std::string_view target, uint32_t line,
-                        const ModuleIndex& index, bool include_ancestor_init,
-                        std::vector<ResolvedDep>* deps,
-                        std::vector<SuppressedAncestorEdge>* suppressed);
+// Records the edge from `importer` to `target` (a module id of the index) at
+// `line` into `out`: with `context.include_ancestor_init`, first each proper
+// ancestor package of `target` that is in the index, shortest first - withheld
+// (recorded only with `context.keep_suppressed`) when it contains `importer`,
+// skipped when it is `importer` itself, else a dependency - then always the
+// direct dependency, even on itself or on an ancestor of the importer.
+void emit_resolved_edge(std::string_view importer, uint32_t target, uint32_t line,
+                        const ModuleIndex& index, const ResolveContext& context, FileResolution* out);
 
 }  // namespace gyx

@@ -4,6 +4,8 @@
 #include <initializer_list>
 #include <random>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -43,19 +45,37 @@ RawImport str(const char* text, uint32_t line) {
 }
 
 ModuleIndex index_of(std::initializer_list<const char*> names) {
-  ModuleIndex index;
-  for (const char* n : names) index.modules.insert(n);
-  return index;
+  return ModuleIndex::from_names(std::vector<std::string>(names.begin(), names.end()));
 }
 
-using Deps = std::vector<ResolvedDep>;
-using Unresolved = std::vector<UnresolvedImport>;
-using Suppressed = std::vector<SuppressedAncestorEdge>;
+// Records written with names: (from, to, line) and (from, module).
+using Edge = std::tuple<std::string, std::string, uint32_t>;
+using Deps = std::vector<Edge>;
+using Unresolved = std::vector<std::pair<std::string, std::string>>;
+using Suppressed = Deps;
 
 template <typename T>
 std::vector<T> sorted(std::vector<T> v) {
   std::sort(v.begin(), v.end());
   return v;
+}
+
+Deps named(const ModuleIndex& index, std::string_view from, const std::vector<FileEdge>& edges) {
+  Deps out;
+  for (const FileEdge& e : edges) out.emplace_back(from, index.name(e.to), e.line);
+  return out;
+}
+
+Deps named(const ModuleIndex& index, const std::vector<ResolvedDep>& deps) {
+  Deps out;
+  for (const ResolvedDep& d : deps) out.emplace_back(index.name(d.from), index.name(d.to), d.line);
+  return out;
+}
+
+Unresolved named(const ModuleIndex& index, const std::vector<UnresolvedImport>& list) {
+  Unresolved out;
+  for (const UnresolvedImport& u : list) out.emplace_back(index.name(u.from), u.module);
+  return out;
 }
 
 // One file's imports against one index; each case names what must come out.
@@ -79,9 +99,11 @@ void check(const ModuleIndex& index, const std::vector<Case>& cases,
     context.mode = mode;
     context.min_dots = min_dots;
     FileResolution got = resolve_file(c.module, c.imports, index, context);
-    EXPECT_EQ(sorted(got.deps), sorted(c.deps)) << c.what;
-    EXPECT_EQ(sorted(got.unresolved), sorted(c.unresolved)) << c.what;
-    EXPECT_EQ(sorted(got.suppressed), sorted(c.suppressed)) << c.what;
+    Unresolved unresolved;
+    for (const std::string& module : got.unresolved) unresolved.emplace_back(c.module, module);
+    EXPECT_EQ(sorted(named(index, c.module, got.deps)), sorted(c.deps)) << c.what;
+    EXPECT_EQ(sorted(unresolved), sorted(c.unresolved)) << c.what;
+    EXPECT_EQ(sorted(named(index, c.module, got.suppressed)), sorted(c.suppressed)) << c.what;
   }
 }
 
@@ -193,6 +215,7 @@ TEST(ResolveParsed, MergesSortsAndDeduplicates) {
   parsed[4].failure = FileFailure{FileFailure::Kind::ParseError, "invalid Python syntax: x"};
 
   Config config;
+  config.resolve.include_self_ancestor_init = true;  // the withheld edges are kept only for it
   ResolveResult got = resolve_parsed(parsed, index, config);
   Deps want_deps = {
       {"lib.x", "pkg", 1}, {"lib.x", "pkg", 2}, {"lib.x", "pkg.a", 1}, {"lib.x", "pkg.b", 1},
@@ -200,10 +223,18 @@ TEST(ResolveParsed, MergesSortsAndDeduplicates) {
       {"pkg", "pkg.a", 1},         // is_init from the path: "." is pkg itself
       {"pkg.a", "pkg.b", 3}, {"pkg.a", "pkg.b", 9},
   };
-  EXPECT_EQ(got.deps, want_deps);
-  EXPECT_EQ(got.unresolved, (Unresolved{{"lib.x", "os"}}));
-  EXPECT_EQ(got.suppressed, (Suppressed{{"pkg.a", "pkg", 3}, {"pkg.a", "pkg", 9}}));
+  EXPECT_EQ(named(index, got.deps), want_deps);
+  EXPECT_EQ(named(index, got.unresolved), (Unresolved{{"lib.x", "os"}}));
+  EXPECT_EQ(named(index, got.suppressed), (Suppressed{{"pkg.a", "pkg", 3}, {"pkg.a", "pkg", 9}}));
 
+  // Without the restoration nothing reads the withheld edges; the rest stays.
+  config.resolve.include_self_ancestor_init = false;
+  ResolveResult without = resolve_parsed(parsed, index, config);
+  EXPECT_TRUE(without.suppressed.empty());
+  EXPECT_EQ(without.deps, got.deps);
+  EXPECT_EQ(without.unresolved, got.unresolved);
+
+  config.resolve.include_self_ancestor_init = true;
   config.resolve.include_ancestor_init = false;
   got = resolve_parsed(parsed, index, config);
   EXPECT_TRUE(got.suppressed.empty());
@@ -223,7 +254,7 @@ TEST(ResolveParsed, TextsSortByteByByte) {
   }
   ResolveResult got = resolve_parsed(parsed, index, Config{});
   std::vector<std::string> froms;
-  for (const auto& d : got.deps) froms.push_back(d.from);
+  for (const auto& d : got.deps) froms.emplace_back(index.name(d.from));
   EXPECT_EQ(froms, (std::vector<std::string>{"a", "a.b", "ab", "z", "\xC3\xA9"}));
 }
 
@@ -235,7 +266,9 @@ TEST(ModuleIndex, FromDiscovery) {
                                                PythonFile{"src/a/b.py", "a.b"}}});
   discovery.roots.push_back(SourceRoot{"lib", {PythonFile{"lib/a/b/__init__.py", "a.b"}}});
   ModuleIndex index = ModuleIndex::from_discovery(discovery);
-  EXPECT_EQ(index.modules.size(), 3u);
+  EXPECT_EQ(index.size(), 3u);
+  EXPECT_EQ(index.id_count(), 4u);  // the empty name has an id of its own
+  for (uint32_t id = 1; id < index.id_count(); ++id) EXPECT_LT(index.name(id - 1), index.name(id));
   EXPECT_TRUE(index.contains("pkg"));
   EXPECT_TRUE(index.contains("pkg.mod"));
   EXPECT_TRUE(index.contains("a.b"));
@@ -254,21 +287,29 @@ std::string synthetic_module(int n) {
   return m;
 }
 
-// Many files resolved on pools of different sizes give identical results.
+// Many files resolved on pools of different sizes give identical results,
+// equal to every file's records merged by one plain sort. Some module names
+// have two files (a second root repeats every seventh module), whose records
+// are merged as one module's.
 TEST(ResolveParsed, SameResultForAnyPoolSize) {
   std::mt19937 rng(7);
   DiscoveryResult discovery;
-  SourceRoot root;
+  SourceRoot root, again;
   for (int i = 0; i < 400; ++i) {
     std::string m = synthetic_module(i);
     root.files.push_back(PythonFile{"src/" + m + ".py", m});
+    if (i % 7 == 0) again.files.push_back(PythonFile{"lib/" + m + ".py", m});
   }
   root.files.push_back(PythonFile{"src/p1/__init__.py", "p1"});
-  discovery.roots.push_back(root);
+  discovery.roots = {root, again};
   ModuleIndex index = ModuleIndex::from_discovery(discovery);
-  std::vector<ParsedFile> parsed(discovery.roots[0].files.size());
+  std::vector<const PythonFile*> files;
+  for (const SourceRoot& r : discovery.roots) {
+    for (const PythonFile& file : r.files) files.push_back(&file);
+  }
+  std::vector<ParsedFile> parsed(files.size());
   for (size_t i = 0; i < parsed.size(); ++i) {
-    parsed[i].file = &discovery.roots[0].files[i];
+    parsed[i].file = files[i];
     std::vector<RawImport> imports;
     for (int k = 0; k < 8; ++k) {
       int t = static_cast<int>(rng() % 450);
@@ -282,18 +323,41 @@ TEST(ResolveParsed, SameResultForAnyPoolSize) {
     }
     parsed[i].imports = std::move(imports);
   }
+  Config config;
+  config.resolve.include_self_ancestor_init = true;
   ResolveResult reference;
   {
     tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
-    reference = resolve_parsed(parsed, index, Config{});
+    reference = resolve_parsed(parsed, index, config);
   }
   ASSERT_FALSE(reference.deps.empty());
   ASSERT_FALSE(reference.unresolved.empty());
   ASSERT_FALSE(reference.suppressed.empty());
+
+  Deps deps, suppressed;
+  Unresolved unresolved;
+  for (const ParsedFile& file : parsed) {
+    ResolveContext context;
+    context.is_init = is_init_path(file.file->path);
+    std::string_view module = file.file->module;
+    FileResolution one = resolve_file(module, *file.imports, index, context);
+    for (const Edge& e : named(index, module, one.deps)) deps.push_back(e);
+    for (const Edge& e : named(index, module, one.suppressed)) suppressed.push_back(e);
+    for (const std::string& text : one.unresolved) unresolved.emplace_back(module, text);
+  }
+  auto sort_unique = [](auto v) {
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+    return v;
+  };
+  EXPECT_EQ(named(index, reference.deps), sort_unique(deps));
+  EXPECT_EQ(named(index, reference.suppressed), sort_unique(suppressed));
+  EXPECT_EQ(named(index, reference.unresolved), sort_unique(unresolved));
+
   for (size_t workers : {2, 4, 8}) {
     tbb::global_control limit(tbb::global_control::max_allowed_parallelism, workers);
     for (int repeat = 0; repeat < 3; ++repeat) {
-      ResolveResult got = resolve_parsed(parsed, index, Config{});
+      ResolveResult got = resolve_parsed(parsed, index, config);
       EXPECT_EQ(got.deps, reference.deps);
       EXPECT_EQ(got.unresolved, reference.unresolved);
       EXPECT_EQ(got.suppressed, reference.suppressed);
@@ -314,10 +378,11 @@ TEST(ResolveParsed, OnADiscoveredTree) {
   const DiscoveryResult& discovery = found.value();
   ModuleIndex index = ModuleIndex::from_discovery(discovery);
   std::vector<ParsedFile> parsed = parse_all(discovery, config.parse, tree.root());
+  config.resolve.include_self_ancestor_init = true;
   ResolveResult got = resolve_parsed(parsed, index, config);
-  EXPECT_EQ(got.deps, (Deps{{"app", "app.a", 1}, {"app.a", "app.b", 2}, {"app.b", "app.a", 3}, {"app.b", "top", 4}}));
-  EXPECT_EQ(got.unresolved, (Unresolved{{"app.a", "os"}}));
-  EXPECT_EQ(got.suppressed, (Suppressed{{"app.a", "app", 2}, {"app.b", "app", 3}}));
+  EXPECT_EQ(named(index, got.deps), (Deps{{"app", "app.a", 1}, {"app.a", "app.b", 2}, {"app.b", "app.a", 3}, {"app.b", "top", 4}}));
+  EXPECT_EQ(named(index, got.unresolved), (Unresolved{{"app.a", "os"}}));
+  EXPECT_EQ(named(index, got.suppressed), (Suppressed{{"app.a", "app", 2}, {"app.b", "app", 3}}));
 }
 
 }  // namespace

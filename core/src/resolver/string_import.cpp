@@ -8,9 +8,9 @@ void resolve_string_import(std::string_view importer, std::string_view text, uin
                            const ModuleIndex& index, const ResolveContext& context,
                            FileResolution* out) {
   std::string_view found;
-  bool resolved = false;
+  uint32_t id = kNoModule;
   if (context.mode == StringImportsMode::CallSites) {
-    resolved = index.contains(text);
+    id = index.find(text);
     found = text;
   } else {
     size_t parts = static_cast<size_t>(std::count(text.begin(), text.end(), '.')) + 1;
@@ -18,9 +18,9 @@ void resolve_string_import(std::string_view importer, std::string_view text, uin
     // Longest first; each shorter prefix ends just before the last '.' kept.
     std::string_view prefix = text;
     for (size_t tries = parts - context.min_dots; tries > 0; --tries) {
-      if (index.contains(prefix)) {
+      id = index.find(prefix);
+      if (id != kNoModule) {
         found = prefix;
-        resolved = true;
         break;
       }
       size_t dot = prefix.rfind('.');
@@ -29,9 +29,8 @@ void resolve_string_import(std::string_view importer, std::string_view text, uin
     }
   }
   // A file naming itself adds nothing.
-  if (!resolved || found == importer) return;
-  emit_resolved_edge(importer, found, line, index, context.include_ancestor_init, &out->deps,
-                     &out->suppressed);
+  if (id == kNoModule || found == importer) return;
+  emit_resolved_edge(importer, id, line, index, context, out);
 }
 
 }  // namespace gyx

@@ -12,8 +12,6 @@
 
 namespace gyx {
 
-inline uint64_t hash_bytes(const void* data, size_t size) { return XXH3_64bits(data, size); }
-
 inline uint64_t hash_text(std::string_view s) { return XXH3_64bits(s.data(), s.size()); }
 
 // Heterogeneous text hash: look up std::string keys by std::string_view.
