@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,7 +21,6 @@
 #include "util/utf8.h"
 #include "main/console.h"
 #include "main/json_output.h"
-#include "output/json_string.h"
 #include "util/text_file.h"
 
 namespace gyx {
@@ -31,19 +31,11 @@ std::string errno_text(int error) { return std::strerror(error); }
 // A list of strings in the pretty JSON layout, its elements two blanks
 // deeper than `indent`; "[]" when empty.
 void append_json_list(std::string& out, const std::vector<std::string>& texts, size_t indent) {
-  if (texts.empty()) {
-    out += "[]";
-    return;
+  const std::string list = nlohmann::json(texts).dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+  for (char c : list) {
+    out.push_back(c);
+    if (c == '\n') out.append(indent, ' ');  // escaped strings hold no line break
   }
-  out += "[";
-  for (size_t i = 0; i < texts.size(); ++i) {
-    out += i == 0 ? "\n" : ",\n";
-    out.append(indent + 2, ' ');
-    append_json_string(out, texts[i]);
-  }
-  out += "\n";
-  out.append(indent, ' ');
-  out += "]";
 }
 
 std::vector<std::string> display_texts(const PathList& files) {
@@ -107,12 +99,9 @@ std::variant<bool, PatchError> edit_config_file(const std::string& path,
   bool written = std::get<bool>(result);
   console::err(written ? written_line : unchanged_line);
   if (json) {
-    std::string object = "{";
-    append_json_string(object, json_count_key);
-    object += fmt::format(":{},\"path\":", json_count);
-    append_json_string(object, shown_path);
-    object += written ? ",\"written\":true}\n" : ",\"written\":false}\n";
-    console::out(object);
+    const nlohmann::ordered_json object = {
+        {std::string(json_count_key), json_count}, {"path", shown_path}, {"written", written}};
+    console::out(object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
   }
   console::exit(0);
 }

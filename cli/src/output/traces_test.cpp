@@ -64,6 +64,33 @@ Project sample() {
       "src/z/");
 }
 
+// The traces of `values` as the reports see them: the plan, then every
+// matched file's impacts as the builder hands them out.
+struct TraceOutcome {
+  std::vector<JsonTrace> traced;
+  std::vector<std::string> unknown_paths;
+
+  bool operator==(const TraceOutcome&) const = default;
+};
+
+TraceOutcome build_traces(const Strings& values, const CycleList& cycles, const SccList& sccs,
+                          const FileGraph& graph, const EdgeMetadata& edges, const Strings& source_roots,
+                          std::ostream& warnings = std::cerr) {
+  TraceBuilder builder(cycles, sccs, graph, edges, source_roots);
+  TracePlan plan = builder.plan(values, warnings);
+  TraceOutcome outcome{{}, plan.unknown_paths};
+  for (const PlannedTrace& planned : plan.traced) {
+    JsonTrace trace{planned.path, planned.kind, {}};
+    builder.for_each_trace_file(planned.files, [&](const JsonTraceFile& file) {
+      // The cheap test agrees with the impacts.
+      EXPECT_EQ(builder.impacted(planned.files[trace.files.size()]), !file.impacts.empty()) << file.path;
+      trace.files.push_back(file);
+    });
+    outcome.traced.push_back(std::move(trace));
+  }
+  return outcome;
+}
+
 JsonImpactEntry member(uint64_t cycle, const std::string& file) { return {cycle, "member", file, {}, {}}; }
 
 JsonImpactEntry reachable(uint64_t cycle, std::vector<JsonBranchHop> hops) {
