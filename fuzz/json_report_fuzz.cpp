@@ -3,7 +3,7 @@
 // Besides the sanitizers' findings, an input fails when:
 //   - the reader refuses it with a message that does not end in
 //     " at line L column C", that is not valid UTF-8, or that carries the
-//     JSON library's own exception text;
+//     JSON library's own exception text (unless the input does);
 //   - the reader accepts it, but the records written back and read again
 //     differ from those read, or writing them a second time gives other
 //     text (the written form is a fixed point).
@@ -27,11 +27,15 @@ namespace {
   std::abort();
 }
 
-void check_error(const std::string& error) {
+void check_error(const std::string& error, std::string_view text) {
   static const std::regex kPosition(" at line [1-9][0-9]* column [0-9]+$");
   if (!std::regex_search(error, kPosition)) fail("error text without position:", error);
   if (!gyx::is_valid_utf8(error)) fail("error text is not UTF-8:", error);
-  if (error.find("json.exception") != std::string::npos) fail("library exception text:", error);
+  // The parser quotes what it read, which may hold anything.
+  constexpr std::string_view kLibrary = "[json.exception.";
+  if (error.find(kLibrary) != std::string::npos && text.find(kLibrary) == std::string_view::npos) {
+    fail("library exception text:", error);
+  }
 }
 
 }  // namespace
@@ -41,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
   std::optional<gyx::JsonReport> report = gyx::read_json_report(text, &error);
   if (!report) {
-    check_error(error);
+    check_error(error, text);
     return 0;
   }
   const std::string written = gyx::write_json_report(*report);

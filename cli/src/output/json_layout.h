@@ -34,9 +34,9 @@ struct JsonField {
   const JsonRecordLayout* record;  // Record and Records: the nested record's layout
   void* (*slot)(void* record);     // the field's address inside a record
 
-  // The field inside `record`, a record of the layout that holds this field.
-  void* in(void* record) const { return slot(record); }
-  const void* in(const void* record) const { return slot(const_cast<void*>(record)); }
+  // The field inside `owner`, a record of the layout that holds this field.
+  void* in(void* owner) const { return slot(owner); }
+  const void* in(const void* owner) const { return slot(const_cast<void*>(owner)); }
 };
 
 struct JsonRecordLayout {
