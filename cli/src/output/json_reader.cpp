@@ -91,6 +91,10 @@ struct ReadState {
   }
 };
 
+// With `kHides` false the iterator only counts. That reading is faster and
+// serves nearly every text; the few with a number too large for a double
+// are read again with `kHides` true.
+template <bool kHides>
 class ReadingIterator {
  public:
   using iterator_category = std::forward_iterator_tag;
@@ -104,23 +108,27 @@ class ReadingIterator {
 
   char operator*() const {
     char c = *p_;
-    if (!state_->in_string && p_ >= state_->examined && (c == '-' || is_digit(c))) state_->examine_number(p_);
-    const Span& h = state_->hidden[0];
-    if (p_ >= h.begin && p_ < h.end) return p_ == h.begin + 1 ? 'e' : '0';  // "0e000", a float like the original
+    if constexpr (kHides) {
+      if (!state_->in_string && p_ >= state_->examined && (c == '-' || is_digit(c))) state_->examine_number(p_);
+      const Span& h = state_->hidden[0];
+      if (p_ >= h.begin && p_ < h.end) return p_ == h.begin + 1 ? 'e' : '0';  // "0e000", a float like the original
+    }
     return c;
   }
   ReadingIterator& operator++() {
-    char c = *p_;
-    ReadState& s = *state_;
-    if (s.escaped) {
-      s.escaped = false;
-    } else if (s.in_string && c == '\\') {
-      s.escaped = true;
-    } else if (c == '"') {
-      s.in_string = !s.in_string;
+    if constexpr (kHides) {
+      char c = *p_;
+      ReadState& s = *state_;
+      if (s.escaped) {
+        s.escaped = false;
+      } else if (s.in_string && c == '\\') {
+        s.escaped = true;
+      } else if (c == '"') {
+        s.in_string = !s.in_string;
+      }
     }
     ++p_;
-    s.furthest = p_;
+    state_->furthest = p_;
     return *this;
   }
   ReadingIterator operator++(int) {
@@ -264,7 +272,14 @@ class ReportReader {
   }
   bool end_array() { return leave(); }
 
+  // Whether reading stopped at a number too large for a double.
+  bool stopped_at_huge_number() const { return huge_number_; }
+
   bool parse_error(size_t, const std::string&, const nlohmann::detail::exception& ex) {
+    if (ex.id == 406) {  // out_of_range: a number too large for a double
+      huge_number_ = true;
+      return fail("number too large", false);
+    }
     // Keep the library's description, drop its own id and position prefix:
     // "[json.exception.parse_error.101] parse error at line 1, column 2: ...".
     std::string_view what = ex.what();
@@ -391,6 +406,7 @@ class ReportReader {
   std::vector<Frame> frames_;
   size_t depth_ = 0;
   std::string error_;
+  bool huge_number_ = false;
 };
 
 }  // namespace
@@ -404,14 +420,21 @@ std::optional<JsonReport> read_json_report(std::string_view text, std::string* e
   }
   JsonReport report;
   ReadState state;
-  state.end = text.data() + text.size();
-  state.furthest = text.data();
-  state.examined = text.data();
-  ReportReader reader(&report, text, &state);
-  ReadingIterator first(text.data(), &state), last(state.end, &state);
-  bool ok = Json::sax_parse(first, last, &reader, nlohmann::json::input_format_t::json, true);
+  std::optional<ReportReader> reader;
+  auto parse = [&]<bool kHides>() {
+    report = JsonReport{};
+    state = ReadState{};
+    state.end = text.data() + text.size();
+    state.furthest = text.data();
+    state.examined = text.data();
+    reader.emplace(&report, text, &state);
+    ReadingIterator<kHides> first(text.data(), &state), last(state.end, &state);
+    return Json::sax_parse(first, last, &*reader, nlohmann::json::input_format_t::json, true);
+  };
+  bool ok = parse.operator()<false>();
+  if (!ok && reader->stopped_at_huge_number()) ok = parse.operator()<true>();
   if (!ok) {
-    *error = reader.error().empty() ? std::string("invalid JSON report") : reader.error();
+    *error = reader->error().empty() ? std::string("invalid JSON report") : reader->error();
     return std::nullopt;
   }
   // The parser takes a NUL byte for the end of the text; here it is one more

@@ -147,6 +147,7 @@ TEST(JsonReader, Errors) {
       // A number too large for a double where a value is read: the reader's
       // own words, with the number as written.
       {R"({"version":1e400})", "invalid type: floating point `1e400`, expected u32 at line 1 column 16"},
+      {R"({"version":true,"x":1e400})", "invalid type: boolean `true`, expected u32 at line 1 column 15"},
       {R"({"version":2,"summary":{"cycles_reported":0,"cycles_suppressed":0},"cycles":[-1e400]})",
        "invalid type: floating point `-1e400`, expected struct JsonCycle at line 1 column 83"},
       {"{\"version\":" + std::string(400, '9') + "}",
