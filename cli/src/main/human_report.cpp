@@ -76,8 +76,6 @@ std::string file_impacts_text(const std::vector<JsonImpactEntry>& impacts) {
   return out;
 }
 
-void print_file_impacts(const std::vector<JsonImpactEntry>& impacts) { console::out(file_impacts_text(impacts)); }
-
 bool print_trace_section(const TraceBuilder& builder, const TracePlan& plan) {
   bool any_impacted = false;
   console::out("\n--- cycle impact ---\n");
@@ -91,21 +89,20 @@ bool print_trace_section(const TraceBuilder& builder, const TracePlan& plan) {
       console::out(fmt::format("\ntrace: {} (directory, {} of {} files impacted)\n", trace.path, impacted.size(),
                                trace.files.size()));
       if (impacted.empty()) console::out("  no cycles impact this path\n");
-      builder.for_each_trace_file(impacted, [](const JsonTraceFile& file) {
-        console::out(fmt::format("  {}:\n", file.path));
-        print_file_impacts(file.impacts);
-      });
+      builder.for_each_trace_file(
+          impacted,
+          [](const JsonTraceFile& file) { return fmt::format("  {}:\n", file.path) + file_impacts_text(file.impacts); },
+          console::out);
       any_impacted = any_impacted || !impacted.empty();
     } else {
       console::out(fmt::format("\ntrace: {} (file)\n", trace.path));
-      builder.for_each_trace_file(trace.files, [&](const JsonTraceFile& file) {
-        if (file.impacts.empty()) {
-          console::out("  not impacted by any cycle\n");
-        } else {
-          any_impacted = true;
-          print_file_impacts(file.impacts);
-        }
-      });
+      builder.for_each_trace_file(
+          trace.files,
+          [](const JsonTraceFile& file) {
+            return file.impacts.empty() ? std::string("  not impacted by any cycle\n") : file_impacts_text(file.impacts);
+          },
+          console::out);
+      for (const std::string& file : trace.files) any_impacted = any_impacted || builder.impacted(file);
     }
   }
   if (!plan.unknown_paths.empty()) {

@@ -34,10 +34,13 @@ bool write_json_output(const JsonReportInput& in, const JsonWriter::Sink& sink) 
   auto write_traces = [&](JsonWriter& w) {
     for (const PlannedTrace& planned : in.trace_plan->traced) {
       auto write_files = [&](JsonWriter& fw) {
-        in.traces->for_each_trace_file(planned.files, [&](const JsonTraceFile& file) {
-          impacted = impacted || !file.impacts.empty();
-          fw.element(file);
-        });
+        // The files' records are written apart on the worker threads, at
+        // the depth they take in the document.
+        const size_t depth = fw.depth();
+        in.traces->for_each_trace_file(
+            planned.files, [depth](const JsonTraceFile& file) { return json_text(file, depth); },
+            [&](const std::string& text) { fw.element_text(text); });
+        for (const std::string& file : planned.files) impacted = impacted || in.traces->impacted(file);
       };
       const JsonWriter::StreamedList files[] = {{"files", planned.files.empty(), write_files}};
       w.element(JsonTrace{planned.path, planned.kind, {}}, files);

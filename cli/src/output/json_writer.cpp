@@ -16,7 +16,9 @@ constexpr size_t kFlushBytes = 64 * 1024;
 }  // namespace
 
 // The library's serializer, which holds the escaping, the replacement of bad
-// UTF-8 and the number formatting, writing straight into the buffer.
+// UTF-8 and the number formatting. It is the one that `json::dump` uses, but
+// it writes straight into the buffer, where `dump` would return a new string
+// for every value.
 struct JsonWriter::Escaper {
   explicit Escaper(std::string& out)
       : serializer(nlohmann::detail::output_adapter<char>(out), ' ', nlohmann::json::error_handler_t::replace) {}
@@ -25,7 +27,8 @@ struct JsonWriter::Escaper {
   nlohmann::json string = "";  // holds each string while it is written; its capacity is reused
 };
 
-JsonWriter::JsonWriter(Sink sink) : sink_(std::move(sink)), escaper_(std::make_unique<Escaper>(buffer_)) {}
+JsonWriter::JsonWriter(Sink sink, size_t depth)
+    : sink_(std::move(sink)), escaper_(std::make_unique<Escaper>(buffer_)), has_items_(depth, true) {}
 
 JsonWriter::~JsonWriter() = default;
 
@@ -33,6 +36,12 @@ void JsonWriter::flush() {
   if (buffer_.empty()) return;
   sink_(buffer_);
   buffer_.clear();
+}
+
+void JsonWriter::element_text(std::string_view text) {
+  next_item();
+  flush();
+  sink_(text);  // often large: handed on as it is
 }
 
 void JsonWriter::write_record(const JsonRecordLayout& layout, const void* record,

@@ -36,7 +36,9 @@ class JsonWriter {
     std::function<void(JsonWriter&)> produce;  // writes the elements with `element`
   };
 
-  explicit JsonWriter(Sink sink);
+  // `depth` is the nesting depth of the place the text goes to: 0 for a
+  // whole document, more for a record written apart (see `json_text`).
+  explicit JsonWriter(Sink sink, size_t depth = 0);
   ~JsonWriter();
   JsonWriter(const JsonWriter&) = delete;
   JsonWriter& operator=(const JsonWriter&) = delete;
@@ -56,6 +58,14 @@ class JsonWriter {
     next_item();
     value(record, streamed);
   }
+
+  // Writes `text`, a record written apart at this writer's `depth()` by
+  // `json_text`, as the next element of the streamed list being produced.
+  void element_text(std::string_view text);
+
+  // How deeply the current place is nested: inside a streamed list of a
+  // whole document, the depth its elements are written at.
+  size_t depth() const { return has_items_.size(); }
 
   // Hands all text written so far to the sink. Call once the document is
   // complete; the writer adds no newline after it.
@@ -83,5 +93,17 @@ class JsonWriter {
 // The whole text of `report`, from "{" to the closing "}" with no newline
 // after it. Cannot fail.
 std::string write_json_report(const JsonReport& report);
+
+// The text of `record` as an element written `depth` levels deep (see
+// `JsonWriter::element_text`). Lets worker threads write list elements that
+// one thread then puts in place.
+template <class R>
+std::string json_text(const R& record, size_t depth) {
+  std::string text;
+  JsonWriter writer([&](std::string_view piece) { text.append(piece); }, depth);
+  writer.value(record);
+  writer.flush();
+  return text;
+}
 
 }  // namespace gyx

@@ -111,21 +111,22 @@ bool TraceBuilder::impacted(std::string_view file) const {
 }
 
 void TraceBuilder::for_each_trace_file(std::span<const std::string> files,
-                                       const std::function<void(const JsonTraceFile&)>& emit) const {
-  // A few files per thread keep every thread busy while the batches stay
+                                       const std::function<std::string(const JsonTraceFile&)>& render,
+                                       const std::function<void(const std::string&)>& emit) const {
+  // Two files per thread keep every thread busy while the batches stay
   // small: one file's impacts can run to megabytes of text in a large tree.
-  const size_t batch = 4 * static_cast<size_t>(tbb::this_task_arena::max_concurrency());
-  auto compute = [&](size_t begin, std::vector<JsonTraceFile>& out) {
+  const size_t batch = 2 * static_cast<size_t>(tbb::this_task_arena::max_concurrency());
+  auto compute = [&](size_t begin, std::vector<std::string>& out) {
     out.clear();
     out.resize(std::min(batch, files.size() - begin));
-    tbb::parallel_for(size_t{0}, out.size(), [&](size_t i) { out[i] = trace_file(files[begin + i]); });
+    tbb::parallel_for(size_t{0}, out.size(), [&](size_t i) { out[i] = render(trace_file(files[begin + i])); });
   };
-  std::vector<JsonTraceFile> current, next;
+  std::vector<std::string> current, next;
   if (!files.empty()) compute(0, current);
   for (size_t begin = 0; begin < files.size(); begin += batch) {
     tbb::task_group group;
     if (begin + batch < files.size()) group.run([&] { compute(begin + batch, next); });
-    for (const JsonTraceFile& file : current) emit(file);
+    for (const std::string& text : current) emit(text);
     group.wait();
     std::swap(current, next);
   }

@@ -4,8 +4,8 @@
 //
 // The work has two steps so that reports can stream: `plan` resolves the
 // trace values to files (cheap, and it writes the warnings), then the impacts
-// of the matched files are computed a batch at a time while the caller
-// writes the previous batch out. A trace of a whole tree can produce far
+// of the matched files are computed and rendered as text a batch at a time
+// while the caller writes the previous batch out. A trace of a whole tree can produce far
 // more text than the tree itself; no step holds more than two batches.
 #pragma once
 
@@ -65,11 +65,14 @@ class TraceBuilder {
   // Whether `trace_file(file)` has at least one impact; much cheaper.
   bool impacted(std::string_view file) const;
 
-  // Hands `emit` the `trace_file` of each of `files`, in order. The results
-  // are computed on the worker pool a batch at a time, the next batch while
-  // `emit` runs on the calling thread for the current one.
+  // Hands `emit`, on the calling thread and in the order of `files`, the
+  // text that `render` makes of each file's `trace_file`. The impacts and
+  // their rendering run on the worker pool a batch of files at a time, the
+  // next batch while `emit` runs for the current one; the records are
+  // dropped as soon as they are rendered.
   void for_each_trace_file(std::span<const std::string> files,
-                           const std::function<void(const JsonTraceFile&)>& emit) const;
+                           const std::function<std::string(const JsonTraceFile&)>& render,
+                           const std::function<void(const std::string&)>& emit) const;
 
  private:
   const FileGraph& graph_;
