@@ -101,6 +101,9 @@ JsonTraceFile TraceBuilder::trace_file(std::string_view file) const {
       if (!impact.path.empty()) impact.from_lines = impact.path.front().lines;
     }
     result.impacts.push_back(std::move(impact));
+    // A file can reach thousands of cycles through long chains: each chain
+    // goes as soon as its impact is made, not when the whole list is.
+    ReachableCycle().path.swap(cycle.path);
   }
   return result;
 }
@@ -113,22 +116,31 @@ bool TraceBuilder::impacted(std::string_view file) const {
 void TraceBuilder::for_each_trace_file(std::span<const std::string> files,
                                        const std::function<std::string(const JsonTraceFile&)>& render,
                                        const std::function<void(const std::string&)>& emit) const {
-  // Two files per thread keep every thread busy while the batches stay
-  // small: one file's impacts can run to megabytes of text in a large tree.
-  const size_t batch = 2 * static_cast<size_t>(tbb::this_task_arena::max_concurrency());
-  auto compute = [&](size_t begin, std::vector<std::string>& out) {
+  // Two files per thread keep every thread busy. In a large tree one file's
+  // impacts can run to megabytes of text, so a batch holds fewer files when
+  // the last one made more text than `kBatchBytes`.
+  constexpr size_t kBatchBytes = size_t{16} << 20;
+  const size_t most = 2 * static_cast<size_t>(tbb::this_task_arena::max_concurrency());
+  auto compute = [&](size_t begin, size_t count, std::vector<std::string>& out) {
     out.clear();
-    out.resize(std::min(batch, files.size() - begin));
+    out.resize(std::min(count, files.size() - begin));
     tbb::parallel_for(size_t{0}, out.size(), [&](size_t i) { out[i] = render(trace_file(files[begin + i])); });
   };
   std::vector<std::string> current, next;
-  if (!files.empty()) compute(0, current);
-  for (size_t begin = 0; begin < files.size(); begin += batch) {
+  compute(0, most, current);
+  size_t begin = 0;
+  while (!current.empty()) {
+    size_t bytes = 0;
+    for (const std::string& text : current) bytes += text.size();
+    const size_t count = std::clamp(kBatchBytes / std::max<size_t>(1, bytes / current.size()), size_t{1}, most);
+    const size_t next_begin = begin + current.size();
     tbb::task_group group;
-    if (begin + batch < files.size()) group.run([&] { compute(begin + batch, next); });
+    next.clear();
+    if (next_begin < files.size()) group.run([&] { compute(next_begin, count, next); });
     for (const std::string& text : current) emit(text);
     group.wait();
     std::swap(current, next);
+    begin = next_begin;
   }
 }
 
