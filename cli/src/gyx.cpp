@@ -1,6 +1,7 @@
 // The gyx program. `main` runs in stages, each handing its values on to the
 // next: the command line, start-up, the analysis pipeline, the cycle stage,
 // then the first of the checks, the dumps or the report.
+#include <optional>
 #include <variant>
 
 #include "checks/checks.h"
@@ -13,7 +14,6 @@
 #include "main/json_output.h"
 #include "main/pipeline.h"
 #include "main/startup.h"
-#include "output/json_writer.h"
 #include "output/traces.h"
 #include "report/run.h"
 #include "util/result.h"
@@ -67,31 +67,30 @@ int main(int argc, char** argv) {
     console::exit(0);
   }
 
-  TraceOutcome traces;
   bool impacted = false;
   if (run.json) {
+    std::optional<TraceBuilder> traces;
+    TracePlan plan;
     if (!cli.traces.empty()) {
-      traces = build_traces(cli.traces, cycles.final_cycles, cycles.sccs, pipeline.analysis_graph,
-                            pipeline.edges, config.source_roots);
-      impacted = any_impact(traces);
+      traces.emplace(cycles.final_cycles, cycles.sccs, pipeline.analysis_graph, pipeline.edges,
+                     config.source_roots);
+      plan = traces->plan(cli.traces);
     }
-    JsonReport report = build_json_report(
-        cycles.final_cycles, cycles.dir_ignored.size(), cycles.list_ignored.size(), std::move(traces),
-        std::move(pipeline.excluded_labels),
-        cli.show_cyclic_files ? cyclic_file_texts(cycles.cyclic_file_set) : std::vector<std::string>{},
-        config.source_roots, pipeline.edges);
-    console::out(write_json_report(report));
-    console::out("\n");
+    const std::vector<std::string> cyclic_files =
+        cli.show_cyclic_files ? cyclic_file_texts(cycles.cyclic_file_set) : std::vector<std::string>{};
+    impacted = write_json_output({cycles.final_cycles, cycles.dir_ignored.size(), cycles.list_ignored.size(),
+                                  config.source_roots, pipeline.edges, pipeline.excluded_labels, cyclic_files,
+                                  traces ? &plan : nullptr, traces ? &*traces : nullptr},
+                                 console::out);
   } else {
     console::out(human_cycle_listing({cycles.final_cycles, cycles.dir_ignored.size(),
                                       cycles.list_ignored.size(), cli.package, config.source_roots,
                                       pipeline.edges}));
     if (!cli.traces.empty()) {
       console::flush_out();  // the trace warnings follow the cycle listing
-      traces = build_traces(cli.traces, cycles.final_cycles, cycles.sccs, pipeline.analysis_graph,
-                            pipeline.edges, config.source_roots);
-      impacted = any_impact(traces);
-      print_trace_section(traces);
+      TraceBuilder traces(cycles.final_cycles, cycles.sccs, pipeline.analysis_graph, pipeline.edges,
+                          config.source_roots);
+      impacted = print_trace_section(traces, traces.plan(cli.traces));
     }
   }
   if (cli.strict && (cli.traces.empty() ? !cycles.final_cycles.empty() : impacted)) console::exit(1);

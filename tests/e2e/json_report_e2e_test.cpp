@@ -18,15 +18,7 @@ const Files kTracedProject = {
 // the writer tests hold the same text.
 const std::string kTracedReport = gyx::testing::example_text() + "\n";
 
-const std::string kNoCycles = R"({
-  "version": 2,
-  "summary": {
-    "cycles_reported": 0,
-    "cycles_suppressed": 0
-  },
-  "cycles": []
-}
-)";
+const std::string kNoCycles = gyx::testing::no_cycles_output();
 
 TEST(E2eJsonReport, Example) {
   const Case cases[] = {

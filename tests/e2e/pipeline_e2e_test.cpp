@@ -4,6 +4,7 @@
 
 #include "config/config_fixture_test.h"
 #include "harness.h"
+#include "output/json_fixture_test.h"
 
 namespace gyx::e2e {
 namespace {
@@ -124,8 +125,7 @@ TEST(E2ePipeline, StepsAndWarnings) {
       {"a module defined twice, also in JSON mode",
        {{"gyx.toml", "source-roots = [\"src\", \"lib\"]\n"}, {"src/a/b.py", ""}, {"lib/a/b.py", ""}},
        {"--format", "json"},
-       "{\n  \"version\": 2,\n  \"summary\": {\n    \"cycles_reported\": 0,\n    \"cycles_suppressed\": 0\n"
-       "  },\n  \"cycles\": []\n}\n",
+       gyx::testing::no_cycles_output(),
        "warning: module 'a.b' is defined by multiple files: lib/a/b.py, src/a/b.py\n", 0},
       {"a withheld ancestor edge that closes a cycle is put back on request", kSelfAncestor,
        {"--include-self-ancestor-init"},

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "harness.h"
+#include "output/json_fixture_test.h"
 
 namespace gyx::e2e {
 namespace {
@@ -67,8 +68,7 @@ TEST(E2eStartup, Configuration) {
       {"self-ancestor edges without ancestor edges warn, also in JSON mode",
        {{"gyx.toml", "source-roots = [\"src\"]\n[resolve]\ninclude-ancestor-init = false\n"}, {"src/", ""}},
        {"--include-self-ancestor-init", "--format", "json"},
-       "{\n  \"version\": 2,\n  \"summary\": {\n    \"cycles_reported\": 0,\n    \"cycles_suppressed\": 0\n"
-       "  },\n  \"cycles\": []\n}\n",
+       gyx::testing::no_cycles_output(),
        "warning: --include-self-ancestor-init / [resolve] include-self-ancestor-init has no effect when "
        "include-ancestor-init is disabled\n",
        0},

@@ -1,6 +1,7 @@
 #include "main/dumps.h"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <optional>
@@ -11,7 +12,6 @@
 #include "util/utf8.h"
 #include "main/config_write.h"
 #include "main/json_output.h"
-#include "output/json_string.h"
 #include "util/console.h"
 
 namespace gyx {
@@ -20,19 +20,11 @@ namespace {
 // A list of strings in the pretty JSON layout, its elements two blanks
 // deeper than `indent`; "[]" when empty.
 void append_json_list(std::string& out, const std::vector<std::string>& texts, size_t indent) {
-  if (texts.empty()) {
-    out += "[]";
-    return;
+  const std::string list = nlohmann::json(texts).dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+  for (char c : list) {
+    out.push_back(c);
+    if (c == '\n') out.append(indent, ' ');  // escaped strings hold no line break
   }
-  out += "[";
-  for (size_t i = 0; i < texts.size(); ++i) {
-    out += i == 0 ? "\n" : ",\n";
-    out.append(indent + 2, ' ');
-    append_json_string(out, texts[i]);
-  }
-  out += "\n";
-  out.append(indent, ' ');
-  out += "]";
 }
 
 std::vector<std::string> display_texts(const PathList& files) {
@@ -55,12 +47,9 @@ Status<RunError> finish_write(const Result<bool, PatchError>& result, const std:
   bool written = result.value();
   console::err(written ? written_line : unchanged_line);
   if (json) {
-    std::string object = "{";
-    append_json_string(object, json_count_key);
-    object += fmt::format(":{},\"path\":", json_count);
-    append_json_string(object, shown_path);
-    object += written ? ",\"written\":true}\n" : ",\"written\":false}\n";
-    console::out(object);
+    const nlohmann::ordered_json object = {
+        {std::string(json_count_key), json_count}, {"path", shown_path}, {"written", written}};
+    console::out(object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
   }
   return {};
 }

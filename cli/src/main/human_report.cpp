@@ -76,47 +76,41 @@ std::string file_impacts_text(const std::vector<JsonImpactEntry>& impacts) {
   return out;
 }
 
-void print_file_impacts(const std::vector<JsonImpactEntry>& impacts) { console::out(file_impacts_text(impacts)); }
-
-void print_trace_section(const TraceOutcome& outcome) {
+bool print_trace_section(const TraceBuilder& builder, const TracePlan& plan) {
+  bool any_impacted = false;
   console::out("\n--- cycle impact ---\n");
-  for (const JsonTrace& trace : outcome.traced) {
+  for (const PlannedTrace& trace : plan.traced) {
     if (trace.kind == "directory") {
-      size_t impacted = 0;
-      for (const JsonTraceFile& file : trace.files) impacted += !file.impacts.empty();
-      console::out(fmt::format("\ntrace: {} (directory, {} of {} files impacted)\n", trace.path, impacted,
-                               trace.files.size()));
-      if (impacted == 0) console::out("  no cycles impact this path\n");
-      for (const JsonTraceFile& file : trace.files) {
-        if (file.impacts.empty()) continue;
-        console::out(fmt::format("  {}:\n", file.path));
-        print_file_impacts(file.impacts);
+      // Only the impacted files are listed, and the header counts them first.
+      std::vector<std::string> impacted;
+      for (const std::string& file : trace.files) {
+        if (builder.impacted(file)) impacted.push_back(file);
       }
+      console::out(fmt::format("\ntrace: {} (directory, {} of {} files impacted)\n", trace.path, impacted.size(),
+                               trace.files.size()));
+      if (impacted.empty()) console::out("  no cycles impact this path\n");
+      builder.for_each_trace_file(
+          impacted,
+          [](const JsonTraceFile& file) { return fmt::format("  {}:\n", file.path) + file_impacts_text(file.impacts); },
+          console::out);
+      any_impacted = any_impacted || !impacted.empty();
     } else {
       console::out(fmt::format("\ntrace: {} (file)\n", trace.path));
-      for (const JsonTraceFile& file : trace.files) {
-        if (file.impacts.empty()) {
-          console::out("  not impacted by any cycle\n");
-        } else {
-          print_file_impacts(file.impacts);
-        }
-      }
+      builder.for_each_trace_file(
+          trace.files,
+          [](const JsonTraceFile& file) {
+            return file.impacts.empty() ? std::string("  not impacted by any cycle\n") : file_impacts_text(file.impacts);
+          },
+          console::out);
+      for (const std::string& file : trace.files) any_impacted = any_impacted || builder.impacted(file);
     }
   }
-  if (!outcome.unknown_paths.empty()) {
+  if (!plan.unknown_paths.empty()) {
     std::string values;
-    for (const std::string& v : outcome.unknown_paths) values += (values.empty() ? "" : ", ") + v;
+    for (const std::string& v : plan.unknown_paths) values += (values.empty() ? "" : ", ") + v;
     console::out(fmt::format("\n(unknown paths: {})\n", values));
   }
-}
-
-bool any_impact(const TraceOutcome& outcome) {
-  for (const JsonTrace& trace : outcome.traced) {
-    for (const JsonTraceFile& file : trace.files) {
-      if (!file.impacts.empty()) return true;
-    }
-  }
-  return false;
+  return any_impacted;
 }
 
 }  // namespace gyx

@@ -32,14 +32,9 @@ std::string human_cycle_listing(const HumanReportInput& input);
 // line per impact, in list order).
 std::string file_impacts_text(const std::vector<JsonImpactEntry>& impacts);
 
-// Writes `file_impacts_text` to standard output.
-void print_file_impacts(const std::vector<JsonImpactEntry>& impacts);
-
-// Writes the "--- cycle impact ---" section of a trace outcome to standard
-// output.
-void print_trace_section(const TraceOutcome& outcome);
-
-// True when some file of some trace has at least one impact.
-bool any_impact(const TraceOutcome& outcome);
+// Writes the "--- cycle impact ---" section of the planned traces to
+// standard output, each traced file's impacts computed as they are printed.
+// Returns whether some file of some trace has at least one impact.
+bool print_trace_section(const TraceBuilder& builder, const TracePlan& plan);
 
 }  // namespace gyx

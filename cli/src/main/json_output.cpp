@@ -2,46 +2,67 @@
 
 #include <algorithm>
 
-#include "util/utf8.h"
 #include "output/cycle_order.h"
+#include "util/path_text.h"
+#include "util/utf8.h"
 
 namespace gyx {
 
-JsonReport build_json_report(const CycleList& final_cycles, size_t dir_ignored, size_t list_ignored,
-                             TraceOutcome traces, std::vector<std::string> excluded_labels,
-                             std::vector<std::string> cyclic_files,
-                             const std::vector<std::string>& source_roots, const EdgeMetadata& edges) {
-  JsonReport report;
-  report.summary.cycles_reported = final_cycles.size();
-  report.summary.cycles_suppressed = dir_ignored + list_ignored;
-  std::vector<OrderedCycle> ordered = order_cycles(final_cycles, source_roots);
-  report.cycles.reserve(ordered.size());
-  for (size_t i = 0; i < ordered.size(); ++i) {
-    std::span<const std::string> members = ordered[i].files;
-    JsonCycle cycle;
-    cycle.index = i + 1;
-    cycle.packages = ordered[i].packages;
-    cycle.size = members.size();
-    for (const std::string& file : members) {
-      cycle.files.push_back(JsonCycleFile{display_text(file), collect_import_lines(file, members, edges),
-                                          cycle_file_edges(file, members, edges)});
+bool write_json_output(const JsonReportInput& in, const JsonWriter::Sink& sink) {
+  // The report's own fields; its lists are streamed, or copied from the input
+  // (they are short).
+  JsonReport head;
+  head.summary.cycles_reported = in.final_cycles.size();
+  head.summary.cycles_suppressed = in.dir_ignored + in.list_ignored;
+  if (in.trace_plan) head.unknown_paths = in.trace_plan->unknown_paths;
+  head.excluded = in.excluded_labels;
+  head.cyclic_files = in.cyclic_files;
+
+  std::vector<OrderedCycle> ordered = order_cycles(in.final_cycles, in.source_roots);
+  auto write_cycles = [&](JsonWriter& w) {
+    for (size_t i = 0; i < ordered.size(); ++i) {
+      std::span<const std::string> members = ordered[i].files;
+      JsonCycle cycle{i + 1, ordered[i].packages, members.size(), {}};
+      for (const std::string& file : members) {
+        cycle.files.push_back(JsonCycleFile{display_text(file), collect_import_lines(file, members, in.edges),
+                                            cycle_file_edges(file, members, in.edges)});
+      }
+      w.element(cycle);
     }
-    report.cycles.push_back(std::move(cycle));
-  }
-  report.traced = std::move(traces.traced);
-  report.unknown_paths = std::move(traces.unknown_paths);
-  report.excluded = std::move(excluded_labels);
-  report.cyclic_files = std::move(cyclic_files);
-  return report;
+  };
+
+  bool impacted = false;
+  auto write_traces = [&](JsonWriter& w) {
+    for (const PlannedTrace& planned : in.trace_plan->traced) {
+      auto write_files = [&](JsonWriter& fw) {
+        // The files' records are written apart on the worker threads, at
+        // the depth they take in the document.
+        const size_t depth = fw.depth();
+        in.traces->for_each_trace_file(
+            planned.files, [depth](const JsonTraceFile& file) { return json_text(file, depth); },
+            [&](const std::string& text) { fw.element_text(text); });
+        for (const std::string& file : planned.files) impacted = impacted || in.traces->impacted(file);
+      };
+      const JsonWriter::StreamedList files[] = {{"files", planned.files.empty(), write_files}};
+      w.element(JsonTrace{planned.path, planned.kind, {}}, files);
+    }
+  };
+
+  bool traced = in.trace_plan && !in.trace_plan->traced.empty();
+  const JsonWriter::StreamedList lists[] = {{"cycles", ordered.empty(), write_cycles},
+                                            {"traced", !traced, write_traces}};
+  JsonWriter writer(sink);
+  writer.value(head, lists);
+  writer.flush();
+  sink("\n");
+  return impacted;
 }
 
 std::vector<std::string> cyclic_file_texts(const PathList& cyclic_file_set) {
   std::vector<std::string> texts;
   texts.reserve(cyclic_file_set.size());
   for (const std::string& path : cyclic_file_set) {
-    std::string text = display_text(path);
-    std::replace(text.begin(), text.end(), '\\', '/');
-    texts.push_back(std::move(text));
+    texts.push_back(normalise_path_text(display_text(path), {.backslashes = Backslashes::ToSlashFirst}));
   }
   return texts;
 }

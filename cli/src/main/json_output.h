@@ -1,5 +1,5 @@
-// The JSON report (version 2) of a run: built from the run's values and
-// written to standard output as one pretty document and a newline.
+// The JSON report (version 2) of a run, written as one pretty document and a
+// newline while its records are produced.
 #pragma once
 
 #include <cstddef>
@@ -8,20 +8,33 @@
 
 #include "graph/file_graph.h"
 #include "graph/scc.h"
-#include "output/json_report.h"
+#include "output/json_writer.h"
 #include "output/traces.h"
 
 namespace gyx {
 
-// Fills the report: the summary counts (suppressed = ignore-dirs plus
-// ignore-entry removals), one JsonCycle per final cycle in report order with
-// its files' import lines and edges, the traces (empty lists without
-// --trace), the excluded labels and the cyclic-files texts (empty unless
-// --show-cyclic-files).
-JsonReport build_json_report(const CycleList& final_cycles, size_t dir_ignored, size_t list_ignored,
-                             TraceOutcome traces, std::vector<std::string> excluded_labels,
-                             std::vector<std::string> cyclic_files,
-                             const std::vector<std::string>& source_roots, const EdgeMetadata& edges);
+// The values of the run that fill the report; every reference must outlive
+// the call.
+struct JsonReportInput {
+  const CycleList& final_cycles;
+  size_t dir_ignored = 0;   // number of cycles removed by ignore-dirs
+  size_t list_ignored = 0;  // number of cycles removed by ignore entries
+  const std::vector<std::string>& source_roots;
+  const EdgeMetadata& edges;
+  const std::vector<std::string>& excluded_labels;
+  const std::vector<std::string>& cyclic_files;  // empty unless --show-cyclic-files
+  // With --trace: the planned traces and the builder of their impacts.
+  const TracePlan* trace_plan = nullptr;
+  const TraceBuilder* traces = nullptr;
+};
+
+// Writes the report and a newline to `sink`: the summary counts (suppressed
+// = ignore-dirs plus ignore-entry removals), one JsonCycle per final cycle in
+// report order with its files' import lines and edges, the traces, the
+// unknown trace values, the excluded labels and the cyclic-files texts. Each
+// cycle and each traced file is produced, written and dropped in turn.
+// Returns whether some traced file has at least one impact.
+bool write_json_output(const JsonReportInput& input, const JsonWriter::Sink& sink);
 
 // The cyclic-files set as report texts: display text with every '\' as '/'.
 std::vector<std::string> cyclic_file_texts(const PathList& cyclic_file_set);

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "cycles/filter.h"
-#include "output/json_string.h"
+#include "util/utf8.h"
 #include "util/path.h"
 
 namespace gyx {
@@ -66,7 +66,7 @@ std::vector<JsonEdge> cycle_file_edges(std::string_view file, std::span<const st
     std::span<const uint32_t> edge_lines = edges.lines(file, member);
     // An edge always has at least one line; a pair without lines has no entry.
     if (edge_lines.empty()) continue;
-    result.push_back(JsonEdge{utf8_lossy(member), sorted_unique_lines(edge_lines)});
+    result.push_back(JsonEdge{display_text(member), sorted_unique_lines(edge_lines)});
   }
   return result;
 }

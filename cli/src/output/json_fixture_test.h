@@ -1,6 +1,7 @@
-// Shared test data of the report writer and reader tests: the report of a
-// project where src/app/a.py and src/app/b.py import each other and the
-// traced src/app/c.py imports src/app/a.py on line 2, and its exact text.
+// Shared test data of the report writer, reader and end-to-end tests: the
+// report of a project where src/app/a.py and src/app/b.py import each other
+// and the traced src/app/c.py imports src/app/a.py on line 2, and its exact
+// text; and the text of a report without cycles.
 #pragma once
 
 #include <string>
@@ -107,5 +108,15 @@ inline const std::string kExampleText = R"json(
 
 // The text above without the line breaks that frame the raw string.
 inline std::string example_text() { return kExampleText.substr(1, kExampleText.size() - 2); }
+
+// The start of every report with no cycles and nothing suppressed, up to its
+// empty cycle list.
+inline const std::string kNoCyclesHead =
+    "{\n  \"version\": 2,\n  \"summary\": {\n    \"cycles_reported\": 0,\n"
+    "    \"cycles_suppressed\": 0\n  },\n  \"cycles\": []";
+
+// The whole report of a run without cycles, excluded paths or traces, as the
+// program prints it (with its newline).
+inline std::string no_cycles_output() { return kNoCyclesHead + "\n}\n"; }
 
 }  // namespace gyx::testing

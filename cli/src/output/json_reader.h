@@ -1,15 +1,18 @@
 // Reads a saved JSON report back into its records.
 //
-// Rules: the text is one JSON value with only white space around it; every
-// record is a JSON object whose keys may come in any order; keys a record
-// does not know are skipped with their whole value; a repeated key fails with
-// "duplicate field `{key}`"; at the end of an object the first missing
+// Rules: the text is one JSON value with only white space around it (a NUL
+// byte after it is an error like any other byte); every record is a JSON
+// object whose keys may come in any order; keys a record does not know are
+// skipped with their whole value, whatever it holds (a number too large for
+// a double included); a key met twice in one record's object, known or not,
+// fails with "duplicate field `{key}`"; at the end of an object the first missing
 // required key, in declaration order, fails with "missing field `{key}`",
 // while missing optional lists read as empty; null is never taken for an
 // absent key; integers must be whole, non-negative, written without fraction
 // or exponent and fit their width (32 bits for `version` and lines, 64 bits
 // for counts); a value of the wrong type where a record is expected names the
-// record as "struct JsonCycle" and so on. Values may be nested at most
+// record as "struct JsonCycle" and so on. The record layouts are those of
+// json_layout.h. Values may be nested at most
 // `kJsonMaxDepth` levels deep. The first problem met from the front of the
 // text is the one reported.
 #pragma once

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "output/json_fixture_test.h"
-#include "output/json_string.h"
+#include "util/utf8.h"
 #include "output/json_writer.h"
 
 namespace gyx {
@@ -59,15 +59,16 @@ TEST(JsonReader, RoundTrip) {
 
 TEST(JsonReader, KeyOrderUnknownKeysAndAbsentOptionalLists) {
   // Keys shuffled, unknown keys at every level holding every kind of value
-  // (a known key's name inside an unknown value is not a duplicate), escapes
-  // in keys, and the optional lists missing.
+  // (a known key's name inside an unknown value is not a duplicate; numbers
+  // too large for a double are skipped like any other), escapes in keys, and
+  // the optional lists missing.
   const std::string text = R"( {
     "cycles": [{"files": [{"edges": [{"lines": [1], "to": "src/app/b.py", "extra": {"to": 1}}],
                            "path": "src/app/a.py", "import_lines": [1]},
                           {"import_lines": [3], "path": "src/app/b.py", "?": null,
                            "edges": [{"to": "src/app/a.py", "lines": [3]}]}],
                 "size": 2, "packages": ["app"], "index": 1, "note": [[[{}]], -1.5e3, true]}],
-    "future": {"version": "x", "summary": [null]},
+    "future": {"version": "x", "summary": [null], "big": [1e400, -1E+999, 2e-999]},
     "summary": {"cycles_suppressed": 0, "cycles_reported": 1, "future": false},
     "\u0076ersion": 2,
     "traced": [{"files": [{"impacts": [{"path": [{"lines": [2], "to": "src/app/a.py",
@@ -76,7 +77,7 @@ TEST(JsonReader, KeyOrderUnknownKeysAndAbsentOptionalLists) {
                                         "relationship": "reachable", "cycle_index": 1}],
                            "path": "src/app/c.py"}],
                 "kind": "file", "path": "src/app/c.py"}],
-    "future": 1, "future": 2
+    "later": 1e400, "last": 2
   } )";
   std::string error;
   std::optional<JsonReport> report = read_json_report(text, &error);
@@ -132,6 +133,9 @@ TEST(JsonReader, Errors) {
       // Duplicates fail at their second occurrence.
       {R"({"version":2,"version":2})", "duplicate field `version` at line 1 column 22"},
       {H + R"(,"cycles":[]})", "duplicate field `cycles` at line 1 column 87"},
+      // Unknown keys too, shown escaped.
+      {H + R"(,"x":1,"x":2})", "duplicate field `x` at line 1 column 88"},
+      {R"({"summary":{"x\u001b":1,"x\u001b":[]}})", "duplicate field `x\\u001b` at line 1 column 33"},
       // Integers: whole, non-negative, within their width.
       {R"({"version":4294967296})", "invalid value: integer `4294967296`, expected u32 at line 1 column 21"},
       {R"({"version":4294967295,"summary":{"cycles_reported":18446744073709551616}})",
@@ -140,6 +144,14 @@ TEST(JsonReader, Errors) {
       {R"({"version":2.0})", "invalid type: floating point `2.0`, expected u32 at line 1 column 14"},
       {R"({"version":2e0})", "invalid type: floating point `2e0`, expected u32 at line 1 column 14"},
       {R"({"version":"2"})", "invalid type: string \"2\", expected u32 at line 1 column 14"},
+      // A number too large for a double where a value is read: the reader's
+      // own words, with the number as written.
+      {R"({"version":1e400})", "invalid type: floating point `1e400`, expected u32 at line 1 column 16"},
+      {R"({"version":true,"x":1e400})", "invalid type: boolean `true`, expected u32 at line 1 column 15"},
+      {R"({"version":2,"summary":{"cycles_reported":0,"cycles_suppressed":0},"cycles":[-1e400]})",
+       "invalid type: floating point `-1e400`, expected struct JsonCycle at line 1 column 83"},
+      {"{\"version\":" + std::string(400, '9') + "}",
+       "invalid value: integer `" + std::string(400, '9') + "`, expected u32 at line 1 column 411"},
       {R"({"version":true})", "invalid type: boolean `true`, expected u32 at line 1 column 15"},
       {R"({"version":2,"summary":{"cycles_reported":0,"cycles_suppressed":0},"cycles":[{"index":1,"packages":[],"size":1,"files":[{"path":"a","import_lines":[1,4294967296],"edges":[]}]}]})",
        "invalid value: integer `4294967296`, expected u32 at line 1 column 160"},
@@ -156,6 +168,9 @@ TEST(JsonReader, Errors) {
        "invalid type: map, expected a sequence at line 1 column 77"},
       // Syntax, in the parser's own words, with the place it stopped.
       {"", "syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal at line 1 column 0"},
+      // Nothing may follow the value, a NUL byte included.
+      {H + "}" + std::string(1, '\0') + "not json", "expected end of input, found a NUL byte at line 1 column 80"},
+      {H + "}\n " + std::string(1, '\0'), "expected end of input, found a NUL byte at line 2 column 2"},
       {H + "} x", "syntax error while parsing value - invalid literal; last read: '\"cycles\":[]} x'; expected end of input at line 1 column 81"},
       {"{\n  \"version\": 2,\n  \"summary\": {,\n}", "syntax error while parsing object key - unexpected ','; expected string literal at line 3 column 15"},
       {"\xEF\xBB\xBF{}", "expected value, found a byte-order mark at line 1 column 1"},
@@ -170,7 +185,7 @@ TEST(JsonReader, Errors) {
 TEST(JsonReader, MessagesAreValidUtf8) {
   // The parser quotes what it read; a bad byte must not reach the terminal.
   std::string error = read_error("{\"version\":\"\xFF\"}");
-  EXPECT_EQ(utf8_lossy(error), error);
+  EXPECT_EQ(display_text(error), error);
   EXPECT_TRUE(error.ends_with(" at line 1 column 13")) << error;
 }
 

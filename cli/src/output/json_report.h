@@ -2,10 +2,11 @@
 // run. Fields are declared in the order their keys are written; the JSON key
 // of a field is its name. Texts are UTF-8, line numbers are 1-based.
 //
-// The driver fills a `JsonReport`, `write_json_report` (json_writer.h) turns
-// it into text and `read_json_report` (json_reader.h) reads a saved copy
-// back. The trace records are also the in-memory form of the traces that the
-// human report prints.
+// `JsonWriter` (json_writer.h) writes the records as text, streaming the
+// long lists as they are produced, and `read_json_report` (json_reader.h)
+// reads a saved copy back; both follow the layouts of json_layout.h. The
+// trace records are also the in-memory form of the traces that the human
+// report prints.
 #pragma once
 
 #include <cstdint>

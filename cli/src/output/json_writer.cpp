@@ -5,209 +5,169 @@
 #include <string_view>
 #include <vector>
 
-#include "output/json_string.h"
+#include <nlohmann/json.hpp>
 
 namespace gyx {
 namespace {
 
-// Emits the pretty layout. Each container remembers whether it has written
-// an item yet, which decides the "," before the next one and whether the
-// closing bracket goes on a line of its own ("[]" for an empty list).
-class PrettyWriter {
- public:
-  explicit PrettyWriter(std::string& out) : out_(out) {}
-
-  void begin_object() { open('{'); }
-  void end_object() { close('}'); }
-  void begin_array() { open('['); }
-  void end_array() { close(']'); }
-
-  // Starts an object member: separator, line break, indentation and the key.
-  void key(std::string_view name) {
-    item();
-    append_json_string(out_, name);
-    out_.append(": ");
-  }
-  // Starts an array element.
-  void element() { item(); }
-
-  void string(std::string_view s) { append_json_string(out_, s); }
-  void number(uint64_t n) { out_.append(std::to_string(n)); }
-
- private:
-  void open(char bracket) {
-    out_.push_back(bracket);
-    has_items_.push_back(false);
-  }
-  void close(char bracket) {
-    bool had_items = has_items_.back();
-    has_items_.pop_back();
-    if (had_items) newline();
-    out_.push_back(bracket);
-  }
-  void item() {
-    if (has_items_.back()) out_.push_back(',');
-    has_items_.back() = true;
-    newline();
-  }
-  void newline() {
-    out_.push_back('\n');
-    out_.append(2 * has_items_.size(), ' ');
-  }
-
-  std::string& out_;
-  std::vector<bool> has_items_;  // one per open container
-};
-
-void write_lines(PrettyWriter& w, const std::vector<uint32_t>& lines) {
-  w.begin_array();
-  for (uint32_t line : lines) {
-    w.element();
-    w.number(line);
-  }
-  w.end_array();
-}
-
-void write_strings(PrettyWriter& w, const std::vector<std::string>& texts) {
-  w.begin_array();
-  for (const std::string& text : texts) {
-    w.element();
-    w.string(text);
-  }
-  w.end_array();
-}
-
-template <class Record, class WriteOne>
-void write_records(PrettyWriter& w, const std::vector<Record>& records, WriteOne write_one) {
-  w.begin_array();
-  for (const Record& record : records) {
-    w.element();
-    write_one(w, record);
-  }
-  w.end_array();
-}
-
-void write_hop(PrettyWriter& w, const JsonBranchHop& hop) {
-  w.begin_object();
-  w.key("from");
-  w.string(hop.from);
-  w.key("to");
-  w.string(hop.to);
-  w.key("lines");
-  write_lines(w, hop.lines);
-  w.end_object();
-}
-
-void write_impact(PrettyWriter& w, const JsonImpactEntry& impact) {
-  w.begin_object();
-  w.key("cycle_index");
-  w.number(impact.cycle_index);
-  w.key("relationship");
-  w.string(impact.relationship);
-  w.key("entry");
-  w.string(impact.entry);
-  if (!impact.from_lines.empty()) {
-    w.key("from_lines");
-    write_lines(w, impact.from_lines);
-  }
-  if (!impact.path.empty()) {
-    w.key("path");
-    write_records(w, impact.path, write_hop);
-  }
-  w.end_object();
-}
-
-void write_trace_file(PrettyWriter& w, const JsonTraceFile& file) {
-  w.begin_object();
-  w.key("path");
-  w.string(file.path);
-  if (!file.impacts.empty()) {
-    w.key("impacts");
-    write_records(w, file.impacts, write_impact);
-  }
-  w.end_object();
-}
-
-void write_trace(PrettyWriter& w, const JsonTrace& trace) {
-  w.begin_object();
-  w.key("path");
-  w.string(trace.path);
-  w.key("kind");
-  w.string(trace.kind);
-  w.key("files");
-  write_records(w, trace.files, write_trace_file);
-  w.end_object();
-}
-
-void write_edge(PrettyWriter& w, const JsonEdge& edge) {
-  w.begin_object();
-  w.key("to");
-  w.string(edge.to);
-  w.key("lines");
-  write_lines(w, edge.lines);
-  w.end_object();
-}
-
-void write_cycle_file(PrettyWriter& w, const JsonCycleFile& file) {
-  w.begin_object();
-  w.key("path");
-  w.string(file.path);
-  w.key("import_lines");
-  write_lines(w, file.import_lines);
-  w.key("edges");
-  write_records(w, file.edges, write_edge);
-  w.end_object();
-}
-
-void write_cycle(PrettyWriter& w, const JsonCycle& cycle) {
-  w.begin_object();
-  w.key("index");
-  w.number(cycle.index);
-  w.key("packages");
-  write_strings(w, cycle.packages);
-  w.key("size");
-  w.number(cycle.size);
-  w.key("files");
-  write_records(w, cycle.files, write_cycle_file);
-  w.end_object();
-}
+// Text is handed to the sink once this much has gathered, between items.
+constexpr size_t kFlushBytes = 64 * 1024;
 
 }  // namespace
 
+// The library's serializer, which holds the escaping, the replacement of bad
+// UTF-8 and the number formatting. It is the one that `json::dump` uses, but
+// it writes straight into the buffer, where `dump` would return a new string
+// for every value.
+struct JsonWriter::Escaper {
+  explicit Escaper(std::string& out)
+      : serializer(nlohmann::detail::output_adapter<char>(out), ' ', nlohmann::json::error_handler_t::replace) {}
+
+  nlohmann::detail::serializer<nlohmann::json> serializer;
+  nlohmann::json string = "";  // holds each string while it is written; its capacity is reused
+};
+
+JsonWriter::JsonWriter(Sink sink, size_t depth)
+    : sink_(std::move(sink)), escaper_(std::make_unique<Escaper>(buffer_)), has_items_(depth, true) {}
+
+JsonWriter::~JsonWriter() = default;
+
+void JsonWriter::flush() {
+  if (buffer_.empty()) return;
+  sink_(buffer_);
+  buffer_.clear();
+}
+
+void JsonWriter::element_text(std::string_view text) {
+  next_item();
+  flush();
+  sink_(text);  // often large: handed on as it is
+}
+
+void JsonWriter::write_record(const JsonRecordLayout& layout, const void* record,
+                              std::span<const StreamedList> streamed) {
+  open('{');
+  for (const JsonField& field : layout.fields) {
+    const StreamedList* list = nullptr;
+    for (const StreamedList& s : streamed) {
+      if (s.key == field.name) list = &s;
+    }
+    if (list) {
+      if (list->empty && !field.required) continue;
+      key(field.name);
+      open('[');
+      list->produce(*this);
+      close(']');
+    } else {
+      write_field(field, field.in(record));
+    }
+  }
+  close('}');
+}
+
+void JsonWriter::write_field(const JsonField& field, const void* value) {
+  switch (field.kind) {
+    case JsonKind::U32:
+      key(field.name);
+      write_number(*static_cast<const uint32_t*>(value));
+      return;
+    case JsonKind::U64:
+      key(field.name);
+      write_number(*static_cast<const uint64_t*>(value));
+      return;
+    case JsonKind::String:
+      key(field.name);
+      write_string(*static_cast<const std::string*>(value));
+      return;
+    case JsonKind::Record:
+      key(field.name);
+      write_record(*field.record, value, {});
+      return;
+    case JsonKind::Lines: {
+      const auto& lines = *static_cast<const std::vector<uint32_t>*>(value);
+      if (lines.empty() && !field.required) return;
+      key(field.name);
+      open('[');
+      for (uint32_t line : lines) {
+        next_item();
+        write_number(line);
+      }
+      close(']');
+      return;
+    }
+    case JsonKind::Strings: {
+      const auto& texts = *static_cast<const std::vector<std::string>*>(value);
+      if (texts.empty() && !field.required) return;
+      key(field.name);
+      open('[');
+      for (const std::string& text : texts) {
+        next_item();
+        write_string(text);
+      }
+      close(']');
+      return;
+    }
+    case JsonKind::Records: {
+      size_t count = field.record->size(value);
+      if (count == 0 && !field.required) return;
+      key(field.name);
+      open('[');
+      for (size_t i = 0; i < count; ++i) {
+        next_item();
+        write_record(*field.record, field.record->at(value, i), {});
+      }
+      close(']');
+      return;
+    }
+  }
+}
+
+void JsonWriter::write_string(const std::string& s) {
+  escaper_->string.get_ref<std::string&>() = s;
+  escaper_->serializer.dump(escaper_->string, false, false, 0);
+}
+
+void JsonWriter::write_number(uint64_t n) { escaper_->serializer.dump(nlohmann::json(n), false, false, 0); }
+
+void JsonWriter::open(char bracket) {
+  buffer_.push_back(bracket);
+  has_items_.push_back(false);
+}
+
+// An empty container closes on its own line: "[]".
+void JsonWriter::close(char bracket) {
+  bool had_items = has_items_.back();
+  has_items_.pop_back();
+  if (had_items) newline();
+  buffer_.push_back(bracket);
+}
+
+void JsonWriter::key(std::string_view name) {
+  next_item();
+  // Keys come from the layout tables: plain ASCII names that need no escape.
+  buffer_.push_back('"');
+  buffer_.append(name);
+  buffer_.append("\": ");
+}
+
+void JsonWriter::next_item() {
+  if (buffer_.size() >= kFlushBytes) flush();
+  if (has_items_.back()) buffer_.push_back(',');
+  has_items_.back() = true;
+  newline();
+}
+
+void JsonWriter::newline() {
+  buffer_.push_back('\n');
+  buffer_.append(2 * has_items_.size(), ' ');
+}
+
 std::string write_json_report(const JsonReport& report) {
-  std::string out;
-  out.reserve(128);
-  PrettyWriter w(out);
-  w.begin_object();
-  w.key("version");
-  w.number(report.version);
-  w.key("summary");
-  w.begin_object();
-  w.key("cycles_reported");
-  w.number(report.summary.cycles_reported);
-  w.key("cycles_suppressed");
-  w.number(report.summary.cycles_suppressed);
-  w.end_object();
-  w.key("cycles");
-  write_records(w, report.cycles, write_cycle);
-  if (!report.traced.empty()) {
-    w.key("traced");
-    write_records(w, report.traced, write_trace);
-  }
-  if (!report.unknown_paths.empty()) {
-    w.key("unknown_paths");
-    write_strings(w, report.unknown_paths);
-  }
-  if (!report.excluded.empty()) {
-    w.key("excluded");
-    write_strings(w, report.excluded);
-  }
-  if (!report.cyclic_files.empty()) {
-    w.key("cyclic_files");
-    write_strings(w, report.cyclic_files);
-  }
-  w.end_object();
-  return out;
+  std::string text;
+  JsonWriter writer([&](std::string_view piece) { text.append(piece); });
+  writer.value(report);
+  writer.flush();
+  return text;
 }
 
 }  // namespace gyx

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "output/json_fixture_test.h"
 
 namespace gyx {
@@ -32,8 +34,7 @@ TEST(JsonWriter, LayoutCases) {
 
   const Case cases[] = {
       {"no cycles: only the required keys", empty,
-       "{\n  \"version\": 2,\n  \"summary\": {\n    \"cycles_reported\": 0,\n"
-       "    \"cycles_suppressed\": 0\n  },\n  \"cycles\": []\n}"},
+       testing::kNoCyclesHead + "\n}"},
       {"root-level cycle: empty packages, empty lines and edges", root_level,
        "{\n  \"version\": 2,\n  \"summary\": {\n    \"cycles_reported\": 1,\n"
        "    \"cycles_suppressed\": 2\n  },\n  \"cycles\": [\n    {\n      \"index\": 1,\n"
@@ -41,21 +42,18 @@ TEST(JsonWriter, LayoutCases) {
        "          \"path\": \"a.py\",\n          \"import_lines\": [],\n          \"edges\": []\n"
        "        }\n      ]\n    }\n  ]\n}"},
       {"traced file without impacts has only its path", quiet_trace,
-       "{\n  \"version\": 2,\n  \"summary\": {\n    \"cycles_reported\": 0,\n"
-       "    \"cycles_suppressed\": 0\n  },\n  \"cycles\": [],\n  \"traced\": [\n    {\n"
+       testing::kNoCyclesHead + ",\n  \"traced\": [\n    {\n"
        "      \"path\": \"src/d/\",\n      \"kind\": \"directory\",\n      \"files\": [\n"
        "        {\n          \"path\": \"src/d/x.py\"\n        }\n      ]\n    }\n  ]\n}"},
       {"member impact has three keys", member,
-       "{\n  \"version\": 2,\n  \"summary\": {\n    \"cycles_reported\": 0,\n"
-       "    \"cycles_suppressed\": 0\n  },\n  \"cycles\": [],\n  \"traced\": [\n    {\n"
+       testing::kNoCyclesHead + ",\n  \"traced\": [\n    {\n"
        "      \"path\": \"a.py\",\n      \"kind\": \"file\",\n      \"files\": [\n        {\n"
        "          \"path\": \"a.py\",\n          \"impacts\": [\n            {\n"
        "              \"cycle_index\": 3,\n              \"relationship\": \"member\",\n"
        "              \"entry\": \"a.py\"\n            }\n          ]\n        }\n      ]\n"
        "    }\n  ]\n}"},
       {"optional string lists in key order", lists,
-       "{\n  \"version\": 2,\n  \"summary\": {\n    \"cycles_reported\": 0,\n"
-       "    \"cycles_suppressed\": 0\n  },\n  \"cycles\": [],\n  \"unknown_paths\": [\n"
+       testing::kNoCyclesHead + ",\n  \"unknown_paths\": [\n"
        "    \"nope.py\"\n  ],\n  \"excluded\": [\n    \"tests/\"\n  ],\n  \"cyclic_files\": [\n"
        "    \"a.py\",\n    \"b.py\"\n  ]\n}"},
   };
@@ -98,6 +96,62 @@ TEST(JsonWriter, NoByteOrderMarkNoTrailingBlanksNoFinalNewline) {
   EXPECT_EQ(text.front(), '{');
   EXPECT_EQ(text.back(), '}');
   EXPECT_EQ(text.find(" \n"), std::string::npos);
+}
+
+TEST(JsonWriter, StreamedListsGiveTheSameText) {
+  // Lists produced while their record is written, element by element, in
+  // pieces that the sink receives in order: the text is that of the whole
+  // report. An empty optional list is left out, an empty required one is [].
+  JsonReport no_traces = testing::example_report();
+  no_traces.traced.clear();
+  no_traces.excluded = {"tests/"};
+  JsonReport no_cycles;
+  no_cycles.traced = testing::example_report().traced;
+  for (const JsonReport& report : {testing::example_report(), no_traces, no_cycles}) {
+    std::string text;
+    size_t pieces = 0;
+    JsonWriter writer([&](std::string_view piece) {
+      text.append(piece);
+      ++pieces;
+    });
+    auto cycles = [&](JsonWriter& w) {
+      for (const JsonCycle& cycle : report.cycles) w.element(cycle);
+    };
+    auto traces = [&](JsonWriter& w) {
+      for (const JsonTrace& trace : report.traced) {
+        auto files = [&](JsonWriter& fw) {
+          for (const JsonTraceFile& file : trace.files) fw.element(file);
+        };
+        const JsonWriter::StreamedList streamed[] = {{"files", trace.files.empty(), files}};
+        w.element(JsonTrace{trace.path, trace.kind, {}}, streamed);
+      }
+    };
+    const JsonWriter::StreamedList streamed[] = {{"cycles", report.cycles.empty(), cycles},
+                                                 {"traced", report.traced.empty(), traces}};
+    JsonReport head = report;
+    head.cycles.clear();
+    head.traced.clear();
+    writer.value(head, streamed);
+    EXPECT_EQ(pieces, 0u);  // small texts wait for the flush
+    writer.flush();
+    EXPECT_EQ(text, write_json_report(report));
+  }
+}
+
+TEST(JsonWriter, LargeReportsReachTheSinkInPieces) {
+  JsonReport report;
+  report.unknown_paths.assign(100000, "src/some/long/path/to/a/module.py");
+  size_t pieces = 0, largest = 0, total = 0;
+  JsonWriter writer([&](std::string_view piece) {
+    ++pieces;
+    largest = std::max(largest, piece.size());
+    total += piece.size();
+  });
+  writer.value(report);
+  writer.flush();
+  EXPECT_GT(total, 3'000'000u);
+  EXPECT_GT(pieces, 10u);
+  EXPECT_LT(largest, 128u * 1024);
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "output/json_reader.h"
+#include "output/json_writer.h"
+
 namespace gyx {
 namespace {
 
@@ -62,6 +65,44 @@ Project sample() {
           {"src/app/u.py", "src/z/p.py", {4}},
       },
       "src/z/");
+}
+
+// The traces of `values` as the reports see them: the plan, then every
+// matched file's impacts as the builder hands them out.
+struct TraceOutcome {
+  std::vector<JsonTrace> traced;
+  std::vector<std::string> unknown_paths;
+
+  bool operator==(const TraceOutcome&) const = default;
+};
+
+TraceOutcome build_traces(const Strings& values, const CycleList& cycles, const SccList& sccs,
+                          const FileGraph& graph, const EdgeMetadata& edges, const Strings& source_roots,
+                          std::ostream& warnings = std::cerr) {
+  TraceBuilder builder(cycles, sccs, graph, edges, source_roots);
+  TracePlan plan = builder.plan(values, warnings);
+  TraceOutcome outcome{{}, plan.unknown_paths};
+  for (const PlannedTrace& planned : plan.traced) {
+    JsonTrace trace{planned.path, planned.kind, {}};
+    // The records pass through the renderer as text; their JSON reads back.
+    builder.for_each_trace_file(
+        planned.files, [](const JsonTraceFile& file) { return json_text(file, 0); },
+        [&](const std::string& text) {
+          JsonReport holder;
+          std::string error;
+          std::optional<JsonReport> read = read_json_report(
+              R"({"version":2,"summary":{"cycles_reported":0,"cycles_suppressed":0},"cycles":[],)"
+              R"("traced":[{"path":"","kind":"","files":[)" + text + "]}]}",
+              &error);
+          ASSERT_TRUE(read) << error;
+          const JsonTraceFile& file = read->traced[0].files[0];
+          // The cheap test agrees with the impacts.
+          EXPECT_EQ(builder.impacted(planned.files[trace.files.size()]), !file.impacts.empty()) << file.path;
+          trace.files.push_back(file);
+        });
+    outcome.traced.push_back(std::move(trace));
+  }
+  return outcome;
 }
 
 JsonImpactEntry member(uint64_t cycle, const std::string& file) { return {cycle, "member", file, {}, {}}; }
