@@ -1,7 +1,5 @@
 #include "main/json_output.h"
 
-#include <algorithm>
-
 #include "output/cycle_order.h"
 #include "util/path_text.h"
 #include "util/utf8.h"
