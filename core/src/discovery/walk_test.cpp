@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -257,8 +258,15 @@ TEST(Discover, ResultDoesNotDependOnThreads) {
 // A real tree, against an independent listing: regular files named *.py,
 // links not followed, sorted in path order.
 TEST(Discover, MatchesAnIndependentListingOfARealTree) {
-  const std::string root = "/usr/lib/python3.11";
-  if (!std::filesystem::is_directory(root)) GTEST_SKIP() << root << " is not installed";
+  // The standard library of the machine's python3, wherever it lives.
+  std::string root;
+  if (FILE* pipe = popen("python3 -c 'import sysconfig; print(sysconfig.get_paths()[\"stdlib\"])'", "r")) {
+    char line[4096];
+    if (fgets(line, sizeof line, pipe)) root = line;
+    pclose(pipe);
+  }
+  while (!root.empty() && root.back() == '\n') root.pop_back();
+  ASSERT_TRUE(std::filesystem::is_directory(root)) << "python3 names no standard library: '" << root << "'";
   std::vector<std::string> want;
   namespace fs = std::filesystem;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
