@@ -21,10 +21,10 @@ bool parse_module(std::string_view text, Arena* arena, std::vector<Token>* token
 }
 
 bool parse_statements(std::string_view text, Arena* arena, std::vector<Token>* tokens, bool keep_bodies,
-                      const StatementSink& sink, SyntaxError* error) {
+                      const StatementSink& sink, SyntaxError* error, bool text_padded) {
   if (!check_source_text(text, error)) return false;
   tokens->clear();
-  TokenStream stream(text, tokens);
+  TokenStream stream(text, tokens, text_padded);
   try {
     Parser parser(text, *tokens, arena, keep_bodies, &stream);
     parser.parse_each(sink);
@@ -105,10 +105,8 @@ void Parser::fail_unexpected() {
   }
 }
 
-std::string_view Parser::identifier(const Token& t) {
-  std::string_view s = text_of(t);
-  if (!(t.flags & kNameNonAscii)) return s;
-  return arena_->copy_text(nfkc(s));
+std::string_view Parser::normalized_identifier(const Token& t) {
+  return arena_->copy_text(nfkc(text_of(t)));
 }
 
 std::string_view Parser::expect_name(const char* message) {

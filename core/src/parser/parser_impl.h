@@ -101,7 +101,12 @@ class Parser {
   }
 
   // Identifiers.
-  std::string_view identifier(const Token& t);
+  std::string_view identifier(const Token& t) {
+    // Inline: nearly every name is ASCII and is its own text.
+    if (!(t.flags & kNameNonAscii)) return text_of(t);
+    return normalized_identifier(t);
+  }
+  std::string_view normalized_identifier(const Token& t);
   std::string_view expect_name(const char* message);
   std::string_view dotted_name();
 

@@ -16,7 +16,8 @@ namespace gyx::py {
 namespace {
 
 // Character classes of bytes, as bits: 1 identifier start, 2 identifier
-// character (start or digit), 4 a byte that ends plain string content.
+// character (start or digit), 4 a byte that ends plain string content (the
+// null byte too: the text holds none, so one is the padding after its end).
 constexpr struct CharTable {
   unsigned char cls[256];
   constexpr CharTable() : cls() {
@@ -24,7 +25,7 @@ constexpr struct CharTable {
     for (int c = 'A'; c <= 'Z'; ++c) cls[c] = 3;
     cls[static_cast<int>('_')] = 3;
     for (int c = '0'; c <= '9'; ++c) cls[c] = 2;
-    for (int c : {'\'', '"', '\\', '\n', '\r'}) cls[c] = 4;
+    for (int c : {'\'', '"', '\\', '\n', '\r', '\0'}) cls[c] = 4;
   }
 } kChars;
 
@@ -143,7 +144,10 @@ int prefix_flags(const char* s, size_t n) {
   return flags;
 }
 
-// The tokenizer's state between logical lines.
+// The tokenizer's state between logical lines. The text is followed by
+// kTextPadding null bytes and holds none itself, so the scanners read
+// ahead without testing for the end: a null byte past it stops every loop
+// as the end would.
 class LineTokenizer {
  public:
   LineTokenizer(std::string_view text, std::vector<Token>* out)
@@ -171,7 +175,8 @@ class LineTokenizer {
     uint32_t offset;
   };
 
-  unsigned char at(uint32_t i) const { return i < n_ ? static_cast<unsigned char>(s_[i]) : 0; }
+  // The byte at `i`, or 0 past the end (`i` is at most a few bytes past it).
+  unsigned char at(uint32_t i) const { return static_cast<unsigned char>(s_[i]); }
   bool eof(uint32_t i) const { return i >= n_; }
   void emit(Tok kind, uint32_t start, uint32_t end, uint8_t flags = 0) {
     out_->push_back(Token{start, end, kind, flags});
@@ -295,7 +300,7 @@ bool LineTokenizer::at_line_start_indent() {
     if (c == ' ') {
       // Runs of spaces are the common case.
       uint32_t p = pos_ + 1;
-      while (p < n_ && s_[p] == ' ') ++p;
+      while (s_[p] == ' ') ++p;
       col += p - pos_;
       alt += p - pos_;
       pos_ = p;
@@ -378,7 +383,7 @@ void LineTokenizer::scan_name() {
   }
   for (;;) {
     uint32_t p = pos_;
-    while (p < n_ && is_ascii_ident_char(static_cast<unsigned char>(s_[p]))) ++p;
+    while (is_ascii_ident_char(static_cast<unsigned char>(s_[p]))) ++p;
     pos_ = p;
     unsigned char c = at(pos_);
     if (c < 0x80) {
@@ -410,7 +415,7 @@ void LineTokenizer::scan_name() {
       return;
     }
   }
-  Tok kind = flags ? Tok::Name : keyword_kind(s_ + start, pos_ - start, n_ - start);
+  Tok kind = flags ? Tok::Name : keyword_kind(s_ + start, pos_ - start, n_ + kTextPadding - start);
   emit(kind, start, pos_, flags);
 }
 
@@ -602,7 +607,7 @@ void LineTokenizer::scan_string(uint32_t start, int flags) {
     fail(triple ? "unterminated triple-quoted string literal" : "unterminated string literal", start);
   };
   for (;;) {
-    while (p < n_ && !is_string_special(static_cast<unsigned char>(s_[p]))) ++p;
+    while (!is_string_special(static_cast<unsigned char>(s_[p]))) ++p;
     if (eof(p)) unterminated();
     unsigned char c = at(p);
     if (c == static_cast<unsigned char>(q)) {
@@ -869,11 +874,30 @@ void LineTokenizer::scan_operator() {
 
 }  // namespace
 
+namespace {
+
+// The text with its padding, for a caller whose text has none.
+struct PaddedCopy {
+  std::string bytes;
+};
+
+std::string padded_copy(std::string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size() + kTextPadding);
+  bytes.append(text);
+  bytes.append(kTextPadding, '\0');
+  return bytes;
+}
+
+}  // namespace
+
 // TokenStream's inside; the work is done in the anonymous namespace, where
 // the compiler inlines it freely.
-class Tokenizer : public LineTokenizer {
+class Tokenizer : private PaddedCopy, public LineTokenizer {
  public:
-  using LineTokenizer::LineTokenizer;
+  Tokenizer(std::string_view text, std::vector<Token>* out, bool padded)
+      : PaddedCopy{padded ? std::string() : padded_copy(text)},
+        LineTokenizer(padded ? text : std::string_view(bytes.data(), text.size()), out) {}
 };
 
 bool check_source_text(std::string_view text, SyntaxError* error) {
@@ -890,8 +914,8 @@ bool check_source_text(std::string_view text, SyntaxError* error) {
   return true;
 }
 
-TokenStream::TokenStream(std::string_view text, std::vector<Token>* out)
-    : tokenizer_(std::make_unique<Tokenizer>(text, out)) {}
+TokenStream::TokenStream(std::string_view text, std::vector<Token>* out, bool padded)
+    : tokenizer_(std::make_unique<Tokenizer>(text, out, padded)) {}
 
 TokenStream::~TokenStream() = default;
 
