@@ -51,7 +51,9 @@ void Parser::more() {
   if (!stream_) return;
   try {
     stream_->next_line();
+    sync_tokens();
   } catch (SyntaxErrorException& e) {
+    sync_tokens();
     // Not a SyntaxErrorException: a speculative parse that catches its
     // own failures must not swallow the end of the token stream.
     throw TokenizerFailure{std::move(e.error)};
@@ -64,6 +66,7 @@ void Parser::drop_consumed_tokens() {
   constexpr size_t kDropAfter = 4096;
   if (!stream_ || i_ < kDropAfter) return;
   toks_.erase(toks_.begin(), toks_.begin() + static_cast<ptrdiff_t>(i_));
+  sync_tokens();
   i_ = 0;
 }
 

@@ -34,6 +34,7 @@ class Parser {
       : text_(text), toks_(tokens), stream_(stream), arena_(arena), keep_bodies_(keep_bodies) {
     restore(Marks{});  // a failed parse may have left items on the stacks
     if (toks_.empty()) more();
+    sync_tokens();
   }
 
   // Throw SyntaxErrorException on invalid input.
@@ -45,26 +46,31 @@ class Parser {
   // consumed, so looking ahead never runs off the end. A streamed list is
   // extended a logical line at a time whenever a NEWLINE that ends it is
   // consumed (accept_newline), so it always holds the current line whole.
-  const Token& tok() const { return toks_[i_]; }
-  Tok kind() const { return toks_[i_].kind; }
+  const Token& tok() const { return tok_data_[i_]; }
+  Tok kind() const { return tok_data_[i_].kind; }
   Tok peek_kind(size_t k = 1) const {
     size_t j = i_ + k;
-    return j < toks_.size() ? toks_[j].kind : Tok::EndMarker;
+    return j < tok_count_ ? tok_data_[j].kind : Tok::EndMarker;
   }
-  bool at(Tok k) const { return toks_[i_].kind == k; }
+  bool at(Tok k) const { return tok_data_[i_].kind == k; }
   bool accept(Tok k) {
-    if (toks_[i_].kind != k) return false;
+    if (tok_data_[i_].kind != k) return false;
     ++i_;
     return true;
   }
   bool accept_newline() {
     if (!accept(Tok::Newline)) return false;
-    if (i_ == toks_.size()) more();
+    if (i_ == tok_count_) more();
     return true;
   }
-  uint32_t offset() const { return toks_[i_].start; }
+  uint32_t offset() const { return tok_data_[i_].start; }
   // Reads the next logical line from the stream, if any.
   void more();
+  // Takes the token list's place and length again after it changed.
+  void sync_tokens() {
+    tok_data_ = toks_.data();
+    tok_count_ = toks_.size();
+  }
   // Between statements: forgets the tokens already consumed.
   void drop_consumed_tokens();
   std::string_view text_of(const Token& t) const { return text_.substr(t.start, t.end - t.start); }
@@ -190,6 +196,10 @@ class Parser {
 
   std::string_view text_;
   std::vector<Token>& toks_;
+  // toks_'s data and size, kept here so that reading a token costs one
+  // load less; updated wherever the list changes (more, drop).
+  const Token* tok_data_ = nullptr;
+  size_t tok_count_ = 0;
   TokenStream* stream_;
   Arena* arena_;
   bool keep_bodies_;
