@@ -22,6 +22,13 @@ struct TokenizerFailure {
   SyntaxError error;
 };
 
+// A primary already parsed at the start of an operand, with its offset: the
+// levels of operators then start from it instead of descending to it.
+struct Lead {
+  Expr* expr = nullptr;
+  uint32_t start = 0;
+};
+
 class Parser {
  public:
   // With `keep_bodies` false, the statements of blocks are dropped once
@@ -156,13 +163,13 @@ class Parser {
   Expr* star_named_expression();
   Expr* named_expression();
   Expr* expression();
-  Expr* disjunction();
-  Expr* conjunction();
-  Expr* inversion();
-  Expr* comparison();
-  Expr* binary(int min_prec);
-  Expr* factor();
-  Expr* power();
+  Expr* disjunction(Lead lead = {});
+  Expr* conjunction(Lead lead = {});
+  Expr* inversion(Lead lead = {});
+  Expr* comparison(Lead lead = {});
+  Expr* binary(int min_prec, Lead lead = {});
+  Expr* factor(Lead lead = {});
+  Expr* power(Lead lead = {});
   Expr* primary();
   Expr* atom();
   Expr* paren_atom();
