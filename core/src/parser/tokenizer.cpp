@@ -144,6 +144,23 @@ int prefix_flags(const char* s, size_t n) {
   return flags;
 }
 
+// A stack of at most N items in place: pushing and popping compile to a few
+// instructions, with no growth path to keep out of line.
+template <typename T, size_t N>
+class FixedStack {
+ public:
+  bool empty() const { return size_ == 0; }
+  size_t size() const { return size_; }
+  const T& back() const { return items_[size_ - 1]; }
+  // Callers check size() against N first.
+  void push_back(const T& item) { items_[size_++] = item; }
+  void pop_back() { --size_; }
+
+ private:
+  T items_[N];
+  size_t size_ = 0;
+};
+
 // The tokenizer's state between logical lines. The text is followed by
 // kTextPadding null bytes and holds none itself, so the scanners read
 // ahead without testing for the end: a null byte past it stops every loop
@@ -199,6 +216,8 @@ class LineTokenizer {
   void scan_operator();
   void open_bracket(char c, uint32_t offset);
   void close_bracket(char c, uint32_t offset);
+  // The error of a closing bracket that closes nothing or the wrong one.
+  [[noreturn, gnu::noinline, gnu::cold]] void unmatched_bracket(char c, uint32_t offset);
   // Offset of the first '\n' or '\r' at or after `p`, or the end.
   uint32_t end_of_line(uint32_t p) const {
     const void* nl = std::memchr(s_ + p, '\n', n_ - p);
@@ -217,7 +236,7 @@ class LineTokenizer {
   uint32_t n_;
   uint32_t pos_ = 0;
   std::vector<Token>* out_;
-  std::vector<Bracket> brackets_;
+  FixedStack<Bracket, kMaxBracketDepth> brackets_;
   std::vector<FMode> fmodes_;
   std::vector<uint32_t> indents_{0};
   std::vector<uint32_t> alt_indents_{0};
@@ -716,24 +735,31 @@ void LineTokenizer::scan_fstring_text() {
   }
 }
 
-void LineTokenizer::open_bracket(char c, uint32_t offset) {
+inline void LineTokenizer::open_bracket(char c, uint32_t offset) {
   if (brackets_.size() >= kMaxBracketDepth) fail("too many nested parentheses", offset);
   brackets_.push_back(Bracket{c, offset});
 }
 
-void LineTokenizer::close_bracket(char c, uint32_t offset) {
+inline void LineTokenizer::close_bracket(char c, uint32_t offset) {
+  if (brackets_.empty()) [[unlikely]] {
+    unmatched_bracket(c, offset);
+  }
+  char open = brackets_.back().ch;
+  char want = open == '(' ? ')' : open == '[' ? ']' : '}';
+  if (c != want) [[unlikely]] {
+    unmatched_bracket(c, offset);
+  }
+  brackets_.pop_back();
+}
+
+void LineTokenizer::unmatched_bracket(char c, uint32_t offset) {
   if (brackets_.empty()) {
     std::string msg = std::string("unmatched '") + c + "'";
     throw_syntax_error(std::move(msg), offset);
   }
-  char open = brackets_.back().ch;
-  char want = open == '(' ? ')' : open == '[' ? ']' : '}';
-  if (c != want) {
-    std::string msg = std::string("closing parenthesis '") + c +
-                      "' does not match opening parenthesis '" + open + "'";
-    throw_syntax_error(std::move(msg), offset);
-  }
-  brackets_.pop_back();
+  std::string msg = std::string("closing parenthesis '") + c + "' does not match opening parenthesis '" +
+                    brackets_.back().ch + "'";
+  throw_syntax_error(std::move(msg), offset);
 }
 
 void LineTokenizer::scan_operator() {
