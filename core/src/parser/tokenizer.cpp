@@ -8,6 +8,10 @@
 #include <string>
 #include <string_view>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "parser/unicode.h"
 #include "util/unicode.h"
 #include "util/utf8.h"
@@ -30,6 +34,28 @@ constexpr struct CharTable {
 } kChars;
 
 inline bool is_string_special(unsigned char c) { return kChars.cls[c] & 4; }
+
+// The first byte at or after `p` that ends plain string content. At least
+// 16 bytes from `p` on must be readable: the text's padding guarantees it
+// (the null byte that ends the text is such a byte).
+inline const char* skip_string_content(const char* p) {
+#ifdef __SSE2__
+  // Sixteen bytes at a time: long strings (docstrings) are much of a file.
+  const __m128i quote = _mm_set1_epi8('\''), dquote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'),
+                lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), nul = _mm_setzero_si128();
+  for (;;) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, dquote)),
+                               _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, lf)),
+                                            _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, nul))));
+    if (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit))) return p + std::countr_zero(mask);
+    p += 16;
+  }
+#else
+  while (!is_string_special(static_cast<unsigned char>(*p))) ++p;
+  return p;
+#endif
+}
 inline bool is_ascii_ident_start(unsigned char c) { return kChars.cls[c] & 1; }
 inline bool is_ascii_ident_char(unsigned char c) { return kChars.cls[c] & 2; }
 inline bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
@@ -626,7 +652,7 @@ void LineTokenizer::scan_string(uint32_t start, int flags) {
     fail(triple ? "unterminated triple-quoted string literal" : "unterminated string literal", start);
   };
   for (;;) {
-    while (!is_string_special(static_cast<unsigned char>(s_[p]))) ++p;
+    p = static_cast<uint32_t>(skip_string_content(s_ + p) - s_);
     if (eof(p)) unterminated();
     unsigned char c = at(p);
     if (c == static_cast<unsigned char>(q)) {
