@@ -21,7 +21,8 @@ namespace {
 
 // Character classes of bytes, as bits: 1 identifier start, 2 identifier
 // character (start or digit), 4 a byte that ends plain string content (the
-// null byte too: the text holds none, so one is the padding after its end).
+// null byte too: the text holds none, so one is the padding after its end),
+// 8 a blank between tokens.
 constexpr struct CharTable {
   unsigned char cls[256];
   constexpr CharTable() : cls() {
@@ -30,10 +31,12 @@ constexpr struct CharTable {
     cls[static_cast<int>('_')] = 3;
     for (int c = '0'; c <= '9'; ++c) cls[c] = 2;
     for (int c : {'\'', '"', '\\', '\n', '\r', '\0'}) cls[c] = 4;
+    for (int c : {' ', '\t', '\f'}) cls[c] = 8;
   }
 } kChars;
 
 inline bool is_string_special(unsigned char c) { return kChars.cls[c] & 4; }
+inline bool is_blank(unsigned char c) { return kChars.cls[c] & 8; }
 
 // The first byte at or after `p` that ends plain string content. At least
 // 16 bytes from `p` on must be readable: the text's padding guarantees it
@@ -270,20 +273,23 @@ class LineTokenizer {
 };
 
 bool LineTokenizer::line() {
+  // The indentation of the new line, past blank and comment-only lines. A
+  // line starts only outside brackets and f-strings, and within the line
+  // no other starts: the loop below need not test for it.
+  while (line_start_) {
+    line_start_ = false;
+    if (!brackets_.empty() || at_line_start_indent()) break;
+  }
   for (;;) {
     if (!fmodes_.empty() && fmodes_.back().mode != Mode::Expr) {
       scan_fstring_text();
       continue;
     }
-    if (line_start_) {
-      line_start_ = false;
-      if (brackets_.empty() && !at_line_start_indent()) continue;
-    }
     // Blanks between tokens (a local position: stores to the member would
     // force reloads of the text bounds).
     uint32_t p = pos_;
     unsigned char c = at(p);
-    while (c == ' ' || c == '\t' || c == '\f') c = at(++p);
+    while (is_blank(c)) c = at(++p);
     pos_ = p;
     if (eof(pos_)) {
       finish();
