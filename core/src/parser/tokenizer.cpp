@@ -291,10 +291,6 @@ bool LineTokenizer::line() {
     unsigned char c = at(p);
     while (is_blank(c)) c = at(++p);
     pos_ = p;
-    if (eof(pos_)) {
-      finish();
-      return false;
-    }
     uint32_t start = pos_;
     if (is_ascii_ident_start(c) || c >= 0x80) {
       scan_name();
@@ -305,6 +301,11 @@ bool LineTokenizer::line() {
       continue;
     }
     switch (c) {
+      case '\0':
+        // The text holds no null byte (check_source_text): this is the
+        // padding, so the end.
+        finish();
+        return false;
       case '#':
         pos_ = end_of_line(pos_);
         continue;

@@ -41,7 +41,8 @@ class Tokenizer;
 
 // The tokens of a text one logical line at a time, as tokenize makes them,
 // for a reader that consumes them as they come and so needs the tokens of
-// one line rather than of the whole file. Call check_source_text first.
+// one line rather than of the whole file. Call check_source_text first: the
+// stream takes a null byte for the end of the text.
 class TokenStream {
  public:
   // `text` and `out` must outlive the stream. With `padded`, `text` is
