@@ -5,8 +5,10 @@
 // grown yet and fresh memory pays its page faults. It is printed besides
 // the best of five rounds.
 //
-// Usage: parser_bench [DIR] [--errors]
+// Usage: parser_bench [DIR] [--errors] [--once]
 //   --errors  also print each file that fails to parse, with its error.
+//   --once    one round of the default settings only: a short, repeatable
+//             run to count instructions under valgrind or to profile.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -50,22 +52,21 @@ struct Speed {
 };
 
 Speed measure(const std::vector<Source>& files, const gyx::ParseConfig& config, size_t* imports,
-              size_t* failures, bool print_errors) {
+              size_t* failures, bool print_errors, int rounds = 5) {
   size_t bytes = 0;
   for (const Source& f : files) bytes += f.text.size();
   Speed speed;
-  std::vector<gyx::RawImport> out;
-  std::string error;
-  for (int round = 0; round < 5; ++round) {
+  for (int round = 0; round < rounds; ++round) {
     *imports = 0;
     *failures = 0;
     auto start = std::chrono::steady_clock::now();
     for (const Source& f : files) {
-      if (gyx::extract_imports(f.text, config, &out, &error)) {
-        *imports += out.size();
+      gyx::ImportsResult out = gyx::extract_imports(f.text, config);
+      if (out.ok()) {
+        *imports += out.value().size();
       } else {
         ++*failures;
-        if (print_errors && round == 0) std::printf("  %s: %s\n", f.path.c_str(), error.c_str());
+        if (print_errors && round == 0) std::printf("  %s: %s\n", f.path.c_str(), out.error().c_str());
       }
     }
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -81,9 +82,11 @@ Speed measure(const std::vector<Source>& files, const gyx::ParseConfig& config, 
 int main(int argc, char** argv) {
   std::string dir = "/usr/lib/python3.11";
   bool print_errors = false;
+  bool once = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--errors") print_errors = true;
+    else if (arg == "--once") once = true;
     else dir = arg;
   }
   std::vector<Source> files = load(dir);
@@ -98,7 +101,12 @@ int main(int argc, char** argv) {
   everything.string_imports_mode = gyx::StringImportsMode::All;
 
   size_t imports = 0, failures = 0;
-  Speed speed = measure(files, defaults, &imports, &failures, print_errors);
+  Speed speed = measure(files, defaults, &imports, &failures, print_errors, once ? 1 : 5);
+  if (once) {
+    std::printf("default settings, one round:    %7.1f MB/s  (%zu imports, %zu files failed)\n", speed.first,
+                imports, failures);
+    return 0;
+  }
   std::printf("default settings, cold round:   %7.1f MB/s\n", speed.first);
   std::printf("default settings:               %7.1f MB/s  (%zu imports, %zu files failed)\n", speed.best,
               imports, failures);

@@ -44,8 +44,10 @@ struct Outcome {
 Outcome run(std::string_view text, bool local, bool strings, gyx::StringImportsMode mode,
             size_t min_dots) {
   Outcome out;
-  out.ok = gyx::extract_imports(text, gyx::testing::parse_config(local, strings, mode, min_dots), &out.imports,
-                                &out.error);
+  gyx::ImportsResult result = gyx::extract_imports(text, gyx::testing::parse_config(local, strings, mode, min_dots));
+  out.ok = result.ok();
+  if (out.ok) out.imports = std::move(result).value();
+  else out.error = result.error();
   return out;
 }
 

@@ -78,16 +78,14 @@ json dump_file(const std::string& path, const std::vector<Combo>& combos) {
   json results = json::object();
   int failures = 0;
   std::string first_error;
-  std::vector<gyx::RawImport> imports;
   for (const Combo& combo : combos) {
-    imports.clear();
-    std::string error;
-    if (gyx::extract_imports(text, combo.config, &imports, &error)) {
+    gyx::ImportsResult imports = gyx::extract_imports(text, combo.config);
+    if (imports.ok()) {
       json list = json::array();
-      for (const auto& r : imports) list.push_back(record_json(r));
+      for (const auto& r : imports.value()) list.push_back(record_json(r));
       results[combo.name] = std::move(list);
     } else {
-      if (failures++ == 0) first_error = error;
+      if (failures++ == 0) first_error = imports.error();
     }
   }
   if (failures == 0) {

@@ -5,6 +5,7 @@
 #include "parser/arena.h"
 #include "parser/import_collector.h"
 #include "parser/parser.h"
+#include "parser/tokenizer.h"
 #include "util/utf8.h"
 
 namespace gyx {
@@ -13,22 +14,29 @@ namespace {
 // Token lists above this many tokens (12 bytes each) are freed after their
 // file, so that one huge file does not pin its memory on its thread.
 constexpr size_t kKeptTokens = 1 << 20;
+// Padded copies larger than this are freed after their file, likewise.
+constexpr size_t kKeptCopy = 4 << 20;
 
 }  // namespace
 
-bool extract_imports(std::string_view text, const ParseConfig& config, std::vector<RawImport>* imports,
-                     std::string* error) {
+static_assert(kImportTextPadding == py::kTextPadding);
+
+ImportsResult extract_imports(std::string_view text, const ParseConfig& config) {
   size_t bad = utf8_valid_prefix(text);
-  if (bad != text.size()) {
-    imports->clear();
-    *error = fmt::format("{} at byte offset {}", "invalid UTF-8 in source", bad);
-    return false;
-  }
-  return extract_imports_of_valid_text(text, config, imports, error);
+  if (bad != text.size()) return failure(fmt::format("{} at byte offset {}", "invalid UTF-8 in source", bad));
+  // One padded copy per thread, reused from file to file.
+  thread_local std::string copy;
+  struct Release {
+    ~Release() {
+      if (copy.capacity() > kKeptCopy) std::string().swap(copy);
+    }
+  } release;
+  copy.assign(text);
+  copy.append(py::kTextPadding, '\0');
+  return extract_imports_of_padded_text(std::string_view(copy.data(), text.size()), config);
 }
 
-bool extract_imports_of_valid_text(std::string_view text, const ParseConfig& config,
-                                   std::vector<RawImport>* imports, std::string* error) {
+ImportsResult extract_imports_of_padded_text(std::string_view text, const ParseConfig& config) {
   // One arena and token list per thread, reused from file to file.
   thread_local py::Arena arena;
   thread_local std::vector<py::Token> tokens;
@@ -39,18 +47,16 @@ bool extract_imports_of_valid_text(std::string_view text, const ParseConfig& con
     }
   } release;
 
-  imports->clear();
   ImportCollector collector(text, config);
   // The collector never enters a body unless local imports are on: bodies
   // are then only checked, not kept.
   py::SyntaxError syntax_error;
   if (!py::parse_statements(text, &arena, &tokens, config.local_imports,
-                            [&](const py::Stmt* stmt) { collector.visit_stmt(stmt); }, &syntax_error)) {
-    *error = fmt::format("{} at byte offset {}", syntax_error.message, syntax_error.offset);
-    return false;
+                            [&](const py::Stmt* stmt) { collector.visit_stmt(stmt); }, &syntax_error,
+                            /*text_padded=*/true)) {
+    return failure(fmt::format("{} at byte offset {}", syntax_error.message, syntax_error.offset));
   }
-  *imports = collector.take_imports();
-  return true;
+  return collector.take_imports();
 }
 
 }  // namespace gyx

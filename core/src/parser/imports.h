@@ -7,21 +7,28 @@
 
 #include "config/config.h"
 #include "parser/raw_import.h"
+#include "util/result.h"
 
 namespace gyx {
 
-// Parses `text` (valid UTF-8, a whole file) as a Python module and collects
-// its imports by the rules of `config`. On success fills `*imports` in
-// traversal order and returns true; on a syntax error sets `*error` to
-// "{description} at byte offset {offset}" and returns false (no partial list);
-// bytes that are not UTF-8 are reported the same way ("invalid UTF-8 in
-// source"). Pure and thread-safe (each thread reuses its own scratch memory).
-bool extract_imports(std::string_view text, const ParseConfig& config,
-                     std::vector<RawImport>* imports, std::string* error);
+// The imports of one file in traversal order, or why there are none: the
+// syntax error as "{description} at byte offset {offset}".
+using ImportsResult = Result<std::vector<RawImport>, std::string>;
 
-// extract_imports for a text already known to be valid UTF-8, so that a
-// caller that checks it while reading does not pay for a second pass.
-bool extract_imports_of_valid_text(std::string_view text, const ParseConfig& config,
-                                   std::vector<RawImport>* imports, std::string* error);
+// Parses `text` (a whole file) as a Python module and collects its imports
+// by the rules of `config`. Bytes that are not UTF-8 fail like a syntax
+// error ("invalid UTF-8 in source at byte offset {offset}"); a failure
+// carries no partial list. Pure and thread-safe (each thread reuses its own
+// scratch memory).
+ImportsResult extract_imports(std::string_view text, const ParseConfig& config);
+
+// Bytes of null padding that extract_imports_of_padded_text needs.
+inline constexpr size_t kImportTextPadding = 16;
+
+// extract_imports for a reader that checked `text` as UTF-8 while reading it
+// and keeps it followed in memory by kImportTextPadding null bytes: the
+// tokenizer then scans it in place, with neither a second check nor a
+// padded copy.
+ImportsResult extract_imports_of_padded_text(std::string_view text, const ParseConfig& config);
 
 }  // namespace gyx

@@ -41,10 +41,9 @@ std::string render(const std::vector<RawImport>& imports) {
 }
 
 std::string extract(std::string_view text, const ParseConfig& config) {
-  std::vector<RawImport> imports;
-  std::string error;
-  if (!extract_imports(text, config, &imports, &error)) return "error: " + error;
-  return render(imports);
+  ImportsResult imports = extract_imports(text, config);
+  if (!imports.ok()) return "error: " + imports.error();
+  return render(imports.value());
 }
 
 struct Case {
@@ -193,9 +192,9 @@ TEST(ExtractImports, LongExpressionsAreWalkedWithoutRecursion) {
   std::string source = "x = 'm.a.first'";
   for (int i = 0; i < 200000; ++i) source += " + 'a.b.c'";
   source += " + 'm.z.last'";
-  std::vector<RawImport> imports;
-  std::string error;
-  ASSERT_TRUE(extract_imports(source, kAll2, &imports, &error)) << error;
+  ImportsResult result = extract_imports(source, kAll2);
+  ASSERT_TRUE(result.ok()) << result.error();
+  const std::vector<RawImport>& imports = result.value();
   ASSERT_EQ(imports.size(), 200002u);
   EXPECT_EQ(imports.front().names[0].name, "m.a.first");
   EXPECT_EQ(imports.back().names[0].name, "m.z.last");
@@ -211,15 +210,10 @@ TEST(ExtractImports, LineNumbers) {
 }
 
 TEST(ExtractImports, SyntaxErrorsGiveTheErrorTextAndNoImports) {
-  std::vector<RawImport> imports{RawImport{}};
-  std::string error;
-  EXPECT_FALSE(extract_imports("import a\nx = (\n", ParseConfig{}, &imports, &error));
-  EXPECT_TRUE(imports.empty());
-  EXPECT_EQ(error, "'(' was never closed at byte offset 13");
-  EXPECT_FALSE(extract_imports("import a\nprint 'x'\n", ParseConfig{}, &imports, &error));
+  EXPECT_EQ(extract("import a\nx = (\n", ParseConfig{}), "error: '(' was never closed at byte offset 13");
+  std::string error = extract("import a\nprint 'x'\n", ParseConfig{});
   EXPECT_EQ(error.substr(error.size() - std::string(" at byte offset 15").size()), " at byte offset 15");
-  EXPECT_FALSE(extract_imports("import a\n\xFF\n", ParseConfig{}, &imports, &error));
-  EXPECT_EQ(error, "invalid UTF-8 in source at byte offset 9");
+  EXPECT_EQ(extract("import a\n\xFF\n", ParseConfig{}), "error: invalid UTF-8 in source at byte offset 9");
 }
 
 TEST(DottedName, Table) {

@@ -39,13 +39,14 @@ ParsedFile parse_one(const PythonFile& file, const ParseConfig& config, std::str
                               "invalid UTF-8 at byte offset " + std::to_string(valid)};
     return out;
   }
-  std::vector<RawImport> imports;
-  std::string error;
-  bool ok = extract_imports_of_valid_text(text, config, &imports, &error);
-  if (ok) {
-    out.imports = std::move(imports);
+  // The buffer carries the padding that lets the tokenizer scan it in place.
+  const size_t size = text.size();
+  text.append(kImportTextPadding, '\0');
+  ImportsResult imports = extract_imports_of_padded_text(std::string_view(text.data(), size), config);
+  if (imports.ok()) {
+    out.imports = std::move(imports).value();
   } else {
-    out.failure = FileFailure{FileFailure::Kind::ParseError, "invalid Python syntax: " + error};
+    out.failure = FileFailure{FileFailure::Kind::ParseError, "invalid Python syntax: " + imports.error()};
   }
   return out;
 }

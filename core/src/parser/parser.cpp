@@ -21,10 +21,10 @@ bool parse_module(std::string_view text, Arena* arena, std::vector<Token>* token
 }
 
 bool parse_statements(std::string_view text, Arena* arena, std::vector<Token>* tokens, bool keep_bodies,
-                      const StatementSink& sink, SyntaxError* error) {
+                      const StatementSink& sink, SyntaxError* error, bool text_padded) {
   if (!check_source_text(text, error)) return false;
   tokens->clear();
-  TokenStream stream(text, tokens);
+  TokenStream stream(text, tokens, text_padded);
   try {
     Parser parser(text, *tokens, arena, keep_bodies, &stream);
     parser.parse_each(sink);
@@ -51,7 +51,9 @@ void Parser::more() {
   if (!stream_) return;
   try {
     stream_->next_line();
+    sync_tokens();
   } catch (SyntaxErrorException& e) {
+    sync_tokens();
     // Not a SyntaxErrorException: a speculative parse that catches its
     // own failures must not swallow the end of the token stream.
     throw TokenizerFailure{std::move(e.error)};
@@ -64,6 +66,7 @@ void Parser::drop_consumed_tokens() {
   constexpr size_t kDropAfter = 4096;
   if (!stream_ || i_ < kDropAfter) return;
   toks_.erase(toks_.begin(), toks_.begin() + static_cast<ptrdiff_t>(i_));
+  sync_tokens();
   i_ = 0;
 }
 
@@ -105,10 +108,8 @@ void Parser::fail_unexpected() {
   }
 }
 
-std::string_view Parser::identifier(const Token& t) {
-  std::string_view s = text_of(t);
-  if (!(t.flags & kNameNonAscii)) return s;
-  return arena_->copy_text(nfkc(s));
+std::string_view Parser::normalized_identifier(const Token& t) {
+  return arena_->copy_text(nfkc(text_of(t)));
 }
 
 std::string_view Parser::expect_name(const char* message) {

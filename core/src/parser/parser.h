@@ -44,8 +44,10 @@ using StatementSink = std::function<void(const Stmt*)>;
 // statement by statement, and the sink sees those bodies empty: for readers
 // that never look into them. On a syntax error the sink may already have
 // seen the statements before it. The sink must not parse on the same
-// thread: the parser's scratch memory belongs to the thread.
+// thread: the parser's scratch memory belongs to the thread. With
+// `text_padded`, `text` is followed in memory by kTextPadding null bytes
+// (tokenizer.h), which saves the tokenizer a copy of it.
 bool parse_statements(std::string_view text, Arena* arena, std::vector<Token>* tokens, bool keep_bodies,
-                      const StatementSink& sink, SyntaxError* error);
+                      const StatementSink& sink, SyntaxError* error, bool text_padded = false);
 
 }  // namespace gyx::py

@@ -93,6 +93,13 @@ bool in_set(uint64_t set, Tok k) {
   return bit < 64 && ((set >> bit) & 1) != 0;
 }
 
+// Tokens that a level above the primary consumes before it: with any other
+// token the levels from the disjunction down reach the primary without
+// consuming anything.
+bool is_prefix_operator(Tok k) {
+  return k == Tok::Minus || k == Tok::Plus || k == Tok::Tilde || k == Tok::KwNot || k == Tok::KwAwait;
+}
+
 }  // namespace
 
 Expr* Parser::expression() {
@@ -102,7 +109,17 @@ Expr* Parser::expression() {
   // below (operators, calls, subscripts): the atom is the whole expression.
   if (in_set(kLoneAtom, kind()) && in_set(kEndsOperand, peek_kind())) return atom();
   uint32_t start = offset();
-  Expr* body = disjunction();
+  Expr* body;
+  if (is_prefix_operator(kind())) {
+    body = disjunction();
+  } else {
+    // The operand starts with a primary (a call, an attribute, a
+    // subscript...): parse it first, and when nothing continues it, skip
+    // the levels of operators that would each hand it back unchanged.
+    Expr* lead = primary();
+    if (in_set(kEndsOperand, kind())) return lead;
+    body = disjunction(Lead{lead, start});
+  }
   if (!at(Tok::KwIf)) return body;
   ++i_;
   Expr* test = disjunction();
@@ -111,9 +128,9 @@ Expr* Parser::expression() {
   return make<IfExp>(IfExp{{ExprKind::IfExp, 0, start}, test, body, orelse});
 }
 
-Expr* Parser::disjunction() {
-  uint32_t start = offset();
-  Expr* first = conjunction();
+Expr* Parser::disjunction(Lead lead) {
+  uint32_t start = lead.expr ? lead.start : offset();
+  Expr* first = conjunction(lead);
   if (!at(Tok::KwOr)) return first;
   size_t mark = exprs_.size();
   exprs_.push_back(first);
@@ -121,9 +138,9 @@ Expr* Parser::disjunction() {
   return make<SequenceExpr>(SequenceExpr{{ExprKind::BoolOp, 0, start}, take(exprs_, mark)});
 }
 
-Expr* Parser::conjunction() {
-  uint32_t start = offset();
-  Expr* first = inversion();
+Expr* Parser::conjunction(Lead lead) {
+  uint32_t start = lead.expr ? lead.start : offset();
+  Expr* first = inversion(lead);
   if (!at(Tok::KwAnd)) return first;
   size_t mark = exprs_.size();
   exprs_.push_back(first);
@@ -131,20 +148,20 @@ Expr* Parser::conjunction() {
   return make<SequenceExpr>(SequenceExpr{{ExprKind::BoolOp, 0, start}, take(exprs_, mark)});
 }
 
-Expr* Parser::inversion() {
-  if (at(Tok::KwNot)) {
+Expr* Parser::inversion(Lead lead) {
+  if (!lead.expr && at(Tok::KwNot)) {
     uint32_t start = offset();
     ++i_;
     Nest nest(this);
     Expr* operand = inversion();
     return make<UnaryExpr>(UnaryExpr{{ExprKind::UnaryOp, 0, start}, operand});
   }
-  return comparison();
+  return comparison(lead);
 }
 
-Expr* Parser::comparison() {
-  uint32_t start = offset();
-  Expr* left = binary(1);
+Expr* Parser::comparison(Lead lead) {
+  uint32_t start = lead.expr ? lead.start : offset();
+  Expr* left = binary(1, lead);
   size_t mark = exprs_.size();
   for (;;) {
     switch (kind()) {
@@ -201,9 +218,9 @@ inline int binary_precedence(Tok k) {
 
 // Left-associative binary operators from '|' (1) to '*' (6), by precedence
 // climbing: a chain of one level is a loop, not a recursion.
-Expr* Parser::binary(int min_prec) {
-  uint32_t start = offset();
-  Expr* left = factor();
+Expr* Parser::binary(int min_prec, Lead lead) {
+  uint32_t start = lead.expr ? lead.start : offset();
+  Expr* left = factor(lead);
   for (;;) {
     int prec = binary_precedence(kind());
     if (prec < min_prec || prec == 0) return left;
@@ -213,22 +230,24 @@ Expr* Parser::binary(int min_prec) {
   }
 }
 
-Expr* Parser::factor() {
+Expr* Parser::factor(Lead lead) {
   Tok k = kind();
-  if (k == Tok::Minus || k == Tok::Plus || k == Tok::Tilde) {
+  if (!lead.expr && (k == Tok::Minus || k == Tok::Plus || k == Tok::Tilde)) {
     uint32_t start = offset();
     ++i_;
     Nest nest(this);
     Expr* operand = factor();
     return make<UnaryExpr>(UnaryExpr{{ExprKind::UnaryOp, 0, start}, operand});
   }
-  return power();
+  return power(lead);
 }
 
-Expr* Parser::power() {
-  uint32_t start = offset();
+Expr* Parser::power(Lead lead) {
+  uint32_t start = lead.expr ? lead.start : offset();
   Expr* base;
-  if (at(Tok::KwAwait)) {
+  if (lead.expr) {
+    base = lead.expr;
+  } else if (at(Tok::KwAwait)) {
     ++i_;
     Expr* value = primary();
     base = make<UnaryExpr>(UnaryExpr{{ExprKind::Await, 0, start}, value});

@@ -22,6 +22,13 @@ struct TokenizerFailure {
   SyntaxError error;
 };
 
+// A primary already parsed at the start of an operand, with its offset: the
+// levels of operators then start from it instead of descending to it.
+struct Lead {
+  Expr* expr = nullptr;
+  uint32_t start = 0;
+};
+
 class Parser {
  public:
   // With `keep_bodies` false, the statements of blocks are dropped once
@@ -34,6 +41,7 @@ class Parser {
       : text_(text), toks_(tokens), stream_(stream), arena_(arena), keep_bodies_(keep_bodies) {
     restore(Marks{});  // a failed parse may have left items on the stacks
     if (toks_.empty()) more();
+    sync_tokens();
   }
 
   // Throw SyntaxErrorException on invalid input.
@@ -45,26 +53,31 @@ class Parser {
   // consumed, so looking ahead never runs off the end. A streamed list is
   // extended a logical line at a time whenever a NEWLINE that ends it is
   // consumed (accept_newline), so it always holds the current line whole.
-  const Token& tok() const { return toks_[i_]; }
-  Tok kind() const { return toks_[i_].kind; }
+  const Token& tok() const { return tok_data_[i_]; }
+  Tok kind() const { return tok_data_[i_].kind; }
   Tok peek_kind(size_t k = 1) const {
     size_t j = i_ + k;
-    return j < toks_.size() ? toks_[j].kind : Tok::EndMarker;
+    return j < tok_count_ ? tok_data_[j].kind : Tok::EndMarker;
   }
-  bool at(Tok k) const { return toks_[i_].kind == k; }
+  bool at(Tok k) const { return tok_data_[i_].kind == k; }
   bool accept(Tok k) {
-    if (toks_[i_].kind != k) return false;
+    if (tok_data_[i_].kind != k) return false;
     ++i_;
     return true;
   }
   bool accept_newline() {
     if (!accept(Tok::Newline)) return false;
-    if (i_ == toks_.size()) more();
+    if (i_ == tok_count_) more();
     return true;
   }
-  uint32_t offset() const { return toks_[i_].start; }
+  uint32_t offset() const { return tok_data_[i_].start; }
   // Reads the next logical line from the stream, if any.
   void more();
+  // Takes the token list's place and length again after it changed.
+  void sync_tokens() {
+    tok_data_ = toks_.data();
+    tok_count_ = toks_.size();
+  }
   // Between statements: forgets the tokens already consumed.
   void drop_consumed_tokens();
   std::string_view text_of(const Token& t) const { return text_.substr(t.start, t.end - t.start); }
@@ -101,7 +114,12 @@ class Parser {
   }
 
   // Identifiers.
-  std::string_view identifier(const Token& t);
+  std::string_view identifier(const Token& t) {
+    // Inline: nearly every name is ASCII and is its own text.
+    if (!(t.flags & kNameNonAscii)) return text_of(t);
+    return normalized_identifier(t);
+  }
+  std::string_view normalized_identifier(const Token& t);
   std::string_view expect_name(const char* message);
   std::string_view dotted_name();
 
@@ -145,13 +163,13 @@ class Parser {
   Expr* star_named_expression();
   Expr* named_expression();
   Expr* expression();
-  Expr* disjunction();
-  Expr* conjunction();
-  Expr* inversion();
-  Expr* comparison();
-  Expr* binary(int min_prec);
-  Expr* factor();
-  Expr* power();
+  Expr* disjunction(Lead lead = {});
+  Expr* conjunction(Lead lead = {});
+  Expr* inversion(Lead lead = {});
+  Expr* comparison(Lead lead = {});
+  Expr* binary(int min_prec, Lead lead = {});
+  Expr* factor(Lead lead = {});
+  Expr* power(Lead lead = {});
   Expr* primary();
   Expr* atom();
   Expr* paren_atom();
@@ -185,6 +203,10 @@ class Parser {
 
   std::string_view text_;
   std::vector<Token>& toks_;
+  // toks_'s data and size, kept here so that reading a token costs one
+  // load less; updated wherever the list changes (more, drop).
+  const Token* tok_data_ = nullptr;
+  size_t tok_count_ = 0;
   TokenStream* stream_;
   Arena* arena_;
   bool keep_bodies_;

@@ -8,6 +8,10 @@
 #include <string>
 #include <string_view>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "parser/unicode.h"
 #include "util/unicode.h"
 #include "util/utf8.h"
@@ -16,7 +20,9 @@ namespace gyx::py {
 namespace {
 
 // Character classes of bytes, as bits: 1 identifier start, 2 identifier
-// character (start or digit), 4 a byte that ends plain string content.
+// character (start or digit), 4 a byte that ends plain string content (the
+// null byte too: the text holds none, so one is the padding after its end),
+// 8 a blank between tokens.
 constexpr struct CharTable {
   unsigned char cls[256];
   constexpr CharTable() : cls() {
@@ -24,11 +30,35 @@ constexpr struct CharTable {
     for (int c = 'A'; c <= 'Z'; ++c) cls[c] = 3;
     cls[static_cast<int>('_')] = 3;
     for (int c = '0'; c <= '9'; ++c) cls[c] = 2;
-    for (int c : {'\'', '"', '\\', '\n', '\r'}) cls[c] = 4;
+    for (int c : {'\'', '"', '\\', '\n', '\r', '\0'}) cls[c] = 4;
+    for (int c : {' ', '\t', '\f'}) cls[c] = 8;
   }
 } kChars;
 
 inline bool is_string_special(unsigned char c) { return kChars.cls[c] & 4; }
+inline bool is_blank(unsigned char c) { return kChars.cls[c] & 8; }
+
+// The first byte at or after `p` that ends plain string content. At least
+// 16 bytes from `p` on must be readable: the text's padding guarantees it
+// (the null byte that ends the text is such a byte).
+inline const char* skip_string_content(const char* p) {
+#ifdef __SSE2__
+  // Sixteen bytes at a time: long strings (docstrings) are much of a file.
+  const __m128i quote = _mm_set1_epi8('\''), dquote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'),
+                lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), nul = _mm_setzero_si128();
+  for (;;) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, dquote)),
+                               _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, lf)),
+                                            _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, nul))));
+    if (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit))) return p + std::countr_zero(mask);
+    p += 16;
+  }
+#else
+  while (!is_string_special(static_cast<unsigned char>(*p))) ++p;
+  return p;
+#endif
+}
 inline bool is_ascii_ident_start(unsigned char c) { return kChars.cls[c] & 1; }
 inline bool is_ascii_ident_char(unsigned char c) { return kChars.cls[c] & 2; }
 inline bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
@@ -143,7 +173,27 @@ int prefix_flags(const char* s, size_t n) {
   return flags;
 }
 
-// The tokenizer's state between logical lines.
+// A stack of at most N items in place: pushing and popping compile to a few
+// instructions, with no growth path to keep out of line.
+template <typename T, size_t N>
+class FixedStack {
+ public:
+  bool empty() const { return size_ == 0; }
+  size_t size() const { return size_; }
+  const T& back() const { return items_[size_ - 1]; }
+  // Callers check size() against N first.
+  void push_back(const T& item) { items_[size_++] = item; }
+  void pop_back() { --size_; }
+
+ private:
+  T items_[N];
+  size_t size_ = 0;
+};
+
+// The tokenizer's state between logical lines. The text is followed by
+// kTextPadding null bytes and holds none itself, so the scanners read
+// ahead without testing for the end: a null byte past it stops every loop
+// as the end would.
 class LineTokenizer {
  public:
   LineTokenizer(std::string_view text, std::vector<Token>* out)
@@ -171,7 +221,8 @@ class LineTokenizer {
     uint32_t offset;
   };
 
-  unsigned char at(uint32_t i) const { return i < n_ ? static_cast<unsigned char>(s_[i]) : 0; }
+  // The byte at `i`, or 0 past the end (`i` is at most a few bytes past it).
+  unsigned char at(uint32_t i) const { return static_cast<unsigned char>(s_[i]); }
   bool eof(uint32_t i) const { return i >= n_; }
   void emit(Tok kind, uint32_t start, uint32_t end, uint8_t flags = 0) {
     out_->push_back(Token{start, end, kind, flags});
@@ -194,6 +245,8 @@ class LineTokenizer {
   void scan_operator();
   void open_bracket(char c, uint32_t offset);
   void close_bracket(char c, uint32_t offset);
+  // The error of a closing bracket that closes nothing or the wrong one.
+  [[noreturn, gnu::noinline, gnu::cold]] void unmatched_bracket(char c, uint32_t offset);
   // Offset of the first '\n' or '\r' at or after `p`, or the end.
   uint32_t end_of_line(uint32_t p) const {
     const void* nl = std::memchr(s_ + p, '\n', n_ - p);
@@ -212,7 +265,7 @@ class LineTokenizer {
   uint32_t n_;
   uint32_t pos_ = 0;
   std::vector<Token>* out_;
-  std::vector<Bracket> brackets_;
+  FixedStack<Bracket, kMaxBracketDepth> brackets_;
   std::vector<FMode> fmodes_;
   std::vector<uint32_t> indents_{0};
   std::vector<uint32_t> alt_indents_{0};
@@ -220,25 +273,24 @@ class LineTokenizer {
 };
 
 bool LineTokenizer::line() {
+  // The indentation of the new line, past blank and comment-only lines. A
+  // line starts only outside brackets and f-strings, and within the line
+  // no other starts: the loop below need not test for it.
+  while (line_start_) {
+    line_start_ = false;
+    if (!brackets_.empty() || at_line_start_indent()) break;
+  }
   for (;;) {
     if (!fmodes_.empty() && fmodes_.back().mode != Mode::Expr) {
       scan_fstring_text();
       continue;
     }
-    if (line_start_) {
-      line_start_ = false;
-      if (brackets_.empty() && !at_line_start_indent()) continue;
-    }
     // Blanks between tokens (a local position: stores to the member would
     // force reloads of the text bounds).
     uint32_t p = pos_;
     unsigned char c = at(p);
-    while (c == ' ' || c == '\t' || c == '\f') c = at(++p);
+    while (is_blank(c)) c = at(++p);
     pos_ = p;
-    if (eof(pos_)) {
-      finish();
-      return false;
-    }
     uint32_t start = pos_;
     if (is_ascii_ident_start(c) || c >= 0x80) {
       scan_name();
@@ -249,6 +301,11 @@ bool LineTokenizer::line() {
       continue;
     }
     switch (c) {
+      case '\0':
+        // The text holds no null byte (check_source_text): this is the
+        // padding, so the end.
+        finish();
+        return false;
       case '#':
         pos_ = end_of_line(pos_);
         continue;
@@ -295,7 +352,7 @@ bool LineTokenizer::at_line_start_indent() {
     if (c == ' ') {
       // Runs of spaces are the common case.
       uint32_t p = pos_ + 1;
-      while (p < n_ && s_[p] == ' ') ++p;
+      while (s_[p] == ' ') ++p;
       col += p - pos_;
       alt += p - pos_;
       pos_ = p;
@@ -378,7 +435,7 @@ void LineTokenizer::scan_name() {
   }
   for (;;) {
     uint32_t p = pos_;
-    while (p < n_ && is_ascii_ident_char(static_cast<unsigned char>(s_[p]))) ++p;
+    while (is_ascii_ident_char(static_cast<unsigned char>(s_[p]))) ++p;
     pos_ = p;
     unsigned char c = at(pos_);
     if (c < 0x80) {
@@ -410,7 +467,7 @@ void LineTokenizer::scan_name() {
       return;
     }
   }
-  Tok kind = flags ? Tok::Name : keyword_kind(s_ + start, pos_ - start, n_ - start);
+  Tok kind = flags ? Tok::Name : keyword_kind(s_ + start, pos_ - start, n_ + kTextPadding - start);
   emit(kind, start, pos_, flags);
 }
 
@@ -602,7 +659,7 @@ void LineTokenizer::scan_string(uint32_t start, int flags) {
     fail(triple ? "unterminated triple-quoted string literal" : "unterminated string literal", start);
   };
   for (;;) {
-    while (p < n_ && !is_string_special(static_cast<unsigned char>(s_[p]))) ++p;
+    p = static_cast<uint32_t>(skip_string_content(s_ + p) - s_);
     if (eof(p)) unterminated();
     unsigned char c = at(p);
     if (c == static_cast<unsigned char>(q)) {
@@ -711,24 +768,31 @@ void LineTokenizer::scan_fstring_text() {
   }
 }
 
-void LineTokenizer::open_bracket(char c, uint32_t offset) {
+inline void LineTokenizer::open_bracket(char c, uint32_t offset) {
   if (brackets_.size() >= kMaxBracketDepth) fail("too many nested parentheses", offset);
   brackets_.push_back(Bracket{c, offset});
 }
 
-void LineTokenizer::close_bracket(char c, uint32_t offset) {
+inline void LineTokenizer::close_bracket(char c, uint32_t offset) {
+  if (brackets_.empty()) [[unlikely]] {
+    unmatched_bracket(c, offset);
+  }
+  char open = brackets_.back().ch;
+  char want = open == '(' ? ')' : open == '[' ? ']' : '}';
+  if (c != want) [[unlikely]] {
+    unmatched_bracket(c, offset);
+  }
+  brackets_.pop_back();
+}
+
+void LineTokenizer::unmatched_bracket(char c, uint32_t offset) {
   if (brackets_.empty()) {
     std::string msg = std::string("unmatched '") + c + "'";
     throw_syntax_error(std::move(msg), offset);
   }
-  char open = brackets_.back().ch;
-  char want = open == '(' ? ')' : open == '[' ? ']' : '}';
-  if (c != want) {
-    std::string msg = std::string("closing parenthesis '") + c +
-                      "' does not match opening parenthesis '" + open + "'";
-    throw_syntax_error(std::move(msg), offset);
-  }
-  brackets_.pop_back();
+  std::string msg = std::string("closing parenthesis '") + c + "' does not match opening parenthesis '" +
+                    brackets_.back().ch + "'";
+  throw_syntax_error(std::move(msg), offset);
 }
 
 void LineTokenizer::scan_operator() {
@@ -869,11 +933,30 @@ void LineTokenizer::scan_operator() {
 
 }  // namespace
 
+namespace {
+
+// The text with its padding, for a caller whose text has none.
+struct PaddedCopy {
+  std::string bytes;
+};
+
+std::string padded_copy(std::string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size() + kTextPadding);
+  bytes.append(text);
+  bytes.append(kTextPadding, '\0');
+  return bytes;
+}
+
+}  // namespace
+
 // TokenStream's inside; the work is done in the anonymous namespace, where
 // the compiler inlines it freely.
-class Tokenizer : public LineTokenizer {
+class Tokenizer : private PaddedCopy, public LineTokenizer {
  public:
-  using LineTokenizer::LineTokenizer;
+  Tokenizer(std::string_view text, std::vector<Token>* out, bool padded)
+      : PaddedCopy{padded ? std::string() : padded_copy(text)},
+        LineTokenizer(padded ? text : std::string_view(bytes.data(), text.size()), out) {}
 };
 
 bool check_source_text(std::string_view text, SyntaxError* error) {
@@ -890,8 +973,8 @@ bool check_source_text(std::string_view text, SyntaxError* error) {
   return true;
 }
 
-TokenStream::TokenStream(std::string_view text, std::vector<Token>* out)
-    : tokenizer_(std::make_unique<Tokenizer>(text, out)) {}
+TokenStream::TokenStream(std::string_view text, std::vector<Token>* out, bool padded)
+    : tokenizer_(std::make_unique<Tokenizer>(text, out, padded)) {}
 
 TokenStream::~TokenStream() = default;
 

@@ -16,6 +16,10 @@ inline constexpr size_t kMaxBracketDepth = 200;
 inline constexpr size_t kMaxFStringDepth = 150;
 // Deepest indentation.
 inline constexpr size_t kMaxIndentDepth = 100;
+// Null bytes after the end of a text that the tokenizer reads ahead of its
+// position instead of testing for the end before every byte. A caller that
+// keeps its text in a buffer with them saves a copy (see TokenStream).
+inline constexpr size_t kTextPadding = 16;
 
 // Splits `text` (UTF-8, one whole module) into tokens as CPython's tokenizer
 // does: NEWLINE/INDENT/DEDENT from the line structure (tabs to multiples of
@@ -37,11 +41,14 @@ class Tokenizer;
 
 // The tokens of a text one logical line at a time, as tokenize makes them,
 // for a reader that consumes them as they come and so needs the tokens of
-// one line rather than of the whole file. Call check_source_text first.
+// one line rather than of the whole file. Call check_source_text first: the
+// stream takes a null byte for the end of the text.
 class TokenStream {
  public:
-  // `text` and `out` must outlive the stream.
-  TokenStream(std::string_view text, std::vector<Token>* out);
+  // `text` and `out` must outlive the stream. With `padded`, `text` is
+  // followed in memory by kTextPadding null bytes; otherwise the stream
+  // reads a padded copy of it (the tokens' offsets are the same).
+  TokenStream(std::string_view text, std::vector<Token>* out, bool padded = false);
   ~TokenStream();
   TokenStream(const TokenStream&) = delete;
   TokenStream& operator=(const TokenStream&) = delete;

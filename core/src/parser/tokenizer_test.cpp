@@ -167,6 +167,64 @@ TEST(Tokenizer, RejectsWhatCPythonsTokenizerRejects) {
   }
 }
 
+// The tokens of `text`, or its error as "error: {message} @{offset}".
+std::string outcome(std::string_view text) {
+  std::vector<Token> tokens;
+  SyntaxError error;
+  if (!tokenize(text, &tokens, &error)) return "error: " + error.message + " @" + std::to_string(error.offset);
+  return render(text, tokens);
+}
+
+// The tokenizer reads ahead of its position without testing for the end, in
+// null padding after the text. A text that ends where a token needs that
+// look-ahead must come out as if nothing followed it, whatever the bytes
+// after it in memory: padded in place or copied, with or without a final
+// newline.
+TEST(Tokenizer, TextsEndingInsideALookAheadSeeNothingAfterTheirEnd) {
+  const TokCase cases[] = {
+      {"x = 1", "x = 1 NL END"},
+      {"x = 1.", "x = 1. NL END"},
+      {"x = 1e", "error: invalid decimal literal @5"},
+      {"x = 1e-", "error: invalid decimal literal @7"},
+      {"x = 0x", "error: invalid hexadecimal literal @6"},
+      {"x = 1_", "error: invalid decimal literal @5"},
+      {"x = 1i", "error: invalid decimal literal @5"},
+      {"x = 1a", "error: invalid decimal literal @5"},
+      {"a **", "a ** NL END"},
+      {"a ..", "a . . NL END"},
+      {"a -", "a - NL END"},
+      {"a !", "error: invalid character '!' (U+0021) @2"},
+      {"x = rb", "x = rb NL END"},
+      {"x = f", "x = f NL END"},
+      {"x = b'", "error: unterminated string literal @4"},
+      {"x = 'a\\", "error: unterminated string literal @4"},
+      {"x = '''a''", "error: unterminated triple-quoted string literal @4"},
+      {"x = f'{", "error: unterminated f-string literal @4"},
+      {"x = f'\\N{", "error: unterminated f-string literal @4"},
+      {"x = \\", "error: unexpected EOF while parsing @4"},
+      {"if x:\n  \\", "error: unexpected EOF while parsing @8"},
+      {"x = \xC3\xA9", "x = \xC3\xA9 NL END"},
+  };
+  const std::string after = "9_e+x'\"=*.{N}\\\n";
+  for (const TokCase& c : cases) {
+    for (std::string text : {std::string(c.source), std::string(c.source) + "\n"}) {
+      std::string expected = outcome(text);
+      if (text == c.source) {
+        EXPECT_EQ(expected, c.tokens) << text;
+      }
+      std::string followed = text + after;
+      EXPECT_EQ(outcome(std::string_view(followed.data(), text.size())), expected) << text;
+      if (expected.starts_with("error")) continue;
+      std::string padded = text + std::string(kTextPadding, '\0');
+      std::vector<Token> tokens;
+      TokenStream stream(std::string_view(padded.data(), text.size()), &tokens, /*padded=*/true);
+      while (stream.next_line()) {
+      }
+      EXPECT_EQ(render(text, tokens), expected) << text;
+    }
+  }
+}
+
 TEST(Tokenizer, RejectsNullBytesAnywhere) {
   for (std::string source : {std::string("x = 'a\0'\n", 9), std::string("x = 1  # a\0\n", 13)}) {
     std::vector<Token> tokens;

@@ -4,6 +4,9 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <string>
+
+#include <tsl/robin_map.h>
 
 namespace gyx::py {
 
@@ -26,18 +29,37 @@ std::string nfkc(std::string_view utf8) {
   return out;
 }
 
-int32_t code_point_from_name(std::string_view name) {
-  if (name.empty() || name.size() > 200) return -1;
-  std::string buf(name);
-  for (char& c : buf) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+namespace {
+
+// Names already looked up on this thread. ICU's lookup costs thousands of
+// instructions, and files that use \N{...} at all tend to repeat the same
+// few names many times. Bounded: emptied when it fills up.
+constexpr size_t kMaxCachedNames = 4096;
+
+int32_t look_up_name(const std::string& upper) {
   for (UCharNameChoice choice : {U_UNICODE_CHAR_NAME, U_CHAR_NAME_ALIAS}) {
     UErrorCode status = U_ZERO_ERROR;
-    UChar32 cp = u_charFromName(choice, buf.c_str(), &status);
+    UChar32 cp = u_charFromName(choice, upper.c_str(), &status);
     if (U_SUCCESS(status) && cp >= 0) return cp;
   }
   return -1;
+}
+
+}  // namespace
+
+int32_t code_point_from_name(std::string_view name) {
+  if (name.empty() || name.size() > 200) return -1;
+  thread_local tsl::robin_map<std::string, int32_t> cache;
+  thread_local std::string upper;
+  upper.assign(name);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  if (auto it = cache.find(upper); it != cache.end()) return it->second;
+  int32_t cp = look_up_name(upper);
+  if (cache.size() >= kMaxCachedNames) cache.clear();
+  cache.emplace(upper, cp);
+  return cp;
 }
 
 }  // namespace gyx::py
