@@ -39,6 +39,7 @@ std::string human_cycle_listing(const HumanReportInput& in) {
   if (in.package) out += "(filtered to intra-package cycles)\n";
 
   std::vector<OrderedCycle> ordered = order_cycles(in.final_cycles, in.source_roots);
+  CycleEdges cycle_edges(in.edges);
   for (size_t i = 0; i < ordered.size(); ++i) {
     const OrderedCycle& cycle = ordered[i];
     if (i == 0 || cycle.packages != ordered[i - 1].packages) {
@@ -48,8 +49,9 @@ std::string human_cycle_listing(const HumanReportInput& in) {
     }
     std::span<const std::string> members = cycle.files;
     out += fmt::format("\ncycle {} ({} files)\n", i + 1, members.size());
+    cycle_edges.set_cycle(members);
     for (const std::string& file : members) {
-      std::vector<uint32_t> lines = collect_import_lines(file, members, in.edges);
+      std::vector<uint32_t> lines = cycle_edges.import_lines(file);
       if (lines.empty()) {
         out += fmt::format("  {}\n", display_text(file));
       } else if (lines.size() == 1) {

@@ -18,12 +18,15 @@ bool write_json_output(const JsonReportInput& in, const JsonWriter::Sink& sink) 
 
   std::vector<OrderedCycle> ordered = order_cycles(in.final_cycles, in.source_roots);
   auto write_cycles = [&](JsonWriter& w) {
+    CycleEdges cycle_edges(in.edges);
     for (size_t i = 0; i < ordered.size(); ++i) {
       std::span<const std::string> members = ordered[i].files;
+      cycle_edges.set_cycle(members);
       JsonCycle cycle{i + 1, ordered[i].packages, members.size(), {}};
+      cycle.files.reserve(members.size());
       for (const std::string& file : members) {
-        cycle.files.push_back(JsonCycleFile{display_text(file), collect_import_lines(file, members, in.edges),
-                                            cycle_file_edges(file, members, in.edges)});
+        cycle.files.push_back(
+            JsonCycleFile{display_text(file), cycle_edges.import_lines(file), cycle_edges.file_edges(file)});
       }
       w.element(cycle);
     }
