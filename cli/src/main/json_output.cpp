@@ -39,9 +39,15 @@ bool write_json_output(const JsonReportInput& in, const JsonWriter::Sink& sink) 
         // The files' records are written apart on the worker threads, at
         // the depth they take in the document.
         const size_t depth = fw.depth();
-        in.traces->for_each_trace_file(
-            planned.files, [depth](const JsonTraceFile& file) { return json_text(file, depth); },
-            [&](const std::string& text) { fw.element_text(text); });
+        in.traces->for_each_trace_file(planned.files, json_trace_pieces(depth), [&](const std::string& text, bool starts) {
+          // The writer has handed on all it holds when a file's first piece
+          // came, so the rest of the file goes straight to the sink.
+          if (starts) {
+            fw.element_text(text);
+          } else {
+            sink(text);
+          }
+        });
         for (const std::string& file : planned.files) impacted = impacted || in.traces->impacted(file);
       };
       const JsonWriter::StreamedList files[] = {{"files", planned.files.empty(), write_files}};
