@@ -39,6 +39,7 @@ std::string human_cycle_listing(const HumanReportInput& in) {
   if (in.package) out += "(filtered to intra-package cycles)\n";
 
   std::vector<OrderedCycle> ordered = order_cycles(in.final_cycles, in.source_roots);
+  CycleEdges cycle_edges(in.edges);
   for (size_t i = 0; i < ordered.size(); ++i) {
     const OrderedCycle& cycle = ordered[i];
     if (i == 0 || cycle.packages != ordered[i - 1].packages) {
@@ -48,8 +49,9 @@ std::string human_cycle_listing(const HumanReportInput& in) {
     }
     std::span<const std::string> members = cycle.files;
     out += fmt::format("\ncycle {} ({} files)\n", i + 1, members.size());
+    cycle_edges.set_cycle(members);
     for (const std::string& file : members) {
-      std::vector<uint32_t> lines = collect_import_lines(file, members, in.edges);
+      std::vector<uint32_t> lines = cycle_edges.import_lines(file);
       if (lines.empty()) {
         out += fmt::format("  {}\n", display_text(file));
       } else if (lines.size() == 1) {
@@ -62,8 +64,12 @@ std::string human_cycle_listing(const HumanReportInput& in) {
   return out;
 }
 
-std::string file_impacts_text(const std::vector<JsonImpactEntry>& impacts) {
-  std::string out = fmt::format("    impacted by {} cycle{}:\n", impacts.size(), plural(impacts.size()));
+namespace {
+
+std::string impacts_header(size_t count) { return fmt::format("    impacted by {} cycle{}:\n", count, plural(count)); }
+
+std::string impact_lines(std::span<const JsonImpactEntry> impacts) {
+  std::string out;
   for (const JsonImpactEntry& impact : impacts) {
     if (impact.relationship == "member") {
       out += fmt::format("      cycle {} (member)\n", impact.cycle_index);
@@ -74,6 +80,19 @@ std::string file_impacts_text(const std::vector<JsonImpactEntry>& impacts) {
     out += fmt::format("      cycle {} (reachable via {}{})\n", impact.cycle_index, chain, impact.entry);
   }
   return out;
+}
+
+// Pieces of a traced file's text: `head` makes all that comes before the
+// impact lines.
+TraceBuilder::TextPieces human_pieces(std::function<std::string(std::string_view, size_t)> head) {
+  return {std::move(head), [](std::span<const JsonImpactEntry> impacts, bool) { return impact_lines(impacts); },
+          [](std::string_view, size_t) { return std::string(); }};
+}
+
+}  // namespace
+
+std::string file_impacts_text(const std::vector<JsonImpactEntry>& impacts) {
+  return impacts_header(impacts.size()) + impact_lines(impacts);
 }
 
 bool print_trace_section(const TraceBuilder& builder, const TracePlan& plan) {
@@ -91,17 +110,19 @@ bool print_trace_section(const TraceBuilder& builder, const TracePlan& plan) {
       if (impacted.empty()) console::out("  no cycles impact this path\n");
       builder.for_each_trace_file(
           impacted,
-          [](const JsonTraceFile& file) { return fmt::format("  {}:\n", file.path) + file_impacts_text(file.impacts); },
-          console::out);
+          human_pieces([](std::string_view path, size_t count) {
+            return fmt::format("  {}:\n", path) + impacts_header(count);
+          }),
+          [](const std::string& text, bool) { console::out(text); });
       any_impacted = any_impacted || !impacted.empty();
     } else {
       console::out(fmt::format("\ntrace: {} (file)\n", trace.path));
       builder.for_each_trace_file(
           trace.files,
-          [](const JsonTraceFile& file) {
-            return file.impacts.empty() ? std::string("  not impacted by any cycle\n") : file_impacts_text(file.impacts);
-          },
-          console::out);
+          human_pieces([](std::string_view, size_t count) {
+            return count == 0 ? std::string("  not impacted by any cycle\n") : impacts_header(count);
+          }),
+          [](const std::string& text, bool) { console::out(text); });
       for (const std::string& file : trace.files) any_impacted = any_impacted || builder.impacted(file);
     }
   }

@@ -18,12 +18,15 @@ bool write_json_output(const JsonReportInput& in, const JsonWriter::Sink& sink) 
 
   std::vector<OrderedCycle> ordered = order_cycles(in.final_cycles, in.source_roots);
   auto write_cycles = [&](JsonWriter& w) {
+    CycleEdges cycle_edges(in.edges);
     for (size_t i = 0; i < ordered.size(); ++i) {
       std::span<const std::string> members = ordered[i].files;
+      cycle_edges.set_cycle(members);
       JsonCycle cycle{i + 1, ordered[i].packages, members.size(), {}};
+      cycle.files.reserve(members.size());
       for (const std::string& file : members) {
-        cycle.files.push_back(JsonCycleFile{display_text(file), collect_import_lines(file, members, in.edges),
-                                            cycle_file_edges(file, members, in.edges)});
+        cycle.files.push_back(
+            JsonCycleFile{display_text(file), cycle_edges.import_lines(file), cycle_edges.file_edges(file)});
       }
       w.element(cycle);
     }
@@ -36,9 +39,15 @@ bool write_json_output(const JsonReportInput& in, const JsonWriter::Sink& sink) 
         // The files' records are written apart on the worker threads, at
         // the depth they take in the document.
         const size_t depth = fw.depth();
-        in.traces->for_each_trace_file(
-            planned.files, [depth](const JsonTraceFile& file) { return json_text(file, depth); },
-            [&](const std::string& text) { fw.element_text(text); });
+        in.traces->for_each_trace_file(planned.files, json_trace_pieces(depth), [&](const std::string& text, bool starts) {
+          // The writer has handed on all it holds when a file's first piece
+          // came, so the rest of the file goes straight to the sink.
+          if (starts) {
+            fw.element_text(text);
+          } else {
+            sink(text);
+          }
+        });
         for (const std::string& file : planned.files) impacted = impacted || in.traces->impacted(file);
       };
       const JsonWriter::StreamedList files[] = {{"files", planned.files.empty(), write_files}};

@@ -46,29 +46,69 @@ std::vector<uint32_t> sorted_unique_lines(std::span<const uint32_t> lines) {
   return sorted;
 }
 
+CycleEdges::CycleEdges(const EdgeMetadata& edges) : edges_(edges), position_(edges.pool().size(), kNoId) {}
+
+void CycleEdges::set_cycle(std::span<const std::string> members) {
+  for (uint32_t id : marked_) position_[id] = kNoId;
+  marked_.clear();
+  members_ = members;
+  for (size_t i = 0; i < members.size(); ++i) {
+    // A member that imports nothing and is imported by nothing has no id.
+    uint32_t id = edges_.pool().find(members[i]);
+    if (id == kNoId || position_[id] != kNoId) continue;
+    position_[id] = static_cast<uint32_t>(i);
+    marked_.push_back(id);
+  }
+}
+
+template <typename Visit>
+void CycleEdges::for_each_member_edge(std::string_view file, Visit&& visit) const {
+  uint32_t from = edges_.pool().find(file);
+  if (from == kNoId) return;
+  edges_.for_each_pair(from, [&](uint32_t to, std::span<const uint32_t> lines) {
+    if (to != from && position_[to] != kNoId) visit(position_[to], lines);
+  });
+}
+
+std::vector<uint32_t> CycleEdges::import_lines(std::string_view file) const {
+  std::vector<uint32_t> lines;
+  for_each_member_edge(file, [&](uint32_t, std::span<const uint32_t> edge_lines) {
+    lines.insert(lines.end(), edge_lines.begin(), edge_lines.end());
+  });
+  std::sort(lines.begin(), lines.end());
+  lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+  return lines;
+}
+
+std::vector<JsonEdge> CycleEdges::file_edges(std::string_view file) const {
+  // Pairs come in id order; the report wants member order.
+  std::vector<std::pair<uint32_t, std::span<const uint32_t>>> found;
+  for_each_member_edge(file, [&](uint32_t position, std::span<const uint32_t> edge_lines) {
+    // An edge always has at least one line; a pair without lines has no entry.
+    if (!edge_lines.empty()) found.emplace_back(position, edge_lines);
+  });
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<JsonEdge> result;
+  result.reserve(found.size());
+  for (const auto& [position, edge_lines] : found) {
+    result.push_back(JsonEdge{display_text(members_[position]), sorted_unique_lines(edge_lines)});
+  }
+  return result;
+}
+
 std::vector<uint32_t> collect_import_lines(std::string_view file,
                                            std::span<const std::string> members,
                                            const EdgeMetadata& edges) {
-  std::vector<uint32_t> lines;
-  for (const std::string& member : members) {
-    if (path::equal(member, file)) continue;
-    std::span<const uint32_t> edge_lines = edges.lines(file, member);
-    lines.insert(lines.end(), edge_lines.begin(), edge_lines.end());
-  }
-  return sorted_unique_lines(lines);
+  CycleEdges cycle(edges);
+  cycle.set_cycle(members);
+  return cycle.import_lines(file);
 }
 
 std::vector<JsonEdge> cycle_file_edges(std::string_view file, std::span<const std::string> members,
                                        const EdgeMetadata& edges) {
-  std::vector<JsonEdge> result;
-  for (const std::string& member : members) {
-    if (path::equal(member, file)) continue;
-    std::span<const uint32_t> edge_lines = edges.lines(file, member);
-    // An edge always has at least one line; a pair without lines has no entry.
-    if (edge_lines.empty()) continue;
-    result.push_back(JsonEdge{display_text(member), sorted_unique_lines(edge_lines)});
-  }
-  return result;
+  CycleEdges cycle(edges);
+  cycle.set_cycle(members);
+  return cycle.file_edges(file);
 }
 
 }  // namespace gyx

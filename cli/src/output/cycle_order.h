@@ -39,16 +39,50 @@ std::vector<OrderedCycle> order_cycles(const CycleList& cycles,
 std::vector<std::string> packages_for_cycle(std::span<const std::string> members,
                                             const std::vector<std::string>& source_roots);
 
-// The lines on which `file` imports the other members of its cycle, sorted
-// and unique. A member path-equal to `file` is skipped, so a file's import
-// of itself is not counted.
+// The import lines among the members of one cycle at a time. Each file's
+// own import pairs are walked and tested against a mark per path id, so a
+// cycle costs its members' edges, not every pair of members: cycles of
+// thousands of files are common in large trees.
+class CycleEdges {
+ public:
+  // `edges` must outlive this object.
+  explicit CycleEdges(const EdgeMetadata& edges);
+
+  // Makes `members` the current cycle. They must be distinct by path
+  // equality and outlive their use here.
+  void set_cycle(std::span<const std::string> members);
+
+  // The lines on which `file` imports the other members of the current
+  // cycle, sorted and unique. A member path-equal to `file` is skipped, so
+  // a file's import of itself is not counted.
+  std::vector<uint32_t> import_lines(std::string_view file) const;
+
+  // One `JsonEdge` per other member that `file` imports, in member order,
+  // with that edge's lines sorted and unique. Its lines together are
+  // `import_lines(file)`.
+  std::vector<JsonEdge> file_edges(std::string_view file) const;
+
+ private:
+  // Calls `visit(position, lines)` for each pair from `file` to another
+  // member, in edge order.
+  template <typename Visit>
+  void for_each_member_edge(std::string_view file, Visit&& visit) const;
+
+  const EdgeMetadata& edges_;
+  std::span<const std::string> members_;
+  std::vector<uint32_t> position_;  // text id of the edges' pool -> member position, or kNoId
+  std::vector<uint32_t> marked_;    // the ids set in `position_`
+};
+
+// `CycleEdges::import_lines` for one file of the cycle `members`. Each call
+// sets up its own marks; a report that walks whole cycles keeps one
+// `CycleEdges` instead.
 std::vector<uint32_t> collect_import_lines(std::string_view file,
                                            std::span<const std::string> members,
                                            const EdgeMetadata& edges);
 
-// One `JsonEdge` per other member that `file` imports, in member order, with
-// that edge's lines sorted and unique. Its lines together are
-// `collect_import_lines` for the same arguments.
+// `CycleEdges::file_edges` for one file of the cycle `members`, set up as
+// for `collect_import_lines`.
 std::vector<JsonEdge> cycle_file_edges(std::string_view file, std::span<const std::string> members,
                                        const EdgeMetadata& edges);
 

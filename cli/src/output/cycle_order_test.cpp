@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "util/path.h"
+
 namespace gyx {
 namespace {
 
@@ -91,6 +95,52 @@ TEST(CycleLines, ImportLinesAndEdges) {
   const Strings self = {"src/m/b.py"};
   EXPECT_TRUE(collect_import_lines("src/m/b.py", self, edges).empty());
   EXPECT_TRUE(cycle_file_edges("src/m/b.py", self, edges).empty());
+}
+
+// The pairwise definition: every other member in member order, looked up by
+// path.
+std::vector<JsonEdge> naive_file_edges(std::string_view file, const Strings& members, const EdgeMetadata& edges) {
+  std::vector<JsonEdge> result;
+  for (const std::string& member : members) {
+    if (path::equal(member, file)) continue;
+    std::span<const uint32_t> lines = edges.lines(file, member);
+    if (!lines.empty()) result.push_back(JsonEdge{member, sorted_unique_lines(lines)});
+  }
+  return result;
+}
+
+TEST(CycleLines, LargeCycleMatchesPairwiseLookup) {
+  // Members named in an order unlike their ids in the edges' pool, imports
+  // added in scrambled order with repeated lines, imports of files outside
+  // the cycle, and a second cycle sharing the same `CycleEdges`.
+  constexpr uint32_t kFiles = 600;
+  auto name = [](uint32_t i) { return "src/p" + std::to_string(i % 7) + "/m" + std::to_string(i) + ".py"; };
+  EdgeMetadata edges;
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8) % 1000003u; };
+  for (uint32_t k = 0; k < kFiles * 6; ++k) {
+    uint32_t from = next() % kFiles, to = next() % (kFiles + 50);  // some targets are no member
+    uint32_t line = next() % 40 + 1;
+    edges.append(name(from), name(to), line);
+    if (k % 5 == 0) edges.append(name(from), name(to), line);
+  }
+  Strings members;
+  for (uint32_t i = 0; i < kFiles; ++i) members.push_back(name((i * 37) % kFiles));
+  std::sort(members.begin(), members.end());
+  const Strings small = {name(3), name(10), name(17)};
+
+  CycleEdges cycle(edges);
+  for (const Strings* list : std::initializer_list<const Strings*>{&members, &small, &members}) {
+    cycle.set_cycle(*list);
+    for (const std::string& file : *list) {
+      std::vector<JsonEdge> expected = naive_file_edges(file, *list, edges);
+      std::vector<uint32_t> expected_lines;
+      for (const JsonEdge& edge : expected) expected_lines.insert(expected_lines.end(), edge.lines.begin(), edge.lines.end());
+      expected_lines = sorted_unique_lines(expected_lines);
+      ASSERT_EQ(cycle.file_edges(file), expected) << file;
+      ASSERT_EQ(cycle.import_lines(file), expected_lines) << file;
+    }
+  }
 }
 
 }  // namespace

@@ -14,10 +14,17 @@
 #include "graph/build.h"
 #include "graph/impact.h"
 #include "output/cycle_order.h"
+#include "output/json_writer.h"
 #include "output/path_resolve.h"
 #include "util/utf8.h"
 
 namespace gyx {
+namespace {
+
+std::string indent(size_t depth) { return std::string(2 * depth, ' '); }
+
+}  // namespace
+
 
 TraceBuilder::TraceBuilder(const CycleList& cycles, const SccList& sccs, const FileGraph& graph,
                            const EdgeMetadata& edges, const std::vector<std::string>& source_roots)
@@ -76,35 +83,40 @@ TracePlan TraceBuilder::plan(const std::vector<std::string>& traces, std::ostrea
   return plan;
 }
 
-JsonTraceFile TraceBuilder::trace_file(std::string_view file) const {
-  JsonTraceFile result{display_text(file), {}};
+std::vector<TraceBuilder::FoundImpact> TraceBuilder::found_impacts(std::string_view file) const {
+  std::vector<FoundImpact> result;
   std::optional<uint32_t> id = interned_.id(file);
   if (!id) return result;
-  std::vector<ReachableCycle> reached =
-      interned_reachable_cycles(interned_, *id, node_to_scc_, scc_flags_, &reaching_);
-  for (ReachableCycle& cycle : reached) {
-    uint64_t number = cycle.scc < scc_to_cycle_index_.size() ? scc_to_cycle_index_[cycle.scc] : 0;
-    if (number == 0) continue;
-    JsonImpactEntry impact;
-    impact.cycle_index = number;
-    impact.entry = display_text(cycle.entry);
-    if (cycle.seed_in_cycle) {
-      impact.relationship = "member";
-    } else {
-      impact.relationship = "reachable";
-      for (size_t i = 0; i + 1 < cycle.path.size(); ++i) {
-        const std::string& from = cycle.path[i];
-        const std::string& to = cycle.path[i + 1];
-        impact.path.push_back(
-            JsonBranchHop{display_text(from), display_text(to), sorted_unique_lines(edges_.lines(from, to))});
-      }
-      if (!impact.path.empty()) impact.from_lines = impact.path.front().lines;
-    }
-    result.impacts.push_back(std::move(impact));
-    // A file can reach thousands of cycles through long chains: each chain
-    // goes as soon as its impact is made, not when the whole list is.
-    ReachableCycle().path.swap(cycle.path);
+  for (ReachableChain& found : interned_reachable_chains(interned_, *id, node_to_scc_, scc_flags_, &reaching_)) {
+    uint64_t number = found.scc < scc_to_cycle_index_.size() ? scc_to_cycle_index_[found.scc] : 0;
+    if (number != 0) result.push_back(FoundImpact{number, std::move(found)});
   }
+  return result;
+}
+
+JsonImpactEntry TraceBuilder::impact_entry(const FoundImpact& found) const {
+  const std::vector<uint32_t>& chain = found.found.chain;
+  JsonImpactEntry impact;
+  impact.cycle_index = found.cycle_index;
+  impact.entry = display_text(interned_.nodes[chain.back()]);
+  if (found.found.seed_in_cycle) {
+    impact.relationship = "member";
+    return impact;
+  }
+  impact.relationship = "reachable";
+  for (size_t i = 0; i + 1 < chain.size(); ++i) {
+    std::string_view from = interned_.nodes[chain[i]];
+    std::string_view to = interned_.nodes[chain[i + 1]];
+    impact.path.push_back(
+        JsonBranchHop{display_text(from), display_text(to), sorted_unique_lines(edges_.lines(from, to))});
+  }
+  if (!impact.path.empty()) impact.from_lines = impact.path.front().lines;
+  return impact;
+}
+
+JsonTraceFile TraceBuilder::trace_file(std::string_view file) const {
+  JsonTraceFile result{display_text(file), {}};
+  for (const FoundImpact& found : found_impacts(file)) result.impacts.push_back(impact_entry(found));
   return result;
 }
 
@@ -113,35 +125,97 @@ bool TraceBuilder::impacted(std::string_view file) const {
   return id && impacting_[*id];
 }
 
-void TraceBuilder::for_each_trace_file(std::span<const std::string> files,
-                                       const std::function<std::string(const JsonTraceFile&)>& render,
-                                       const std::function<void(const std::string&)>& emit) const {
-  // Two files per thread keep every thread busy. In a large tree one file's
-  // impacts can run to megabytes of text, so a batch holds fewer files when
-  // the last one made more text than `kBatchBytes`.
-  constexpr size_t kBatchBytes = size_t{16} << 20;
+void TraceBuilder::for_each_trace_file(std::span<const std::string> files, const TextPieces& render,
+                                       const std::function<void(const std::string&, bool)>& emit) const {
+  // A piece is at most `kRunImpacts` impacts of one file; two pieces per
+  // thread keep every thread busy. The impacts are found for a group of files
+  // at a time and kept as node ids, far smaller than their text.
+  constexpr size_t kRunImpacts = 64;
   const size_t most = 2 * static_cast<size_t>(tbb::this_task_arena::max_concurrency());
-  auto compute = [&](size_t begin, size_t count, std::vector<std::string>& out) {
-    out.clear();
-    out.resize(std::min(count, files.size() - begin));
-    tbb::parallel_for(size_t{0}, out.size(), [&](size_t i) { out[i] = render(trace_file(files[begin + i])); });
+  struct Piece {
+    size_t file;  // index into the group
+    size_t begin, end;  // the run of impacts
   };
-  std::vector<std::string> current, next;
-  compute(0, most, current);
-  size_t begin = 0;
-  while (!current.empty()) {
-    size_t bytes = 0;
-    for (const std::string& text : current) bytes += text.size();
-    const size_t count = std::clamp(kBatchBytes / std::max<size_t>(1, bytes / current.size()), size_t{1}, most);
-    const size_t next_begin = begin + current.size();
-    tbb::task_group group;
-    next.clear();
-    if (next_begin < files.size()) group.run([&] { compute(next_begin, count, next); });
-    for (const std::string& text : current) emit(text);
-    group.wait();
-    std::swap(current, next);
-    begin = next_begin;
+  std::vector<std::vector<FoundImpact>> found;
+  std::vector<std::string> paths;
+  std::vector<Piece> pieces;
+  auto piece_text = [&](const Piece& piece) {
+    const std::vector<FoundImpact>& impacts = found[piece.file];
+    std::string text;
+    if (piece.begin == 0) text = render.head(paths[piece.file], impacts.size());
+    if (piece.end > piece.begin) {
+      std::vector<JsonImpactEntry> run;
+      run.reserve(piece.end - piece.begin);
+      for (size_t k = piece.begin; k < piece.end; ++k) run.push_back(impact_entry(impacts[k]));
+      text += render.impacts(run, piece.begin == 0);
+    }
+    if (piece.end == impacts.size()) text += render.tail(paths[piece.file], impacts.size());
+    return text;
+  };
+  auto compute = [&](size_t begin, std::vector<std::string>& out) {
+    out.clear();
+    out.resize(std::min(most, pieces.size() - begin));
+    tbb::parallel_for(size_t{0}, out.size(), [&](size_t i) { out[i] = piece_text(pieces[begin + i]); });
+  };
+
+  for (size_t group = 0; group < files.size(); group += most) {
+    const size_t count = std::min(most, files.size() - group);
+    found.assign(count, {});
+    paths.assign(count, {});
+    tbb::parallel_for(size_t{0}, count, [&](size_t i) {
+      found[i] = found_impacts(files[group + i]);
+      paths[i] = display_text(files[group + i]);
+    });
+    pieces.clear();
+    for (size_t i = 0; i < count; ++i) {
+      size_t begin = 0;
+      do {
+        size_t end = std::min(begin + kRunImpacts, found[i].size());
+        pieces.push_back(Piece{i, begin, end});
+        begin = end;
+      } while (begin < found[i].size());
+    }
+
+    std::vector<std::string> current, next;
+    compute(0, current);
+    size_t begin = 0;
+    while (!current.empty()) {
+      const size_t next_begin = begin + current.size();
+      tbb::task_group tasks;
+      next.clear();
+      if (next_begin < pieces.size()) tasks.run([&] { compute(next_begin, next); });
+      for (size_t i = 0; i < current.size(); ++i) emit(current[i], pieces[begin + i].begin == 0);
+      tasks.wait();
+      std::swap(current, next);
+      begin = next_begin;
+    }
   }
+}
+
+// A traced file's record, as `json_text` writes it `depth` levels deep, made
+// a run of impacts at a time: the "impacts" list is opened after the path and
+// closed after the last run.
+TraceBuilder::TextPieces json_trace_pieces(size_t depth) {
+  TraceBuilder::TextPieces pieces;
+  pieces.head = [depth](std::string_view path, size_t count) {
+    std::string text = json_text(JsonTraceFile{std::string(path), {}}, depth);
+    if (count == 0) return text;
+    text.resize(text.size() - indent(depth).size() - 2);  // drop the closing "\n" indent "}"
+    return text + ",\n" + indent(depth + 1) + "\"impacts\": [";
+  };
+  pieces.impacts = [depth](std::span<const JsonImpactEntry> impacts, bool first) {
+    std::string text;
+    for (const JsonImpactEntry& impact : impacts) {
+      if (!first) text += ',';
+      first = false;
+      text += '\n' + indent(depth + 2) + json_text(impact, depth + 2);
+    }
+    return text;
+  };
+  pieces.tail = [depth](std::string_view, size_t count) {
+    return count == 0 ? std::string() : '\n' + indent(depth + 1) + "]\n" + indent(depth) + "}";
+  };
+  return pieces;
 }
 
 }  // namespace gyx

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "graph/file_graph.h"
+#include "graph/impact.h"
 #include "graph/interned.h"
 #include "graph/scc.h"
 #include "output/json_report.h"
@@ -65,16 +66,35 @@ class TraceBuilder {
   // Whether `trace_file(file)` has at least one impact; much cheaper.
   bool impacted(std::string_view file) const;
 
+  // How the text of one traced file is made in pieces, so that a file that
+  // thousands of cycles touch never has all its impacts in memory at once:
+  // `head`, then `impacts` for each run of its impacts in order, then `tail`.
+  struct TextPieces {
+    std::function<std::string(std::string_view path, size_t impact_count)> head;
+    // `first`: the run begins with the file's first impact.
+    std::function<std::string(std::span<const JsonImpactEntry> impacts, bool first)> impacts;
+    std::function<std::string(std::string_view path, size_t impact_count)> tail;
+  };
+
   // Hands `emit`, on the calling thread and in the order of `files`, the
-  // text that `render` makes of each file's `trace_file`. The impacts and
-  // their rendering run on the worker pool a batch of files at a time, the
-  // next batch while `emit` runs for the current one; the records are
-  // dropped as soon as they are rendered.
-  void for_each_trace_file(std::span<const std::string> files,
-                           const std::function<std::string(const JsonTraceFile&)>& render,
-                           const std::function<void(const std::string&)>& emit) const;
+  // text that `render` makes of each file's `trace_file`, in pieces;
+  // `starts_file` is set on the first piece of each file. The impacts and
+  // their text are made on the worker pool a batch of pieces at a time, the
+  // next batch while `emit` runs for the current one. A piece covers a
+  // bounded run of impacts, so memory follows neither the size of one
+  // file's text nor the number of threads times it.
+  void for_each_trace_file(std::span<const std::string> files, const TextPieces& render,
+                           const std::function<void(const std::string& text, bool starts_file)>& emit) const;
 
  private:
+  // One impact of a file before its paths are named.
+  struct FoundImpact {
+    uint64_t cycle_index;
+    ReachableChain found;
+  };
+  std::vector<FoundImpact> found_impacts(std::string_view file) const;
+  JsonImpactEntry impact_entry(const FoundImpact& impact) const;
+
   const FileGraph& graph_;
   const EdgeMetadata& edges_;
   const std::vector<std::string>& source_roots_;
@@ -85,5 +105,9 @@ class TraceBuilder {
   std::vector<bool> reaching_;                // one per node: lies in or reaches a flagged SCC
   std::vector<bool> impacting_;               // one per node: lies in or reaches a numbered flagged SCC
 };
+
+// A traced file's record as `json_text` writes it `depth` levels deep (see
+// `JsonWriter::element_text`), made a run of impacts at a time.
+TraceBuilder::TextPieces json_trace_pieces(size_t depth);
 
 }  // namespace gyx

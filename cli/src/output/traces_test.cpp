@@ -85,10 +85,16 @@ TraceOutcome build_traces(const Strings& values, const CycleList& cycles, const 
   for (const PlannedTrace& planned : plan.traced) {
     JsonTrace trace{planned.path, planned.kind, {}};
     // The records pass through the renderer as text; their JSON reads back.
-    builder.for_each_trace_file(
-        planned.files, [](const JsonTraceFile& file) { return json_text(file, 0); },
-        [&](const std::string& text) {
-          JsonReport holder;
+    // The pieces of each file are put together, then read back.
+    std::vector<std::string> texts;
+    builder.for_each_trace_file(planned.files, json_trace_pieces(0), [&](const std::string& text, bool starts) {
+      if (starts) texts.emplace_back();
+      ASSERT_FALSE(texts.empty());
+      texts.back() += text;
+    });
+    EXPECT_EQ(texts.size(), planned.files.size());
+    for (const std::string& text : texts) {
+      [&] {
           std::string error;
           std::optional<JsonReport> read = read_json_report(
               R"({"version":2,"summary":{"cycles_reported":0,"cycles_suppressed":0},"cycles":[],)"
@@ -99,7 +105,10 @@ TraceOutcome build_traces(const Strings& values, const CycleList& cycles, const 
           // The cheap test agrees with the impacts.
           EXPECT_EQ(builder.impacted(planned.files[trace.files.size()]), !file.impacts.empty()) << file.path;
           trace.files.push_back(file);
-        });
+          // Put together, the pieces are the record written whole.
+          EXPECT_EQ(text, json_text(builder.trace_file(planned.files[trace.files.size() - 1]), 0));
+      }();
+    }
     outcome.traced.push_back(std::move(trace));
   }
   return outcome;
@@ -213,6 +222,41 @@ TEST(BuildTraces, ManyFilesKeepMatchOrder) {
     EXPECT_EQ(trace.files[i].path, f);
     EXPECT_EQ(trace.files[i].impacts,
               std::vector<JsonImpactEntry>{reachable(1, {{f, entry, {static_cast<uint32_t>(i + 1)}}})});
+  }
+}
+
+TEST(BuildTraces, ManyImpactsComeInPieces) {
+  // h1 reaches 150 cycles directly, h2 through h1, h0 none: the first two
+  // files' text comes in several pieces, which must make the whole record at
+  // any depth, with the commas between impacts across piece boundaries.
+  Strings files = {"src/hub/h0.py", "src/hub/h1.py", "src/hub/h2.py"};
+  std::vector<Import> imports = {{"src/hub/h2.py", "src/hub/h1.py", {2}}};
+  for (int i = 0; i < 150; ++i) {
+    std::string a = "src/c" + std::to_string(100 + i) + "/a.py", b = "src/c" + std::to_string(100 + i) + "/b.py";
+    files.insert(files.end(), {a, b});
+    imports.push_back({a, b, {1}});
+    imports.push_back({b, a, {1}});
+    imports.push_back({"src/hub/h1.py", a, {static_cast<uint32_t>(i + 1)}});
+  }
+  Project p = make_project(files, imports);
+  TraceBuilder builder(p.cycles, p.sccs, p.graph, p.edges, {"src"});
+  const Strings traced = {"src/hub/h0.py", "src/hub/h1.py", "src/hub/h2.py"};
+  for (size_t depth : {0, 3}) {
+    std::vector<Strings> pieces;
+    builder.for_each_trace_file(traced, json_trace_pieces(depth), [&](const std::string& text, bool starts) {
+      if (starts) pieces.emplace_back();
+      ASSERT_FALSE(pieces.empty());
+      pieces.back().push_back(text);
+    });
+    ASSERT_EQ(pieces.size(), 3u);
+    for (size_t i = 0; i < traced.size(); ++i) {
+      JsonTraceFile whole = builder.trace_file(traced[i]);
+      EXPECT_EQ(whole.impacts.size(), i == 0 ? 0u : 150u) << traced[i];
+      EXPECT_EQ(pieces[i].size(), i == 0 ? 1u : 3u) << traced[i];
+      std::string joined;
+      for (const std::string& piece : pieces[i]) joined += piece;
+      EXPECT_EQ(joined, json_text(whole, depth)) << traced[i] << " at depth " << depth;
+    }
   }
 }
 

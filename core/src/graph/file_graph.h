@@ -208,6 +208,20 @@ class EdgeMetadata {
   // number their paths alike). Only allowed while no pair is held.
   void adopt_pool(PathPool pool);
   void append_ids(uint32_t from, uint32_t to, uint32_t line);
+  // Calls `visit(to, lines)` for every pair of importer `from` (a text id of
+  // `pool`), in `to` id order; `lines` as for `lines`.
+  template <typename Visit>
+  void for_each_pair(uint32_t from, Visit&& visit) const {
+    if (from >= by_from_.size()) return;
+    const ImporterPairs& pairs = by_from_[from];
+    for (const Entry& e : pairs.entries_) {
+      if (e.more != kNoId) {
+        visit(e.to, std::span<const uint32_t>(pairs.more_[e.more]));
+      } else {
+        visit(e.to, std::span<const uint32_t>(&e.first, 1));
+      }
+    }
+  }
   // Gives importer `from`, which holds no pair yet, the pairs of `pairs`.
   void set_importer(uint32_t from, ImporterPairs pairs);
 

@@ -76,6 +76,25 @@ std::vector<ReachableCycle> interned_reachable_cycles(const InternedGraph& g, ui
                                                       const std::vector<uint32_t>& node_to_scc,
                                                       const std::vector<bool>& scc_flags,
                                                       const std::vector<bool>* allowed) {
+  std::vector<ReachableChain> chains = interned_reachable_chains(g, seed, node_to_scc, scc_flags, allowed);
+  std::vector<ReachableCycle> result;
+  result.reserve(chains.size());
+  for (const ReachableChain& found : chains) {
+    ReachableCycle rc;
+    rc.entry = std::string(g.nodes[found.chain.back()]);
+    rc.path.reserve(found.chain.size());
+    for (uint32_t v : found.chain) rc.path.emplace_back(g.nodes[v]);
+    rc.scc = found.scc;
+    rc.seed_in_cycle = found.seed_in_cycle;
+    result.push_back(std::move(rc));
+  }
+  return result;
+}
+
+std::vector<ReachableChain> interned_reachable_chains(const InternedGraph& g, uint32_t seed,
+                                                      const std::vector<uint32_t>& node_to_scc,
+                                                      const std::vector<bool>& scc_flags,
+                                                      const std::vector<bool>* allowed) {
   if (allowed && !(*allowed)[seed]) return {};
 
   const auto n = static_cast<uint32_t>(g.size());
@@ -129,17 +148,11 @@ std::vector<ReachableCycle> interned_reachable_cycles(const InternedGraph& g, ui
   filled.reserve(best.size());
   for (const auto& entry : best) filled.push_back(entry.first);
   std::sort(filled.begin(), filled.end());
-  std::vector<ReachableCycle> result;
+  std::vector<ReachableChain> result;
   result.reserve(filled.size());
   for (uint32_t s : filled) {
-    const Slot& slot = best.find(s)->second;
-    ReachableCycle rc;
-    rc.entry = std::string(g.nodes[slot.entry]);
-    rc.path.reserve(slot.chain.size());
-    for (uint32_t v : slot.chain) rc.path.emplace_back(g.nodes[v]);
-    rc.scc = s;
-    rc.seed_in_cycle = node_to_scc[seed] == s;
-    result.push_back(std::move(rc));
+    Slot& slot = best.find(s).value();
+    result.push_back(ReachableChain{std::move(slot.chain), s, node_to_scc[seed] == s});
   }
   return result;
 }

@@ -49,4 +49,17 @@ std::vector<ReachableCycle> interned_reachable_cycles(const InternedGraph& g, ui
                                                       const std::vector<bool>& scc_flags,
                                                       const std::vector<bool>* allowed);
 
+// `interned_reachable_cycles` with node ids in place of path texts: a chain
+// of ids takes a small part of the memory of its paths, so a caller that
+// reaches thousands of cycles can keep them all and name the files later.
+struct ReachableChain {
+  std::vector<uint32_t> chain;  // node ids from the seed to the entry, both included
+  size_t scc = 0;
+  bool seed_in_cycle = false;
+};
+std::vector<ReachableChain> interned_reachable_chains(const InternedGraph& g, uint32_t seed,
+                                                      const std::vector<uint32_t>& node_to_scc,
+                                                      const std::vector<bool>& scc_flags,
+                                                      const std::vector<bool>* allowed);
+
 }  // namespace gyx
