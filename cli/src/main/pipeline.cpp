@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "util/message_text.h"
 #include "util/utf8.h"
 #include "discovery/walk.h"
 #include "graph/build.h"
@@ -19,10 +20,12 @@ void on_extract_event(const ExtractEvent& event, bool verbose_text) {
       if (verbose_text) console::out(verbose_import_block(event.module, *event.imports));
       break;
     case ExtractEvent::Kind::ReadError:
-      console::err(fmt::format("  warning: could not read {}: {}\n", display_text(event.path), event.message));
+      console::err(
+          fmt::format("  warning: could not read {}: {}\n", message_text(event.path), message_text(event.message)));
       break;
     case ExtractEvent::Kind::ParseError:
-      console::err(fmt::format("  warning: parse error in {}: {}\n", display_text(event.module), event.message));
+      console::err(
+          fmt::format("  warning: parse error in {}: {}\n", message_text(event.module), message_text(event.message)));
       break;
   }
 }
@@ -44,7 +47,7 @@ void resolve_excludes(const FileGraph& graph, const Startup& run, Pipeline* p) {
   for (const std::string& entry : run.excludes) {
     std::optional<TraceMatch> match = resolve_path_to_nodes(all_nodes, entry, run.config.source_roots);
     if (!match) {
-      console::err(fmt::format("warning: exclude path '{}' matched no first-party files\n", display_text(entry)));
+      console::err(fmt::format("warning: exclude path '{}' matched no first-party files\n", message_text(entry)));
       continue;
     }
     p->excluded_labels.push_back(match->is_dir ? match->normalized + "/" : match->normalized);
@@ -82,8 +85,8 @@ Pipeline run_pipeline(const Startup& run) {
   p.edges = std::move(built.edges);
   for (const auto& [module, files] : built.ambiguous) {
     std::string joined;
-    for (const std::string& file : files) joined += (joined.empty() ? "" : ", ") + display_text(file);
-    console::err(fmt::format("warning: module '{}' is defined by multiple files: {}\n", module, joined));
+    for (const std::string& file : files) joined += (joined.empty() ? "" : ", ") + message_text(file);
+    console::err(fmt::format("warning: module '{}' is defined by multiple files: {}\n", message_text(module), joined));
   }
   if (verbose) console::out(verbose_graph(built.graph));
 

@@ -14,6 +14,7 @@
 #include "output/cycle_order.h"
 #include "output/json_string.h"
 #include "output/path_resolve.h"
+#include "util/message_text.h"
 
 namespace gyx {
 namespace {
@@ -96,7 +97,7 @@ TraceOutcome build_traces(const std::vector<std::string>& traces, const CycleLis
     if (!seen.insert(value).second) continue;
     std::optional<TraceMatch> match = resolve_path_to_nodes(all_paths, value, source_roots, warnings);
     if (!match) {
-      warnings << fmt::format("warning: trace path '{}' matched no first-party files\n", value);
+      warnings << fmt::format("warning: trace path '{}' matched no first-party files\n", message_text(value));
       warnings.flush();
       outcome.unknown_paths.push_back(value);
       continue;

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "util/utf8.h"
+#include "util/message_text.h"
 #include "output/json_reader.h"
 #include "report/local_date.h"
 #include "report/main_page.h"
@@ -59,7 +59,7 @@ std::optional<std::filesystem::path> project_root(const std::optional<std::strin
 
 void write_page(const std::string& path, std::string_view text) {
   std::string error;
-  if (!write_text_file(path, text, &error)) fail(fmt::format("failed to write {}: {}", display_text(path), error));
+  if (!write_text_file(path, text, &error)) fail(fmt::format("failed to write {}: {}", message_text(path), error));
 }
 
 }  // namespace
@@ -67,9 +67,9 @@ void write_page(const std::string& path, std::string_view text) {
 void run(const std::string& input, const std::string& output, const std::optional<std::string>& root,
          ConfigFinder find_config) {
   std::string text, error;
-  if (!read_text_file(input, &text, &error)) fail(fmt::format("failed to read {}: {}", display_text(input), error));
+  if (!read_text_file(input, &text, &error)) fail(fmt::format("failed to read {}: {}", message_text(input), error));
   std::optional<JsonReport> report = read_json_report(text, &error);
-  if (!report) fail(fmt::format("failed to parse JSON report: {}", error));
+  if (!report) fail(fmt::format("failed to parse JSON report: {}", message_text(error)));
   text = std::string();  // the records hold all that is needed
   if (auto message = invalid(*report)) fail(*message);
 
@@ -82,14 +82,14 @@ void run(const std::string& input, const std::string& output, const std::optiona
   std::string date = local_date_text();
 
   write_page(output, generate_html(*report, stats, sources, page_stem, date));
-  tell(fmt::format("report written to {}\n", display_text(output)));
+  tell(fmt::format("report written to {}\n", message_text(output)));
 
   IndexToSize sizes = index_to_size(*report);
   std::vector<std::string> names = trace_page_names(page_stem, report->traced);
   for (size_t i = 0; i < report->traced.size(); ++i) {
     std::string path = (directory / names[i]).string();
     write_page(path, trace_page(report->traced[i], date, link, sizes));
-    tell(fmt::format("trace report written to {}\n", display_text(path)));
+    tell(fmt::format("trace report written to {}\n", message_text(path)));
   }
 }
 

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -42,6 +44,9 @@ struct WorkStack {
   std::condition_variable cv;
   std::vector<std::string> dirs;
   size_t outstanding = 0;  // directories queued or being listed
+  // Set when a worker ran out of memory: the others stop, and the caller of
+  // walk_parallel gets the exception once all have ended.
+  std::exception_ptr failure;
 };
 
 // Lists one directory: every entry goes to `visitor`, subdirectories (not
@@ -100,19 +105,19 @@ void list_directory(const std::string& dir, size_t relative_offset, WalkVisitor&
   closedir(stream);
 }
 
-void run_worker(WorkStack& work, size_t relative_offset, std::unique_ptr<WalkVisitor> visitor) {
+void walk_stack(WorkStack& work, size_t relative_offset, WalkVisitor& visitor) {
   std::vector<std::string> subdirs;
   for (;;) {
     std::string dir;
     {
       std::unique_lock<std::mutex> lock(work.mu);
-      work.cv.wait(lock, [&] { return !work.dirs.empty() || work.outstanding == 0; });
-      if (work.dirs.empty()) break;
+      work.cv.wait(lock, [&] { return !work.dirs.empty() || work.outstanding == 0 || work.failure; });
+      if (work.dirs.empty() || work.failure) break;
       dir = std::move(work.dirs.back());
       work.dirs.pop_back();
     }
     subdirs.clear();
-    list_directory(dir, relative_offset, *visitor, &subdirs);
+    list_directory(dir, relative_offset, visitor, &subdirs);
     std::lock_guard<std::mutex> lock(work.mu);
     for (auto& d : subdirs) work.dirs.push_back(std::move(d));
     work.outstanding += subdirs.size();
@@ -122,6 +127,18 @@ void run_worker(WorkStack& work, size_t relative_offset, std::unique_ptr<WalkVis
     } else if (subdirs.size() == 1) {
       work.cv.notify_one();
     }
+  }
+}
+
+void run_worker(WorkStack& work, size_t relative_offset, std::unique_ptr<WalkVisitor> visitor) {
+  try {
+    walk_stack(work, relative_offset, *visitor);
+  } catch (const std::bad_alloc&) {
+    // An exception may not leave a thread (that aborts the process): it is
+    // handed to the caller of walk_parallel instead.
+    std::lock_guard<std::mutex> lock(work.mu);
+    if (!work.failure) work.failure = std::current_exception();
+    work.cv.notify_all();
   }
   // The visitor ends here, on its own thread.
   visitor.reset();
@@ -164,6 +181,7 @@ void walk_parallel(const std::string& start, WalkVisitorBuilder& builder, size_t
   work.outstanding = 1;
   if (threads == 1) {
     run_worker(work, relative_offset, builder.build());
+    if (work.failure) std::rethrow_exception(work.failure);
     return;
   }
   std::vector<std::unique_ptr<WalkVisitor>> visitors;
@@ -184,6 +202,7 @@ void walk_parallel(const std::string& start, WalkVisitorBuilder& builder, size_t
     run_worker(work, relative_offset, std::move(own));
   }
   for (auto& t : workers) t.join();
+  if (work.failure) std::rethrow_exception(work.failure);
 }
 
 }  // namespace gyx

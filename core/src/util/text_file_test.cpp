@@ -1,0 +1,51 @@
+#include "util/text_file.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace gyx {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+TEST(TextFile, ReadsBoundedAndRefusesWhatNamesNoFile) {
+  std::string dir_template = (fs::temp_directory_path() / "gyx-text-file-XXXXXX").string();
+  ASSERT_NE(mkdtemp(dir_template.data()), nullptr);
+  const fs::path dir = dir_template;
+  std::string error;
+  ASSERT_TRUE(write_text_file((dir / "a.py").string(), "import b\n", &error)) << error;
+
+  const struct {
+    std::string path;
+    size_t max_bytes;
+    bool ok;
+    std::string text_or_error;
+  } cases[] = {
+      {(dir / "a.py").string(), kMaxTextFileBytes, true, "import b\n"},
+      {(dir / "a.py").string(), 9, true, "import b\n"},
+      {(dir / "a.py").string(), 8, false, "file is larger than 8 bytes"},
+      // An endless device is read no further than the bound.
+      {"/dev/zero", 3 << 20, false, "file is larger than 3 MiB"},
+      // The system would open "a.py": the path must not read as that file.
+      {(dir / "a.py").string() + "\0.txt"s, kMaxTextFileBytes, false, "file name contains a NUL byte"},
+      {(dir / "missing.py").string(), kMaxTextFileBytes, false, "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    std::string text = "left over";
+    error.clear();
+    EXPECT_EQ(read_text_file(c.path, &text, &error, c.max_bytes), c.ok) << c.path;
+    EXPECT_EQ(c.ok ? text : error, c.text_or_error) << c.path;
+  }
+  EXPECT_FALSE(write_text_file((dir / "a.py").string() + "\0.txt"s, "x", &error));
+  EXPECT_EQ(error, "file name contains a NUL byte");
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace gyx
