@@ -111,6 +111,11 @@ class TomlDocument {
   // The tables of an array of tables, or the elements of an array.
   std::vector<const TomlNode*> items(const TomlNode& node) const;
 
+  // The byte ranges of the text that defines `path` and everything below
+  // it: each section under it, up to the next section, and each key-value
+  // line elsewhere whose key leads under it; in text order, disjoint.
+  std::vector<std::pair<size_t, size_t>> defining_ranges(const TomlKeyPath& path) const;
+
   // Edits. Each takes the key path of a standard table (the root is the
   // empty path) and returns false, changing nothing, when that path does
   // not name a standard table or the key holds an item the edit cannot
