@@ -31,6 +31,7 @@ std::string TomlError::to_string() const {
   std::string shown, mark;
   size_t column = 1;
   size_t carets = 0;
+  size_t width_at_begin = 1;  // an empty span still marks the character it points at
   size_t pos = line_start;
   while (pos < line_start + line.size()) {
     size_t start = pos;
@@ -39,6 +40,7 @@ std::string TomlError::to_string() const {
     std::string piece = message_text(character);
     size_t width = piece != character && piece.front() == '\\' ? piece.size() : 1;
     shown += piece;
+    if (start == begin) width_at_begin = width;
     if (start < begin) {
       mark.append(width, text[start] == '\t' ? '\t' : ' ');
       ++column;
@@ -47,7 +49,7 @@ std::string TomlError::to_string() const {
       ++carets;
     }
   }
-  if (carets == 0) mark += '^';
+  if (carets == 0) mark.append(width_at_begin, '^');
   return fmt::format("line {}, column {}: {}\n    {}\n    {}", line_number, column, message_text(message), shown,
                      mark);
 }
