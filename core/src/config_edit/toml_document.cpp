@@ -165,13 +165,15 @@ void TomlDocument::remove_line(const TomlNode& node) {
   splice(kv.line_begin, kv.line_end, "");
 }
 
-std::vector<std::pair<size_t, size_t>> TomlDocument::defining_ranges(const TomlKeyPath& path) const {
-  // Every section under the path, up to the next section, and every
-  // key-value line that defines something under it.
+std::vector<std::pair<size_t, size_t>> TomlDocument::ranges_under(const TomlKeyPath& path,
+                                                                 bool to_next_section) const {
+  // Every section under the path and every key-value line elsewhere that
+  // defines something under it.
   std::vector<std::pair<size_t, size_t>> ranges;
   for (size_t s = 1; s < sections_.size(); ++s) {
     if (!has_prefix(sections_[s].path, path)) continue;
-    size_t end = s + 1 < sections_.size() ? sections_[s + 1].line_begin : text_.size();
+    size_t end = sections_[s].body_end;
+    if (to_next_section) end = s + 1 < sections_.size() ? sections_[s + 1].line_begin : text_.size();
     ranges.emplace_back(sections_[s].line_begin, end);
   }
   for (const TomlNode& n : nodes_) {
@@ -184,8 +186,13 @@ std::vector<std::pair<size_t, size_t>> TomlDocument::defining_ranges(const TomlK
   return ranges;
 }
 
+std::vector<std::pair<size_t, size_t>> TomlDocument::defining_ranges(const TomlKeyPath& path) const {
+  return ranges_under(path, false);
+}
+
 void TomlDocument::remove_item(const TomlNode& node) {
-  std::vector<std::pair<size_t, size_t>> ranges = defining_ranges(node.path);
+  // The comments and blank lines after a removed section go with it.
+  std::vector<std::pair<size_t, size_t>> ranges = ranges_under(node.path, true);
   std::string before = text_;
   for (auto range = ranges.rbegin(); range != ranges.rend(); ++range) {
     text_.erase(range->first, range->second - range->first);

@@ -112,8 +112,9 @@ class TomlDocument {
   std::vector<const TomlNode*> items(const TomlNode& node) const;
 
   // The byte ranges of the text that defines `path` and everything below
-  // it: each section under it, up to the next section, and each key-value
-  // line elsewhere whose key leads under it; in text order, disjoint.
+  // it: each section under it (its header and key-value lines, not the
+  // comments and blank lines after them) and each key-value line elsewhere
+  // whose key leads under it; in text order, disjoint.
   std::vector<std::pair<size_t, size_t>> defining_ranges(const TomlKeyPath& path) const;
 
   // Edits. Each takes the key path of a standard table (the root is the
@@ -172,6 +173,9 @@ class TomlDocument {
   // an empty line unless it opens the document.
   void insert_section(size_t pos, std::string section_text);
   const TomlNode* standard_table(const TomlKeyPath& path) const;
+  // defining_ranges, with each section reaching up to the next section
+  // when `to_next_section`.
+  std::vector<std::pair<size_t, size_t>> ranges_under(const TomlKeyPath& path, bool to_next_section) const;
   std::string header_text(const TomlKeyPath& path, std::string_view key, bool array) const;
   std::string member_lines(const TomlNode& inline_table) const;
   // What follows the value `node` on its key-value line when that holds a
