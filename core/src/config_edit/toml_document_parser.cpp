@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "config/nesting.h"
+#include "util/message_text.h"
 #include "util/unicode.h"
 
 namespace gyx {
@@ -482,7 +483,10 @@ std::optional<TomlDocument> TomlDocument::parse(std::string text, std::string* e
   try {
     (void)toml::parse(text);
   } catch (const toml::parse_error& e) {
-    *error = fmt::format("line {}, column {}: {}", e.source().begin.line, e.source().begin.column, e.description());
+    // The reader's description may quote a line break or other control
+    // characters raw; the error is one line of text.
+    *error = fmt::format("line {}, column {}: {}", e.source().begin.line, e.source().begin.column,
+                         message_text(e.description()));
     return std::nullopt;
   }
   TomlDocument doc;
