@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "util/utf8.h"
 #include "main/console.h"
 #include "output/cycle_order.h"
+#include "util/message_text.h"
 
 namespace gyx {
 namespace {
@@ -23,10 +23,10 @@ std::string join_lines(const std::vector<uint32_t>& lines, const char* separator
 std::string group_header(const std::vector<std::string>& packages, size_t count) {
   if (packages.empty()) return fmt::format("\n(root-level) ({} cycle{})\n", count, plural(count));
   if (packages.size() == 1) {
-    return fmt::format("\npackage: {} ({} cycle{})\n", packages[0], count, plural(count));
+    return fmt::format("\npackage: {} ({} cycle{})\n", message_text(packages[0]), count, plural(count));
   }
   std::string names;
-  for (const std::string& name : packages) names += (names.empty() ? "" : ", ") + name;
+  for (const std::string& name : packages) names += (names.empty() ? "" : ", ") + message_text(name);
   return fmt::format("\n(cross-package: {}) ({} cycle{})\n", names, count, plural(count));
 }
 
@@ -51,11 +51,11 @@ std::string human_cycle_listing(const HumanReportInput& in) {
     for (const std::string& file : members) {
       std::vector<uint32_t> lines = collect_import_lines(file, members, in.edges);
       if (lines.empty()) {
-        out += fmt::format("  {}\n", display_text(file));
+        out += fmt::format("  {}\n", message_text(file));
       } else if (lines.size() == 1) {
-        out += fmt::format("  {} (import at line {})\n", display_text(file), lines[0]);
+        out += fmt::format("  {} (import at line {})\n", message_text(file), lines[0]);
       } else {
-        out += fmt::format("  {} (imports at lines {})\n", display_text(file), join_lines(lines, ", "));
+        out += fmt::format("  {} (imports at lines {})\n", message_text(file), join_lines(lines, ", "));
       }
     }
   }
@@ -70,8 +70,8 @@ std::string file_impacts_text(const std::vector<JsonImpactEntry>& impacts) {
       continue;
     }
     std::string chain;
-    for (const JsonBranchHop& hop : impact.path) chain += fmt::format("{}:{} -> ", hop.from, join_lines(hop.lines, ","));
-    out += fmt::format("      cycle {} (reachable via {}{})\n", impact.cycle_index, chain, impact.entry);
+    for (const JsonBranchHop& hop : impact.path) chain += fmt::format("{}:{} -> ", message_text(hop.from), join_lines(hop.lines, ","));
+    out += fmt::format("      cycle {} (reachable via {}{})\n", impact.cycle_index, chain, message_text(impact.entry));
   }
   return out;
 }
@@ -84,16 +84,16 @@ void print_trace_section(const TraceOutcome& outcome) {
     if (trace.kind == "directory") {
       size_t impacted = 0;
       for (const JsonTraceFile& file : trace.files) impacted += !file.impacts.empty();
-      console::out(fmt::format("\ntrace: {} (directory, {} of {} files impacted)\n", trace.path, impacted,
+      console::out(fmt::format("\ntrace: {} (directory, {} of {} files impacted)\n", message_text(trace.path), impacted,
                                trace.files.size()));
       if (impacted == 0) console::out("  no cycles impact this path\n");
       for (const JsonTraceFile& file : trace.files) {
         if (file.impacts.empty()) continue;
-        console::out(fmt::format("  {}:\n", file.path));
+        console::out(fmt::format("  {}:\n", message_text(file.path)));
         print_file_impacts(file.impacts);
       }
     } else {
-      console::out(fmt::format("\ntrace: {} (file)\n", trace.path));
+      console::out(fmt::format("\ntrace: {} (file)\n", message_text(trace.path)));
       for (const JsonTraceFile& file : trace.files) {
         if (file.impacts.empty()) {
           console::out("  not impacted by any cycle\n");
@@ -105,7 +105,7 @@ void print_trace_section(const TraceOutcome& outcome) {
   }
   if (!outcome.unknown_paths.empty()) {
     std::string values;
-    for (const std::string& v : outcome.unknown_paths) values += (values.empty() ? "" : ", ") + v;
+    for (const std::string& v : outcome.unknown_paths) values += (values.empty() ? "" : ", ") + message_text(v);
     console::out(fmt::format("\n(unknown paths: {})\n", values));
   }
 }
