@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -22,6 +23,7 @@ struct WalkState {
   std::vector<std::string> files;  // paths inside the root, in no fixed order
   std::mutex error_mu;
   std::optional<std::pair<std::string, std::string>> first_error;  // (root, error text)
+  bool out_of_memory = false;  // a collector could not hand its files over; under files_mu
 
   explicit WalkState(const std::string& r) : root(r) {}
 };
@@ -36,8 +38,13 @@ class Collector : public WalkVisitor {
     if (collected_.empty()) return;
     std::lock_guard<std::mutex> lock(state_.files_mu);
     auto& files = state_.files;
-    files.insert(files.end(), std::make_move_iterator(collected_.begin()),
-                 std::make_move_iterator(collected_.end()));
+    try {
+      files.insert(files.end(), std::make_move_iterator(collected_.begin()),
+                   std::make_move_iterator(collected_.end()));
+    } catch (const std::bad_alloc&) {
+      // A destructor may not throw (that aborts): discover throws it again.
+      state_.out_of_memory = true;
+    }
   }
 
   void visit_entry(const WalkEntry& entry) override {
@@ -129,6 +136,7 @@ bool discover(const Config& config, std::string_view project_root, DiscoveryResu
     WalkState state(root);
     CollectorBuilder builder(state);
     walk_parallel(root, builder, walker_threads);
+    if (state.out_of_memory) throw std::bad_alloc();
     if (state.first_error) {
       *error = DiscoveryError{DiscoveryError::Kind::Walk, std::move(state.first_error->first), "",
                               std::move(state.first_error->second)};
