@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include "util/message_text.h"
-#include "util/utf8.h"
 #include "discovery/walk.h"
 #include "graph/build.h"
 #include "graph/restore.h"
@@ -69,7 +68,7 @@ Pipeline run_pipeline(const Startup& run) {
 
   run.spinner->set_message(
       fmt::format("Extracting and resolving imports from {} files...", file_count(p.discovery)));
-  if (verbose) console::out("\n--- imports ---\nproject root: " + display_text(run.project_root) + "\n");
+  if (verbose) console::out("\n--- imports ---\nproject root: " + message_text(run.project_root) + "\n");
   p.index = ModuleIndex::from_discovery(p.discovery);
   p.parsed = parse_all(p.discovery, run.config.parse, run.project_root,
                        [verbose](const ExtractEvent& event) { on_extract_event(event, verbose); });

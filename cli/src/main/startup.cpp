@@ -5,7 +5,7 @@
 
 #include "config/dump.h"
 #include "config/error.h"
-#include "util/utf8.h"
+#include "util/message_text.h"
 #include "main/console.h"
 #include "main/find_config.h"
 #include "util/text_file.h"
@@ -77,7 +77,7 @@ Startup start_up(const Cli& cli) {
   run.spinner = std::make_unique<Spinner>(!cli.verbose && !run.json && isatty(STDERR_FILENO));
 
   if (run.config_path) {
-    if (run.verbose_text) console::out("found config: " + display_text(*run.config_path) + "\n");
+    if (run.verbose_text) console::out("found config: " + message_text(*run.config_path) + "\n");
     std::string text, error;
     if (!read_text_file(*run.config_path, &text, &error)) {
       console::stop("error: failed to read config file: " + error + "\n", 1);
