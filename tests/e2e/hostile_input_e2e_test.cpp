@@ -29,9 +29,17 @@ TEST(E2eHostileInput, EndlessInputsAreReadNoFurtherThanTheBound) {
   run_cases(cases);
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define GYX_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define GYX_SANITIZED 1
+#endif
+#endif
+
 TEST(E2eHostileInput, OutOfMemoryEndsWithAnErrorLine) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#ifdef GYX_SANITIZED
+  GTEST_SKIP() << "a sanitizer needs more address space than the limit leaves";
 #else
   // gyx inherits the limit: reading 256 MiB of zeros runs out of memory
   // before the size bound is reached.
