@@ -1,6 +1,7 @@
 // The gyx program. `main` runs in stages, each handing its values on to the
 // next: the command line, start-up, the analysis pipeline, the cycle stage,
 // then the first of the checks, the dumps or the report.
+#include <new>
 #include <optional>
 #include <variant>
 
@@ -26,7 +27,7 @@ namespace {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   using namespace gyx;
   console::init();
   auto parsed = parse_cli(argc, argv);
@@ -95,4 +96,8 @@ int main(int argc, char** argv) {
   }
   if (cli.strict && (cli.traces.empty() ? !cycles.final_cycles.empty() : impacted)) console::exit(1);
   console::exit(0);
+} catch (const std::bad_alloc&) {
+  // Running out of memory anywhere ends the run like any other failure: one
+  // line and exit code 1, not an abort. The unwinding has cleared the spinner.
+  gyx::console::stop("error: out of memory\n", 1);
 }

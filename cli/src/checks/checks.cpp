@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "util/console.h"
+#include "util/message_text.h"
 #include "util/path_text.h"
 #include "util/utf8.h"
 
@@ -39,8 +40,8 @@ CheckVerdict check_cyclic_files(const std::vector<std::string>& configured,
   std::vector<std::string> added, removed;
   std::set_difference(have.begin(), have.end(), want.begin(), want.end(), std::back_inserter(added));
   std::set_difference(want.begin(), want.end(), have.begin(), have.end(), std::back_inserter(removed));
-  for (const std::string& path : added) text += "  + " + path + "\n";
-  for (const std::string& path : removed) text += "  - " + path + "\n";
+  for (const std::string& path : added) text += "  + " + message_text(path) + "\n";
+  for (const std::string& path : removed) text += "  - " + message_text(path) + "\n";
   return {std::move(text), 1};
 }
 

@@ -10,6 +10,7 @@
 #include "graph/build.h"
 #include "util/console.h"
 #include "resolver/resolve.h"
+#include "util/message_text.h"
 #include "util/path.h"
 #include "util/path_text.h"
 
@@ -32,7 +33,7 @@ std::string join(const std::vector<std::string>& texts, const char* quote) {
   std::string out;
   for (const std::string& text : texts) {
     if (!out.empty()) out += ", ";
-    out += quote + text + quote;
+    out += quote + message_text(text) + quote;
   }
   return out;
 }

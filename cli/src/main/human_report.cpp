@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "util/utf8.h"
 #include "util/console.h"
 #include "output/cycle_order.h"
+#include "util/message_text.h"
 
 namespace gyx {
 namespace {
@@ -23,10 +23,10 @@ std::string join_lines(const std::vector<uint32_t>& lines, const char* separator
 std::string group_header(const std::vector<std::string>& packages, size_t count) {
   if (packages.empty()) return fmt::format("\n(root-level) ({} cycle{})\n", count, plural(count));
   if (packages.size() == 1) {
-    return fmt::format("\npackage: {} ({} cycle{})\n", packages[0], count, plural(count));
+    return fmt::format("\npackage: {} ({} cycle{})\n", message_text(packages[0]), count, plural(count));
   }
   std::string names;
-  for (const std::string& name : packages) names += (names.empty() ? "" : ", ") + name;
+  for (const std::string& name : packages) names += (names.empty() ? "" : ", ") + message_text(name);
   return fmt::format("\n(cross-package: {}) ({} cycle{})\n", names, count, plural(count));
 }
 
@@ -53,11 +53,11 @@ std::string human_cycle_listing(const HumanReportInput& in) {
     for (const std::string& file : members) {
       std::vector<uint32_t> lines = cycle_edges.import_lines(file);
       if (lines.empty()) {
-        out += fmt::format("  {}\n", display_text(file));
+        out += fmt::format("  {}\n", message_text(file));
       } else if (lines.size() == 1) {
-        out += fmt::format("  {} (import at line {})\n", display_text(file), lines[0]);
+        out += fmt::format("  {} (import at line {})\n", message_text(file), lines[0]);
       } else {
-        out += fmt::format("  {} (imports at lines {})\n", display_text(file), join_lines(lines, ", "));
+        out += fmt::format("  {} (imports at lines {})\n", message_text(file), join_lines(lines, ", "));
       }
     }
   }
@@ -76,8 +76,8 @@ std::string impact_lines(std::span<const JsonImpactEntry> impacts) {
       continue;
     }
     std::string chain;
-    for (const JsonBranchHop& hop : impact.path) chain += fmt::format("{}:{} -> ", hop.from, join_lines(hop.lines, ","));
-    out += fmt::format("      cycle {} (reachable via {}{})\n", impact.cycle_index, chain, impact.entry);
+    for (const JsonBranchHop& hop : impact.path) chain += fmt::format("{}:{} -> ", message_text(hop.from), join_lines(hop.lines, ","));
+    out += fmt::format("      cycle {} (reachable via {}{})\n", impact.cycle_index, chain, message_text(impact.entry));
   }
   return out;
 }
@@ -105,18 +105,18 @@ bool print_trace_section(const TraceBuilder& builder, const TracePlan& plan) {
       for (const std::string& file : trace.files) {
         if (builder.impacted(file)) impacted.push_back(file);
       }
-      console::out(fmt::format("\ntrace: {} (directory, {} of {} files impacted)\n", trace.path, impacted.size(),
+      console::out(fmt::format("\ntrace: {} (directory, {} of {} files impacted)\n", message_text(trace.path), impacted.size(),
                                trace.files.size()));
       if (impacted.empty()) console::out("  no cycles impact this path\n");
       builder.for_each_trace_file(
           impacted,
           human_pieces([](std::string_view path, size_t count) {
-            return fmt::format("  {}:\n", path) + impacts_header(count);
+            return fmt::format("  {}:\n", message_text(path)) + impacts_header(count);
           }),
           [](const std::string& text, bool) { console::out(text); });
       any_impacted = any_impacted || !impacted.empty();
     } else {
-      console::out(fmt::format("\ntrace: {} (file)\n", trace.path));
+      console::out(fmt::format("\ntrace: {} (file)\n", message_text(trace.path)));
       builder.for_each_trace_file(
           trace.files,
           human_pieces([](std::string_view, size_t count) {
@@ -128,7 +128,7 @@ bool print_trace_section(const TraceBuilder& builder, const TracePlan& plan) {
   }
   if (!plan.unknown_paths.empty()) {
     std::string values;
-    for (const std::string& v : plan.unknown_paths) values += (values.empty() ? "" : ", ") + v;
+    for (const std::string& v : plan.unknown_paths) values += (values.empty() ? "" : ", ") + message_text(v);
     console::out(fmt::format("\n(unknown paths: {})\n", values));
   }
   return any_impacted;

@@ -1,6 +1,9 @@
 // The human-readable report: the final cycles grouped by package, each file
 // with the lines where it imports the other members of its cycle, and with
-// --trace the impact of the cycles on the traced paths.
+// --trace the impact of the cycles on the traced paths. It is meant for a
+// terminal: paths and package names are shown with their control
+// characters escaped (message_text), so that hostile file names cannot
+// drive it; other text is shown as stored.
 #pragma once
 
 #include <cstddef>

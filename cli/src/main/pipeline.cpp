@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "util/utf8.h"
+#include "util/message_text.h"
 #include "discovery/walk.h"
 #include "graph/build.h"
 #include "graph/restore.h"
@@ -21,10 +21,12 @@ void on_extract_event(const ExtractEvent& event, bool verbose_text) {
       if (verbose_text) console::out(verbose_import_block(event.module, *event.imports));
       break;
     case ExtractEvent::Kind::ReadError:
-      console::err(fmt::format("  warning: could not read {}: {}\n", display_text(event.path), event.message));
+      console::err(
+          fmt::format("  warning: could not read {}: {}\n", message_text(event.path), message_text(event.message)));
       break;
     case ExtractEvent::Kind::ParseError:
-      console::err(fmt::format("  warning: parse error in {}: {}\n", display_text(event.module), event.message));
+      console::err(
+          fmt::format("  warning: parse error in {}: {}\n", message_text(event.module), message_text(event.message)));
       break;
   }
 }
@@ -46,7 +48,7 @@ void resolve_excludes(const FileGraph& graph, const Startup& run, Pipeline* p) {
   for (const std::string& entry : run.excludes) {
     std::optional<TraceMatch> match = resolve_path_to_nodes(all_nodes, entry, run.config.source_roots);
     if (!match) {
-      console::err(fmt::format("warning: exclude path '{}' matched no first-party files\n", display_text(entry)));
+      console::err(fmt::format("warning: exclude path '{}' matched no first-party files\n", message_text(entry)));
       continue;
     }
     p->excluded_labels.push_back(match->is_dir ? match->normalized + "/" : match->normalized);
@@ -78,7 +80,7 @@ Status<DiscoveryError> run_pipeline(const Startup& run, Pipeline* out) {
 
   run.spinner->set_message(
       fmt::format("Extracting and resolving imports from {} files...", file_count(p.discovery)));
-  if (verbose) console::out("\n--- imports ---\nproject root: " + display_text(run.project_root) + "\n");
+  if (verbose) console::out("\n--- imports ---\nproject root: " + message_text(run.project_root) + "\n");
   p.index = ModuleIndex::from_discovery(p.discovery);
   p.parsed = parse_all(p.discovery, run.config.parse, run.project_root,
                        [verbose](const ExtractEvent& event) { on_extract_event(event, verbose); });
@@ -94,8 +96,8 @@ Status<DiscoveryError> run_pipeline(const Startup& run, Pipeline* out) {
   p.edges = std::move(built.edges);
   for (const auto& [module, files] : built.ambiguous) {
     std::string joined;
-    for (const std::string& file : files) joined += (joined.empty() ? "" : ", ") + display_text(file);
-    console::err(fmt::format("warning: module '{}' is defined by multiple files: {}\n", module, joined));
+    for (const std::string& file : files) joined += (joined.empty() ? "" : ", ") + message_text(file);
+    console::err(fmt::format("warning: module '{}' is defined by multiple files: {}\n", message_text(module), joined));
   }
   if (verbose) console::out(verbose_graph(built.graph));
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 namespace gyx {
 namespace {
@@ -68,10 +69,15 @@ void Spinner::finish_and_clear() {
 
 void Spinner::tick_loop() {
   std::unique_lock lock(mutex_);
-  while (!stopped_) {
-    draw_locked();
-    frame_ = (frame_ + 1) % kGlyphCount;
-    wake_.wait_for(lock, kTick, [this] { return stopped_; });
+  try {
+    while (!stopped_) {
+      draw_locked();
+      frame_ = (frame_ + 1) % kGlyphCount;
+      wake_.wait_for(lock, kTick, [this] { return stopped_; });
+    }
+  } catch (const std::bad_alloc&) {
+    // Out of memory: the ticker stops drawing rather than abort the process
+    // (an exception may not leave a thread); the main thread reports it.
   }
 }
 

@@ -5,8 +5,8 @@
 
 #include "config/dump.h"
 #include "config/error.h"
-#include "util/utf8.h"
 #include "util/console.h"
+#include "util/message_text.h"
 #include "main/find_config.h"
 #include "util/text_file.h"
 
@@ -92,7 +92,7 @@ Status<RunError> start_up(const Cli& cli, Startup* out) {
   run.spinner = std::make_unique<Spinner>(!cli.verbose && !run.json && isatty(STDERR_FILENO));
 
   if (run.config_path) {
-    if (run.verbose_text) console::out("found config: " + display_text(*run.config_path) + "\n");
+    if (run.verbose_text) console::out("found config: " + message_text(*run.config_path) + "\n");
     if (Status<RunError> loaded = load_config(*run.config_path, &run.config); !loaded.ok()) return loaded;
     run.project_root = std::filesystem::path(*run.config_path).parent_path().string();
   } else {

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "util/utf8.h"
+#include "util/message_text.h"
 
 namespace gyx {
 
@@ -10,9 +10,9 @@ std::string verbose_discovery(const DiscoveryResult& discovery) {
   std::string out;
   size_t total = 0;
   for (const SourceRoot& root : discovery.roots) {
-    out += fmt::format("\nsource root: {} ({} files)\n", display_text(root.path), root.files.size());
+    out += fmt::format("\nsource root: {} ({} files)\n", message_text(root.path), root.files.size());
     for (const PythonFile& file : root.files) {
-      out += fmt::format("  {} -> {}\n", display_text(file.path), display_text(file.module));
+      out += fmt::format("  {} -> {}\n", message_text(file.path), message_text(file.module));
     }
     total += root.files.size();
   }
@@ -27,15 +27,15 @@ std::string verbose_import_line(const RawImport& import) {
   std::string names;
   for (const ImportedName& name : import.names) {
     if (!names.empty()) names += ", ";
-    names += name.name;
+    names += message_text(name.name);
   }
   std::string module = import.kind == ImportKind::From ? import.module.value_or("") : "";
-  return fmt::format("    {} {}{} ({})\n", kind, std::string(import.level, '.'), module, names);
+  return fmt::format("    {} {}{} ({})\n", kind, std::string(import.level, '.'), message_text(module), names);
 }
 
 std::string verbose_import_block(std::string_view module, const std::vector<RawImport>& imports) {
   if (imports.empty()) return {};
-  std::string out = fmt::format("\n  {}:\n", display_text(module));
+  std::string out = fmt::format("\n  {}:\n", message_text(module));
   for (const RawImport& import : imports) out += verbose_import_line(import);
   return out;
 }
@@ -43,20 +43,22 @@ std::string verbose_import_block(std::string_view module, const std::vector<RawI
 std::string verbose_resolution(const ResolveResult& resolved, const ModuleIndex& index) {
   std::string out = fmt::format("\n--- resolved first-party dependencies ({}) ---\n", resolved.deps.size());
   for (const ResolvedDep& dep : resolved.deps) {
-    out += fmt::format("  {} -> {}\n", index.name(dep.from), index.name(dep.to));
+    out += fmt::format("  {} -> {}\n", message_text(index.name(dep.from)), message_text(index.name(dep.to)));
   }
   out += fmt::format("\n--- unresolved imports ({}) ---\n", resolved.unresolved.size());
-  for (const UnresolvedImport& u : resolved.unresolved) out += fmt::format("  {} -> {}\n", index.name(u.from), u.module);
+  for (const UnresolvedImport& u : resolved.unresolved) {
+    out += fmt::format("  {} -> {}\n", message_text(index.name(u.from)), message_text(u.module));
+  }
   return out;
 }
 
 std::string verbose_graph(const FileGraph& graph) {
   std::string out = "\n--- dependency graph ---\n\n";
   for (std::string_view node : graph.sorted_keys()) {
-    out += display_text(node);
+    out += message_text(node);
     out += '\n';
     FileGraph::Neighbours neighbours = *graph.neighbours(node);
-    for (std::string_view to : neighbours) out += fmt::format("  -> {}\n", display_text(to));
+    for (std::string_view to : neighbours) out += fmt::format("  -> {}\n", message_text(to));
   }
   return out;
 }

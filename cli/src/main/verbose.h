@@ -1,6 +1,7 @@
 // The verbose listings of a run (shown with --verbose in human mode only),
-// as texts for standard output. Paths and names are shown as display text
-// (bytes that are not UTF-8 become U+FFFD). Each function only formats.
+// as texts for standard output. Paths and names are shown as message_text
+// shows them (bytes that are not UTF-8 become U+FFFD, control characters
+// are escaped). Each function only formats.
 #pragma once
 
 #include <string>

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "util/message_text.h"
 #include "util/path_text.h"
 #include "util/unicode.h"
 
@@ -51,7 +52,7 @@ std::optional<TraceMatch> resolve_path_to_nodes(const OrderedPaths& all_paths, s
       warnings << fmt::format(
           "warning: '{}' matched no files; paths are project-root-relative in 0.6.0 \u2014 did you "
           "mean '{}'?\n",
-          normalized, candidate);
+          message_text(normalized), message_text(candidate));
       warnings.flush();
       break;
     }

@@ -16,6 +16,7 @@
 #include "output/cycle_order.h"
 #include "output/json_writer.h"
 #include "output/path_resolve.h"
+#include "util/message_text.h"
 #include "util/utf8.h"
 
 namespace gyx {
@@ -72,7 +73,7 @@ TracePlan TraceBuilder::plan(const std::vector<std::string>& traces, std::ostrea
     if (!seen.insert(value).second) continue;
     std::optional<TraceMatch> match = resolve_path_to_nodes(all_paths, value, source_roots_, warnings);
     if (!match) {
-      warnings << fmt::format("warning: trace path '{}' matched no first-party files\n", value);
+      warnings << fmt::format("warning: trace path '{}' matched no first-party files\n", message_text(value));
       warnings.flush();
       plan.unknown_paths.push_back(value);
       continue;

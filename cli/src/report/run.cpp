@@ -2,8 +2,7 @@
 
 #include <fmt/format.h>
 
-
-#include "util/utf8.h"
+#include "util/message_text.h"
 #include "output/json_reader.h"
 #include "report/local_date.h"
 #include "report/main_page.h"
@@ -57,7 +56,7 @@ std::optional<std::filesystem::path> project_root(const std::optional<std::strin
 
 void write_page(const std::string& path, std::string_view text) {
   Status<std::string> written = write_text_file(path, text);
-  if (!written.ok()) fail(fmt::format("failed to write {}: {}", display_text(path), written.error()));
+  if (!written.ok()) fail(fmt::format("failed to write {}: {}", message_text(path), written.error()));
 }
 
 }  // namespace
@@ -65,11 +64,11 @@ void write_page(const std::string& path, std::string_view text) {
 void run(const std::string& input, const std::string& output, const std::optional<std::string>& root,
          ConfigFinder find_config) {
   Result<std::string, std::string> read = read_text_file(input);
-  if (!read.ok()) fail(fmt::format("failed to read {}: {}", display_text(input), read.error()));
+  if (!read.ok()) fail(fmt::format("failed to read {}: {}", message_text(input), read.error()));
   std::string text = std::move(read).value();
   std::string error;
   std::optional<JsonReport> report = read_json_report(text, &error);
-  if (!report) fail(fmt::format("failed to parse JSON report: {}", error));
+  if (!report) fail(fmt::format("failed to parse JSON report: {}", message_text(error)));
   text = std::string();  // the records hold all that is needed
   if (Status<std::string> valid = check_report(*report); !valid.ok()) fail(valid.error());
 
@@ -82,14 +81,14 @@ void run(const std::string& input, const std::string& output, const std::optiona
   std::string date = local_date_text();
 
   write_page(output, generate_html(*report, stats, sources, page_stem, date));
-  tell(fmt::format("report written to {}\n", display_text(output)));
+  tell(fmt::format("report written to {}\n", message_text(output)));
 
   IndexToSize sizes = index_to_size(*report);
   std::vector<std::string> names = trace_page_names(page_stem, report->traced);
   for (size_t i = 0; i < report->traced.size(); ++i) {
     std::string path = (directory / names[i]).string();
     write_page(path, trace_page(report->traced[i], date, link, sizes));
-    tell(fmt::format("trace report written to {}\n", display_text(path)));
+    tell(fmt::format("trace report written to {}\n", message_text(path)));
   }
 }
 

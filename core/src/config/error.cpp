@@ -5,12 +5,13 @@
 #include <algorithm>
 #include <string_view>
 
+#include "util/message_text.h"
 #include "util/utf8.h"
 
 namespace gyx {
 
 std::string TomlError::to_string() const {
-  if (!span) return message;
+  if (!span) return message_text(message);
   std::string_view text = input;
   size_t begin = std::min(span->first, text.size());
   size_t end = std::clamp(span->second, begin, text.size());
@@ -23,27 +24,38 @@ std::string TomlError::to_string() const {
   std::string_view line = text.substr(line_start, line_end - line_start);
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
 
-  // The mark keeps tabs so that it lines up under the quoted line; one
-  // character of the line is one blank or one caret.
-  std::string mark;
+  // The line is quoted with its control characters escaped, so that a
+  // hostile file cannot drive the terminal. The mark keeps tabs so that it
+  // lines up under the quoted line; one character of the line is one blank
+  // or one caret, an escaped one as many as its escape is long.
+  std::string shown, mark;
   size_t column = 1;
-  size_t pos = line_start;
-  while (pos < begin && pos < line_start + line.size()) {
-    mark += text[pos] == '\t' ? '\t' : ' ';
-    next_code_point(text, &pos);
-    ++column;
-  }
   size_t carets = 0;
-  while (pos < end && pos < line_start + line.size()) {
+  size_t width_at_begin = 1;  // an empty span still marks the character it points at
+  size_t pos = line_start;
+  while (pos < line_start + line.size()) {
+    size_t start = pos;
     next_code_point(text, &pos);
-    ++carets;
+    std::string_view character = text.substr(start, pos - start);
+    std::string piece = message_text(character);
+    size_t width = piece != character && piece.front() == '\\' ? piece.size() : 1;
+    shown += piece;
+    if (start == begin) width_at_begin = width;
+    if (start < begin) {
+      mark.append(width, text[start] == '\t' ? '\t' : ' ');
+      ++column;
+    } else if (start < end) {
+      mark.append(width, '^');
+      ++carets;
+    }
   }
-  mark.append(std::max<size_t>(carets, 1), '^');
-  return fmt::format("line {}, column {}: {}\n    {}\n    {}", line_number, column, message, line, mark);
+  if (carets == 0) mark.append(width_at_begin, '^');
+  return fmt::format("line {}, column {}: {}\n    {}\n    {}", line_number, column, message_text(message), shown,
+                     mark);
 }
 
 std::string ConfigError::to_string() const {
-  return kind == Kind::Validation ? validation : parse.to_string();
+  return kind == Kind::Validation ? message_text(validation) : parse.to_string();
 }
 
 }  // namespace gyx

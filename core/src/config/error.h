@@ -29,7 +29,8 @@ struct TomlError {
   // The printable text: "line L, column C: " (1-based, columns counted in
   // characters) when the span is known, the message, and then the offending
   // line quoted with a caret mark under the span. Several lines, no final
-  // newline.
+  // newline. Control characters of the message and the line are escaped
+  // (message_text), the mark widened to match.
   std::string to_string() const;
 };
 
@@ -43,8 +44,9 @@ struct ConfigError {
   TomlError parse;
   std::string validation;
 
-  // The printable text: the validation message unchanged, or the TOML
-  // reader's error text (TomlError::to_string). No final newline.
+  // The printable text: the validation message with its control characters
+  // escaped (message_text), or the TOML reader's error text
+  // (TomlError::to_string). No final newline.
   std::string to_string() const;
 };
 

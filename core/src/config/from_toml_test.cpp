@@ -190,6 +190,12 @@ TEST(FromToml, ParseErrorTextShowsLineColumnAndQuotedLine) {
        "    [[cycles.ignore]]\n"
        "    ^^^^^^^^^^^^^^^^^"},
       {"exclude = []", "missing key `source-roots`"},
+      // Control characters of the quoted line are escaped; the mark under one is as wide as its escape.
+      {"source-roots = []\n[cycles]\nmax-cycles = \"\x1b[31m\"\n",
+       "line 3, column 15: Error while parsing string: unescaped control characters other than TAB (U+0009) "
+       "are explicitly prohibited\n"
+       "    max-cycles = \"\\x1b[31m\"\n"
+       "                  ^^^^"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text));

@@ -17,7 +17,8 @@ struct PatchError {
   std::string message;
 
   // "config file I/O error: {}" or "config parse error: {}" with the
-  // message; one line, no final newline.
+  // message, its control characters escaped (message_text); one line, no
+  // final newline.
   std::string to_string() const;
 };
 

@@ -165,25 +165,38 @@ void TomlDocument::remove_line(const TomlNode& node) {
   splice(kv.line_begin, kv.line_end, "");
 }
 
-void TomlDocument::remove_item(const TomlNode& node) {
-  // Every section under the item, up to the next section, and every
-  // key-value line that defines something under it.
-  const TomlKeyPath path = node.path;
+std::vector<std::pair<size_t, size_t>> TomlDocument::ranges_under(const TomlKeyPath& path,
+                                                                 bool to_next_section) const {
+  // Every section under the path and every key-value line elsewhere that
+  // defines something under it.
   std::vector<std::pair<size_t, size_t>> ranges;
   for (size_t s = 1; s < sections_.size(); ++s) {
     if (!has_prefix(sections_[s].path, path)) continue;
-    size_t end = s + 1 < sections_.size() ? sections_[s + 1].line_begin : text_.size();
+    size_t end = sections_[s].body_end;
+    if (to_next_section) end = s + 1 < sections_.size() ? sections_[s + 1].line_begin : text_.size();
     ranges.emplace_back(sections_[s].line_begin, end);
   }
   for (const TomlNode& n : nodes_) {
     if (n.key_value == TomlNode::npos || !has_prefix(n.path, path)) continue;
     const KeyValue& kv = key_values_[n.key_value];
-    if (has_prefix(sections_[kv.section].path, path) && kv.section != 0) continue;  // inside a removed section
+    if (has_prefix(sections_[kv.section].path, path) && kv.section != 0) continue;  // inside a section above
     ranges.emplace_back(kv.line_begin, kv.line_end);
   }
-  std::sort(ranges.rbegin(), ranges.rend());
+  std::sort(ranges.begin(), ranges.end());
+  return ranges;
+}
+
+std::vector<std::pair<size_t, size_t>> TomlDocument::defining_ranges(const TomlKeyPath& path) const {
+  return ranges_under(path, false);
+}
+
+void TomlDocument::remove_item(const TomlNode& node) {
+  // The comments and blank lines after a removed section go with it.
+  std::vector<std::pair<size_t, size_t>> ranges = ranges_under(node.path, true);
   std::string before = text_;
-  for (const auto& [begin, end] : ranges) text_.erase(begin, end - begin);
+  for (auto range = ranges.rbegin(); range != ranges.rend(); ++range) {
+    text_.erase(range->first, range->second - range->first);
+  }
   std::string error;
   if (!build(&error)) {
     text_ = std::move(before);

@@ -113,6 +113,12 @@ class TomlDocument {
   // The tables of an array of tables, or the elements of an array.
   std::vector<const TomlNode*> items(const TomlNode& node) const;
 
+  // The byte ranges of the text that defines `path` and everything below
+  // it: each section under it (its header and key-value lines, not the
+  // comments and blank lines after them) and each key-value line elsewhere
+  // whose key leads under it; in text order, disjoint.
+  std::vector<std::pair<size_t, size_t>> defining_ranges(const TomlKeyPath& path) const;
+
   // Edits. Each takes the key path of a standard table (the root is the
   // empty path) and returns false, changing nothing, when that path does
   // not name a standard table or the key holds an item the edit cannot
@@ -169,6 +175,9 @@ class TomlDocument {
   // an empty line unless it opens the document.
   void insert_section(size_t pos, std::string section_text);
   const TomlNode* standard_table(const TomlKeyPath& path) const;
+  // defining_ranges, with each section reaching up to the next section
+  // when `to_next_section`.
+  std::vector<std::pair<size_t, size_t>> ranges_under(const TomlKeyPath& path, bool to_next_section) const;
   std::string header_text(const TomlKeyPath& path, std::string_view key, bool array) const;
   std::string member_lines(const TomlNode& inline_table) const;
   // What follows the value `node` on its key-value line when that holds a

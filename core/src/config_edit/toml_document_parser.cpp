@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "config/nesting.h"
+#include "util/message_text.h"
 #include "util/utf8.h"
 
 namespace gyx {
@@ -463,8 +464,10 @@ Result<TomlDocument, std::string> TomlDocument::parse(std::string text) {
   try {
     (void)toml::parse(text);
   } catch (const toml::parse_error& e) {
-    return failure(
-        fmt::format("line {}, column {}: {}", e.source().begin.line, e.source().begin.column, e.description()));
+    // The reader's description may quote a line break or other control
+    // characters raw; the error is one line of text.
+    return failure(fmt::format("line {}, column {}: {}", e.source().begin.line, e.source().begin.column,
+                               message_text(e.description())));
   }
   TomlDocument doc;
   doc.text_ = std::move(text);

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -50,6 +52,9 @@ struct WorkStack {
   size_t waiting = 0;      // workers waiting for a directory
   size_t max_threads;      // the calling thread included
   std::vector<std::thread> started;
+  // Set when a worker ran out of memory: the others stop, and the caller of
+  // walk_parallel gets the exception once all have ended.
+  std::exception_ptr failure;
 };
 
 // Lists one directory: every entry goes to `visitor`, subdirectories (not
@@ -124,21 +129,21 @@ void start_worker_if_needed(WorkStack& work) {
   }
 }
 
-void run_worker(WorkStack& work, std::unique_ptr<WalkVisitor> visitor) {
+void walk_stack(WorkStack& work, WalkVisitor& visitor) {
   std::vector<std::string> subdirs;
   for (;;) {
     std::string dir;
     {
       std::unique_lock<std::mutex> lock(work.mu);
       ++work.waiting;
-      work.cv.wait(lock, [&] { return !work.dirs.empty() || work.outstanding == 0; });
+      work.cv.wait(lock, [&] { return !work.dirs.empty() || work.outstanding == 0 || work.failure; });
       --work.waiting;
-      if (work.dirs.empty()) break;
+      if (work.dirs.empty() || work.failure) break;
       dir = std::move(work.dirs.back());
       work.dirs.pop_back();
     }
     subdirs.clear();
-    list_directory(dir, work.relative_offset, *visitor, &subdirs);
+    list_directory(dir, work.relative_offset, visitor, &subdirs);
     std::lock_guard<std::mutex> lock(work.mu);
     for (auto& d : subdirs) work.dirs.push_back(std::move(d));
     work.outstanding += subdirs.size();
@@ -149,6 +154,18 @@ void run_worker(WorkStack& work, std::unique_ptr<WalkVisitor> visitor) {
       work.cv.notify_one();
     }
     start_worker_if_needed(work);
+  }
+}
+
+void run_worker(WorkStack& work, std::unique_ptr<WalkVisitor> visitor) {
+  try {
+    walk_stack(work, *visitor);
+  } catch (const std::bad_alloc&) {
+    // An exception may not leave a thread (that aborts the process): it is
+    // handed to the caller of walk_parallel instead.
+    std::lock_guard<std::mutex> lock(work.mu);
+    if (!work.failure) work.failure = std::current_exception();
+    work.cv.notify_all();
   }
   // The visitor ends here, on its own thread.
   visitor.reset();
@@ -192,6 +209,7 @@ void walk_parallel(const std::string& start, WalkVisitorBuilder& builder, size_t
   run_worker(work, builder.build());
   // The walk is over, so no worker starts another one any more.
   for (auto& t : work.started) t.join();
+  if (work.failure) std::rethrow_exception(work.failure);
 }
 
 }  // namespace gyx

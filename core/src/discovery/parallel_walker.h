@@ -60,6 +60,8 @@ size_t default_walker_threads();
 // visitor is destroyed. The
 // start path is delivered as an entry; it is descended into only when it is
 // itself a directory (a link to a directory is delivered as a link).
+// std::bad_alloc thrown by the walk or a visitor on any thread stops the
+// walk and is thrown here once every worker has ended.
 void walk_parallel(const std::string& start, WalkVisitorBuilder& builder, size_t threads);
 
 }  // namespace gyx

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,32 @@ TEST(ParallelWalker, ErrorsDoNotStopTheWalk) {
   });
   EXPECT_EQ(got, ":dir a/b.py:file a/locked:dir a:dir z/y/x.py:file z/y:dir z:dir | cannot read directory '" +
                      tree.path("root/a/locked") + "': Permission denied");
+}
+
+// A visitor that runs out of memory on one file.
+class Exhausted : public WalkVisitor {
+ public:
+  void visit_entry(const WalkEntry& e) override {
+    if (e.name == "big.py") throw std::bad_alloc();
+  }
+  void visit_error(const WalkError&) override {}
+};
+
+class ExhaustedBuilder : public WalkVisitorBuilder {
+ public:
+  std::unique_ptr<WalkVisitor> build() override { return std::make_unique<Exhausted>(); }
+};
+
+TEST(ParallelWalker, OutOfMemoryOnAWorkerReachesTheCaller) {
+  // An exception that left a worker thread would abort the process; the
+  // caller gets it instead, with every thread ended, whatever the count.
+  TestTree tree;
+  for (const char* dir : {"a", "b", "c", "d"}) tree.write(std::string("root/") + dir + "/x.py");
+  tree.write("root/c/deeper/big.py");
+  for (size_t threads : {1, 3}) {
+    ExhaustedBuilder builder;
+    EXPECT_THROW(walk_parallel(tree.path("root"), builder, threads), std::bad_alloc) << threads;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -28,6 +29,7 @@ struct WalkState {
   std::vector<std::string> files;  // paths inside the root, in no fixed order
   std::mutex error_mu;
   std::optional<std::pair<std::string, std::string>> first_error;  // (root, error text)
+  bool out_of_memory = false;  // a collector could not hand its files over; under files_mu
 
   explicit WalkState(const std::string& r) : root(r) {}
 };
@@ -42,8 +44,13 @@ class Collector : public WalkVisitor {
     if (collected_.empty()) return;
     std::lock_guard<std::mutex> lock(state_.files_mu);
     auto& files = state_.files;
-    files.insert(files.end(), std::make_move_iterator(collected_.begin()),
-                 std::make_move_iterator(collected_.end()));
+    try {
+      files.insert(files.end(), std::make_move_iterator(collected_.begin()),
+                   std::make_move_iterator(collected_.end()));
+    } catch (const std::bad_alloc&) {
+      // A destructor may not throw (that aborts): discover throws it again.
+      state_.out_of_memory = true;
+    }
   }
 
   void visit_entry(const WalkEntry& entry) override {
@@ -101,6 +108,7 @@ Result<DiscoveryResult, DiscoveryError> discover(const Config& config, std::stri
     WalkState state(root);
     CollectorBuilder builder(state);
     walk_parallel(root, builder, walker_threads);
+    if (state.out_of_memory) throw std::bad_alloc();
     if (state.first_error) {
       return failure(DiscoveryError{DiscoveryError::Kind::Walk, std::move(state.first_error->first), "",
                                     std::move(state.first_error->second)});

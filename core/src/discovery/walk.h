@@ -26,6 +26,7 @@ namespace gyx {
 // not examined), or when walking a root met an error (after that root was
 // walked whole; which error is kept when there are several is not fixed).
 // Prints nothing.
+// Running out of memory, on any walker thread, throws std::bad_alloc here.
 //
 // `walker_threads` is the walker's thread count, at most 12; 0 means the
 // default (the available processors, at most 12).

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "util/system_error.h"
@@ -19,39 +20,56 @@ Failure<std::string> fail(int fd) {
   return failure(std::move(error));
 }
 
+// The system would read the path only up to its NUL byte, which names
+// another file.
+bool names_no_file(const std::string& path) { return path.find('\0') != std::string::npos; }
+
+Failure<std::string> too_large(int fd, size_t limit) {
+  constexpr size_t kMiB = size_t{1} << 20;
+  close(fd);
+  return failure("file is larger than " +
+                 (limit % kMiB == 0 ? std::to_string(limit / kMiB) + " MiB" : std::to_string(limit) + " bytes"));
+}
+
 }  // namespace
 
-Status<std::string> read_file(const std::string& path, std::string* bytes) {
+Status<std::string> read_file(const std::string& path, std::string* bytes, size_t max_bytes) {
+  if (names_no_file(path)) return failure(std::string("file name contains a NUL byte"));
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fail(fd);
   struct stat st;
   size_t capacity = 0;
   if (fstat(fd, &st) == 0 && st.st_size > 0) capacity = static_cast<size_t>(st.st_size);
+  // Devices and pipes tell no size and may never end, and a file may grow
+  // while it is read: past its size at opening, the bound applies.
+  const size_t limit = std::max(max_bytes, capacity);
   // One spare byte shows at once whether the file grew since fstat. The
   // bytes go straight into `*bytes`, with no copy through a small buffer.
-  bytes->resize(capacity + 1);
+  bytes->resize(std::min(capacity, limit) + 1);
   size_t used = 0;
   for (;;) {
-    if (used == bytes->size()) bytes->resize(bytes->size() * 2);
+    if (used == bytes->size()) bytes->resize(std::min(bytes->size() * 2, limit + 1));
     ssize_t n = read(fd, bytes->data() + used, bytes->size() - used);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return fail(fd);  // e.g. "Is a directory"
     if (n == 0) break;
     used += static_cast<size_t>(n);
+    if (used > limit) return too_large(fd, limit);
   }
   close(fd);
   bytes->resize(used);
   return {};
 }
 
-Result<std::string, std::string> read_text_file(const std::string& path) {
+Result<std::string, std::string> read_text_file(const std::string& path, size_t max_bytes) {
   std::string text;
-  if (Status<std::string> read = read_file(path, &text); !read.ok()) return failure(read.error());
+  if (Status<std::string> read = read_file(path, &text, max_bytes); !read.ok()) return failure(read.error());
   if (!is_valid_utf8(text)) return failure(std::string("stream did not contain valid UTF-8"));
   return text;
 }
 
 Status<std::string> write_text_file(const std::string& path, std::string_view text) {
+  if (names_no_file(path)) return failure(std::string("file name contains a NUL byte"));
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return fail(fd);
   while (!text.empty()) {

@@ -2,6 +2,7 @@
 // as the system's error text; nothing is printed.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -9,19 +10,32 @@
 
 namespace gyx {
 
+// The most that a read takes from a file that tells no size or keeps
+// growing: far above any configuration file or saved report, yet a bound on
+// what an endless input (/dev/zero, a FIFO that is never closed) can make
+// the process hold. A regular file is always read whole at the size it had
+// when it was opened.
+inline constexpr size_t kMaxTextFileBytes = size_t{256} << 20;
+
 // Reads the whole file at `path` into `*bytes`, replacing what it held; a
 // string reused from file to file keeps its memory. Fails with the system's
-// error text; `*bytes` is then unspecified.
-Status<std::string> read_file(const std::string& path, std::string* bytes);
+// error text; with "file is larger than N MiB" when it yields more than
+// `max_bytes` and more than its size at opening (a device or pipe is read no
+// further than that); or with "file name contains a NUL byte" for such a
+// `path`, which names no file. `*bytes` is then unspecified.
+Status<std::string> read_file(const std::string& path, std::string* bytes,
+                              size_t max_bytes = kMaxTextFileBytes);
 
-// The whole file at `path`, read as UTF-8. Fails with the system's error
-// text, or with "stream did not contain valid UTF-8" when the bytes are not
-// UTF-8.
-Result<std::string, std::string> read_text_file(const std::string& path);
+// The whole file at `path`, read as UTF-8 and bounded as read_file. Fails
+// as read_file, or with "stream did not contain valid UTF-8" when the bytes
+// are not UTF-8.
+Result<std::string, std::string> read_text_file(const std::string& path,
+                                                size_t max_bytes = kMaxTextFileBytes);
 
 // Creates the file at `path`, or replaces its whole content, with `text`.
 // The directory that holds it is not created. Fails with the system's error
-// text; the file may then be partly written.
+// text (or as read_file for a `path` that holds a NUL byte); the file may
+// then be partly written.
 Status<std::string> write_text_file(const std::string& path, std::string_view text);
 
 }  // namespace gyx

@@ -1,0 +1,32 @@
+#include "util/message_text.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace gyx {
+namespace {
+
+TEST(MessageText, EscapesControlCharactersOnly) {
+  using namespace std::string_literals;
+  const struct {
+    std::string bytes;
+    std::string shown;
+  } cases[] = {
+      {"", ""},
+      {"src/pkg/a.py", "src/pkg/a.py"},
+      // Printable text stays as it is: non-ASCII, backslashes, tabs, quotes.
+      {"caf\xC3\xA9\\x1b\t'\"", "caf\xC3\xA9\\x1b\t'\""},
+      {"\x1b[31mred\x1b[0m", "\\x1b[31mred\\x1b[0m"},
+      {"\x1b]0;title\x07", "\\x1b]0;title\\x07"},  // terminal title, BEL
+      {"a\0b"s, "a\\x00b"},
+      {"one\ntwo\rthree\x7f", "one\\x0atwo\\x0dthree\\x7f"},
+      {"csi \xC2\x9B" "2J", "csi \\xc2\\x9b2J"},           // C1 control U+009B
+      {"nbsp \xC2\xA0 ok", "nbsp \xC2\xA0 ok"},             // U+00A0 is not a control
+      {"bad \xFF\x1b", "bad \xEF\xBF\xBD\\x1b"},            // ill-formed byte as U+FFFD
+  };
+  for (const auto& c : cases) EXPECT_EQ(message_text(c.bytes), c.shown) << c.bytes;
+}
+
+}  // namespace
+}  // namespace gyx
