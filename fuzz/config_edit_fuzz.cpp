@@ -71,7 +71,8 @@ Edit decode_edit(std::string_view spec) {
 }
 
 bool apply(gyx::TomlDocument& doc, const Edit& edit) {
-  return edit.merge ? gyx::merge_ignored_cycles(doc, edit.cycles) : gyx::set_cyclic_files(doc, edit.files);
+  return edit.merge ? gyx::merge_ignored_cycles(doc, edit.cycles).has_value()
+                    : gyx::set_cyclic_files(doc, edit.files);
 }
 
 // The text with everything that defines the cycles table cut out.
@@ -135,27 +136,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(input.substr(0, nul));
   const Edit edit = decode_edit(nul == std::string_view::npos ? std::string_view() : input.substr(nul + 1));
 
-  std::string error;
-  std::optional<gyx::TomlDocument> doc = gyx::TomlDocument::parse(text, &error);
-  if (!doc) {
+  gyx::Result<gyx::TomlDocument, std::string> doc = gyx::TomlDocument::parse(text);
+  if (!doc.ok()) {
+    const std::string& error = doc.error();
     if (error.empty() || error.find('\n') != std::string::npos) fail("parse error is not one line:", error);
     return 0;
   }
   if (doc->render() != text) fail("an unedited document renders differently");
-  const std::string before_outside = outside_cycles(*doc);
+  const std::string before_outside = outside_cycles(doc.value());
 
-  if (!apply(*doc, edit)) {
+  if (!apply(doc.value(), edit)) {
     if (doc->render() != text) fail("a failed edit changed the text");
     return 0;
   }
   const std::string edited = doc->render();
-  std::optional<gyx::TomlDocument> again = gyx::TomlDocument::parse(edited, &error);
-  if (!again) fail("the edited text does not read as TOML:", error + "\n" + edited);
-  if (!only_line_breaks_added(before_outside, outside_cycles(*again))) {
+  gyx::Result<gyx::TomlDocument, std::string> again = gyx::TomlDocument::parse(edited);
+  if (!again.ok()) fail("the edited text does not read as TOML:", again.error() + "\n" + edited);
+  if (!only_line_breaks_added(before_outside, outside_cycles(again.value()))) {
     fail("text outside the cycles table changed:", edited);
   }
-  check_took_effect(*again, edit);
-  if (!apply(*again, edit)) fail("the edit failed on its own result");
+  check_took_effect(again.value(), edit);
+  if (!apply(again.value(), edit)) fail("the edit failed on its own result");
   if (again->render() != edited) fail("the same edit applied twice changed the text:", again->render());
   return 0;
 }

@@ -48,7 +48,13 @@ gyx::Config sentinel() {
 Outcome load(std::string_view text) {
   Outcome out;
   out.config = sentinel();
-  out.ok = gyx::Config::from_toml(text, &out.config, &out.error);
+  gyx::Result<gyx::Config, gyx::ConfigError> loaded = gyx::Config::from_toml(text);
+  out.ok = loaded.ok();
+  if (out.ok) {
+    out.config = std::move(loaded).value();
+  } else {
+    out.error = loaded.error();
+  }
   return out;
 }
 
@@ -76,8 +82,8 @@ void check_loaded(const gyx::Config& config) {
       if (!plain_relative(entry)) fail("blank or absolute list entry was accepted:", entry);
     }
   }
-  if (config.validate_source_roots()) fail("overlapping source roots were accepted");
-  if (config.validate()) fail("a loaded configuration fails its own checks");
+  if (!config.validate_source_roots().ok()) fail("overlapping source roots were accepted");
+  if (!config.validate().ok()) fail("a loaded configuration fails its own checks");
 }
 
 void check_failed(std::string_view text, const Outcome& o) {
