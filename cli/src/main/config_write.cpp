@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "util/system_error.h"
+#include "util/message_text.h"
 #include "util/text_file.h"
-#include "util/utf8.h"
 
 namespace gyx {
 namespace {
@@ -109,7 +109,7 @@ Status<std::string> replace_file_content(const std::string& path, const std::str
   size_t slash = target.rfind('/');
   std::string dir_prefix = slash == std::string::npos ? "" : target.substr(0, slash + 1);
   std::string dir_shown = dir_prefix.empty() ? "." : dir_prefix.size() == 1 ? "/" : dir_prefix.substr(0, slash);
-  dir_shown = display_text(dir_shown);
+  dir_shown = message_text(dir_shown);
   std::string temp = dir_prefix + "." + target.substr(dir_prefix.size()) + ".XXXXXX";
   int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {

@@ -13,6 +13,7 @@
 #include "main/config_write.h"
 #include "main/json_output.h"
 #include "util/console.h"
+#include "util/message_text.h"
 
 namespace gyx {
 namespace {
@@ -37,18 +38,18 @@ std::vector<std::string> display_texts(const PathList& files) {
 // Reports the outcome of a write, or fails with the write's error.
 // `json_count` is the first member of the JSON outcome object (its key sorts
 // before "path").
-Status<RunError> finish_write(const Result<bool, PatchError>& result, const std::string& shown_path, bool json,
+Status<RunError> finish_write(const Result<bool, PatchError>& result, const std::string& path, bool json,
                               const std::string& written_line, const std::string& unchanged_line,
                               std::string_view json_count_key, size_t json_count) {
   if (!result.ok()) {
     return failure(
-        RunError{fmt::format("error: failed to write {}: {}\n", shown_path, result.error().to_string()), 1});
+        RunError{fmt::format("error: failed to write {}: {}\n", message_text(path), result.error().to_string()), 1});
   }
   bool written = result.value();
   console::err(written ? written_line : unchanged_line);
   if (json) {
     const nlohmann::ordered_json object = {
-        {std::string(json_count_key), json_count}, {"path", shown_path}, {"written", written}};
+        {std::string(json_count_key), json_count}, {"path", display_text(path)}, {"written", written}};
     console::out(object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
   }
   return {};
@@ -109,8 +110,8 @@ Status<RunError> run_dump_stage(const Cli& cli, const Startup& run, const CycleS
     }
     const std::string& path = *run.config_path;
     auto result = edit_config_file(path, [&](TomlDocument& doc) { return set_cyclic_files(doc, texts); });
-    const std::string shown = display_text(path);
-    return finish_write(result, shown, run.json,
+    const std::string shown = message_text(path);
+    return finish_write(result, path, run.json,
                         fmt::format("wrote {}: cyclic-files {} entries (was {})\n", shown, texts.size(),
                                     config.cyclic_files.size()),
                         fmt::format("unchanged: cyclic-files {} entries\n", texts.size()), "cyclic_files",
@@ -135,8 +136,8 @@ Status<RunError> run_dump_stage(const Cli& cli, const Startup& run, const CycleS
     added = appended.value_or(0);
     return appended.has_value();
   });
-  const std::string shown = display_text(path);
-  return finish_write(result, shown, run.json, fmt::format("wrote {}: added {} ignore entries\n", shown, added),
+  const std::string shown = message_text(path);
+  return finish_write(result, path, run.json, fmt::format("wrote {}: added {} ignore entries\n", shown, added),
                       "unchanged: no new ignore entries\n", "added_entries", added);
 }
 
