@@ -55,7 +55,9 @@ Input make_input(size_t files, size_t imports, bool tangled) {
   }
   for (gyx::SourceRoot& root : in.discovery.roots) {
     std::sort(root.files.begin(), root.files.end(),
-              [](const gyx::PythonFile& a, const gyx::PythonFile& b) { return gyx::path::Less{}(a.path, b.path); });
+              [](const gyx::PythonFile& a, const gyx::PythonFile& b) {
+                return gyx::path::Less{}(a.path, b.path);
+              });
   }
 
   in.index = gyx::ModuleIndex::from_discovery(in.discovery);
@@ -78,7 +80,8 @@ Input make_input(size_t files, size_t imports, bool tangled) {
       } else {
         continue;
       }
-      if (j == i || j >= files || std::find(targets.begin(), targets.end(), j) != targets.end()) continue;
+      if (j == i || j >= files || std::find(targets.begin(), targets.end(), j) != targets.end())
+        continue;
       targets.push_back(j);
       in.resolved.deps.push_back({ids[i], ids[j], static_cast<uint32_t>(1 + rng() % 400)});
     }
@@ -114,7 +117,9 @@ int main(int argc, char** argv) {
   std::printf("files %zu, dependencies %zu\n", files, in.resolved.deps.size());
 
   gyx::GraphBuildResult built;
-  double t_build = best_of(repeat, [&] { built = gyx::build_file_dependency_graph(in.discovery, in.index, in.resolved); });
+  double t_build = best_of(repeat, [&] {
+    built = gyx::build_file_dependency_graph(in.discovery, in.index, in.resolved);
+  });
   const gyx::FileGraph& graph = built.graph;
   size_t nodes = 0;
   double t_intern = best_of(repeat, [&] { nodes = gyx::InternedGraph(graph).size(); });
@@ -130,18 +135,22 @@ int main(int argc, char** argv) {
   gyx::PathList cyclic;
   double t_filters = best_of(repeat, [&] {
     gyx::CycleList kept = gyx::filter_cycles_by_size(cycles, gyx::CyclesConfig{});
-      auto [not_dir, dir_ignored] = gyx::partition_dir_ignored(std::move(kept), {"./lib/pkg7/", "src/pkg8"});
+    auto [not_dir, dir_ignored] =
+        gyx::partition_dir_ignored(std::move(kept), {"./lib/pkg7/", "src/pkg8"});
     cyclic = gyx::collect_cyclic_files(not_dir);
     auto [not_listed, listed] = gyx::filter_ignored_cycles(std::move(not_dir), ignore);
     final_cycles = gyx::filter_cycles_by_package(std::move(not_listed), roots);
   });
   gyx::PathList baseline;
-  double t_baseline = best_of(repeat, [&] { baseline = gyx::collect_cyclic_files_with_direct_fallback(cycles, graph); });
+  double t_baseline = best_of(
+      repeat, [&] { baseline = gyx::collect_cyclic_files_with_direct_fallback(cycles, graph); });
 
   gyx::PathHashSet excluded;
-  for (size_t i = 0; i < in.discovery.roots[0].files.size(); i += 5) excluded.insert(in.discovery.roots[0].files[i].path);
+  for (size_t i = 0; i < in.discovery.roots[0].files.size(); i += 5)
+    excluded.insert(in.discovery.roots[0].files[i].path);
   size_t kept_after_exclusions = 0;
-  double t_exclude = best_of(repeat, [&] { kept_after_exclusions = gyx::apply_exclusions(graph, excluded).size(); });
+  double t_exclude = best_of(
+      repeat, [&] { kept_after_exclusions = gyx::apply_exclusions(graph, excluded).size(); });
 
   size_t reached = 0;
   double t_trace = best_of(repeat, [&] {
@@ -159,23 +168,29 @@ int main(int argc, char** argv) {
     }
   });
 
-  std::printf("nodes %zu, edges %zu, edge pairs %zu, ambiguous %zu\n", nodes, graph.edge_count(), built.edges.size(),
-              built.ambiguous.size());
-  std::printf("sccs %zu, cycles %zu (largest %zu files), reported %zu, cyclic files %zu, baseline %zu\n", sccs.size(),
-              cycles.size(),
-              cycles.empty() ? size_t{0}
-                             : std::max_element(cycles.begin(), cycles.end(),
-                                                [](const auto& a, const auto& b) { return a.size() < b.size(); })->size(),
-              final_cycles.size(), cyclic.size(), baseline.size());
+  std::printf("nodes %zu, edges %zu, edge pairs %zu, ambiguous %zu\n", nodes, graph.edge_count(),
+              built.edges.size(), built.ambiguous.size());
+  std::printf(
+      "sccs %zu, cycles %zu (largest %zu files), reported %zu, cyclic files %zu, baseline %zu\n",
+      sccs.size(), cycles.size(),
+      cycles.empty()
+          ? size_t{0}
+          : std::max_element(cycles.begin(), cycles.end(),
+                             [](const auto& a, const auto& b) { return a.size() < b.size(); })
+                ->size(),
+      final_cycles.size(), cyclic.size(), baseline.size());
   std::printf("build      %8.1f ms\n", t_build * 1e3);
   std::printf("intern     %8.1f ms\n", t_intern * 1e3);
   std::printf("scc        %8.1f ms (interning included)\n", t_scc * 1e3);
   std::printf("cycles     %8.1f ms\n", t_cycles * 1e3);
-  std::printf("filters    %8.1f ms (size, dirs, cyclic files, ignore entries, package)\n", t_filters * 1e3);
+  std::printf("filters    %8.1f ms (size, dirs, cyclic files, ignore entries, package)\n",
+              t_filters * 1e3);
   std::printf("total      %8.1f ms (build + scc + cycles + filters)\n",
               (t_build + t_scc + t_cycles + t_filters) * 1e3);
   std::printf("baseline   %8.1f ms (direct fallback over every cycle)\n", t_baseline * 1e3);
-  std::printf("exclusions %8.1f ms (%zu of %zu keys kept)\n", t_exclude * 1e3, kept_after_exclusions, graph.size());
-  std::printf("traces     %8.1f ms (tables + 10 seeds, %zu cycles reached)\n", t_trace * 1e3, reached);
+  std::printf("exclusions %8.1f ms (%zu of %zu keys kept)\n", t_exclude * 1e3,
+              kept_after_exclusions, graph.size());
+  std::printf("traces     %8.1f ms (tables + 10 seeds, %zu cycles reached)\n", t_trace * 1e3,
+              reached);
   return 0;
 }

@@ -42,7 +42,8 @@ std::vector<Source> load(const std::string& dir) {
     ss << in.rdbuf();
     files.push_back(Source{it->path().string(), ss.str()});
   }
-  std::sort(files.begin(), files.end(), [](const Source& a, const Source& b) { return a.path < b.path; });
+  std::sort(files.begin(), files.end(),
+            [](const Source& a, const Source& b) { return a.path < b.path; });
   return files;
 }
 
@@ -66,7 +67,8 @@ Speed measure(const std::vector<Source>& files, const gyx::ParseConfig& config, 
         *imports += out.value().size();
       } else {
         ++*failures;
-        if (print_errors && round == 0) std::printf("  %s: %s\n", f.path.c_str(), out.error().c_str());
+        if (print_errors && round == 0)
+          std::printf("  %s: %s\n", f.path.c_str(), out.error().c_str());
       }
     }
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -92,7 +94,8 @@ int main(int argc, char** argv) {
   std::vector<Source> files = load(dir);
   size_t bytes = 0;
   for (const Source& f : files) bytes += f.text.size();
-  std::printf("%zu files, %.1f MB under %s\n", files.size(), static_cast<double>(bytes) / 1e6, dir.c_str());
+  std::printf("%zu files, %.1f MB under %s\n", files.size(), static_cast<double>(bytes) / 1e6,
+              dir.c_str());
 
   gyx::ParseConfig defaults;
   gyx::ParseConfig everything;
@@ -103,19 +106,19 @@ int main(int argc, char** argv) {
   size_t imports = 0, failures = 0;
   Speed speed = measure(files, defaults, &imports, &failures, print_errors, once ? 1 : 5);
   if (once) {
-    std::printf("default settings, one round:    %7.1f MB/s  (%zu imports, %zu files failed)\n", speed.first,
-                imports, failures);
+    std::printf("default settings, one round:    %7.1f MB/s  (%zu imports, %zu files failed)\n",
+                speed.first, imports, failures);
     return 0;
   }
   std::printf("default settings, cold round:   %7.1f MB/s\n", speed.first);
-  std::printf("default settings:               %7.1f MB/s  (%zu imports, %zu files failed)\n", speed.best,
-              imports, failures);
+  std::printf("default settings:               %7.1f MB/s  (%zu imports, %zu files failed)\n",
+              speed.best, imports, failures);
   speed = measure(files, everything, &imports, &failures, false);
-  std::printf("local + string imports (All):   %7.1f MB/s  (%zu imports, %zu files failed)\n", speed.best,
-              imports, failures);
+  std::printf("local + string imports (All):   %7.1f MB/s  (%zu imports, %zu files failed)\n",
+              speed.best, imports, failures);
   everything.string_imports_mode = gyx::StringImportsMode::CallSites;
   speed = measure(files, everything, &imports, &failures, false);
-  std::printf("local + string imports (Calls): %7.1f MB/s  (%zu imports, %zu files failed)\n", speed.best,
-              imports, failures);
+  std::printf("local + string imports (Calls): %7.1f MB/s  (%zu imports, %zu files failed)\n",
+              speed.best, imports, failures);
   return 0;
 }

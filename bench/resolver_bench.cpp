@@ -8,6 +8,8 @@
 // setting, and the speed-up of all cores over one thread.
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <tbb/global_control.h>
+#include <tbb/info.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,9 +18,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <tbb/global_control.h>
-#include <tbb/info.h>
 
 #include "discovery/walk.h"
 #include "parser/parse_all.h"
@@ -43,7 +42,9 @@ struct Figures {
 double process_cpu_seconds() {
   struct rusage usage;
   getrusage(RUSAGE_SELF, &usage);
-  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
@@ -52,7 +53,8 @@ bool run_once(const std::string& dir, bool discovery_only, size_t walker_threads
   config.source_roots = {dir};
   double cpu_start = process_cpu_seconds();
   auto start = Clock::now();
-  gyx::Result<gyx::DiscoveryResult, gyx::DiscoveryError> found = gyx::discover(config, "/", walker_threads);
+  gyx::Result<gyx::DiscoveryResult, gyx::DiscoveryError> found =
+      gyx::discover(config, "/", walker_threads);
   if (!found.ok()) {
     std::fprintf(stderr, "discovery error: %s\n", gyx::to_string(found.error()).c_str());
     return false;
@@ -68,7 +70,8 @@ bool run_once(const std::string& dir, bool discovery_only, size_t walker_threads
     out->parse_s = std::chrono::duration<double>(parsed_at - discovered).count();
     out->resolve_s = std::chrono::duration<double>(Clock::now() - parsed_at).count();
     out->failed = static_cast<size_t>(
-        std::count_if(parsed.begin(), parsed.end(), [](const gyx::ParsedFile& p) { return p.failure.has_value(); }));
+        std::count_if(parsed.begin(), parsed.end(),
+                      [](const gyx::ParsedFile& p) { return p.failure.has_value(); }));
     out->deps = resolved.deps.size();
   }
   auto end = Clock::now();
@@ -78,7 +81,8 @@ bool run_once(const std::string& dir, bool discovery_only, size_t walker_threads
   return true;
 }
 
-bool best_of(const std::string& dir, bool discovery_only, size_t threads, int repeat, Figures* best) {
+bool best_of(const std::string& dir, bool discovery_only, size_t threads, int repeat,
+             Figures* best) {
   tbb::global_control pool(tbb::global_control::max_allowed_parallelism, threads);
   for (int i = 0; i < repeat; ++i) {
     Figures f;
@@ -123,19 +127,23 @@ int main(int argc, char** argv) {
               discovery_only ? "discovery only" : "discover + parse + resolve", repeat, cores);
   for (const std::string& dir : dirs) {
     Figures one, all;
-    if (!best_of(dir, discovery_only, 1, repeat, &one) || !best_of(dir, discovery_only, cores, repeat, &all)) {
+    if (!best_of(dir, discovery_only, 1, repeat, &one) ||
+        !best_of(dir, discovery_only, cores, repeat, &all)) {
       return 1;
     }
     double mb = megabytes(dir);
-    std::printf("%s\n  files %zu (%zu failed), %.1f MB, %zu deps\n", dir.c_str(), all.files, all.failed, mb,
-                all.deps);
-    std::printf("  1 thread:  %.3f s (discover %.3f, parse %.3f, resolve %.3f), %.0f MB/s, cpu %.2f s\n",
-                one.total_s, one.discover_s, one.parse_s, one.resolve_s, mb / one.total_s, one.cpu_s);
-    std::printf("  %zu threads: %.3f s (discover %.3f, parse %.3f, resolve %.3f), %.0f MB/s, cpu %.2f s"
-                " (%.1f cores busy)\n",
-                cores, all.total_s, all.discover_s, all.parse_s, all.resolve_s, mb / all.total_s, all.cpu_s,
-                all.cpu_s / all.total_s);
-    std::printf("  speed-up %.2fx (discovery %.2fx)\n", one.total_s / all.total_s, one.discover_s / all.discover_s);
+    std::printf("%s\n  files %zu (%zu failed), %.1f MB, %zu deps\n", dir.c_str(), all.files,
+                all.failed, mb, all.deps);
+    std::printf(
+        "  1 thread:  %.3f s (discover %.3f, parse %.3f, resolve %.3f), %.0f MB/s, cpu %.2f s\n",
+        one.total_s, one.discover_s, one.parse_s, one.resolve_s, mb / one.total_s, one.cpu_s);
+    std::printf(
+        "  %zu threads: %.3f s (discover %.3f, parse %.3f, resolve %.3f), %.0f MB/s, cpu %.2f s"
+        " (%.1f cores busy)\n",
+        cores, all.total_s, all.discover_s, all.parse_s, all.resolve_s, mb / all.total_s, all.cpu_s,
+        all.cpu_s / all.total_s);
+    std::printf("  speed-up %.2fx (discovery %.2fx)\n", one.total_s / all.total_s,
+                one.discover_s / all.discover_s);
   }
   return 0;
 }

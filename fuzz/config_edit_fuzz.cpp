@@ -134,12 +134,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const size_t nul = input.find('\0');
   const std::string text(input.substr(0, nul));
-  const Edit edit = decode_edit(nul == std::string_view::npos ? std::string_view() : input.substr(nul + 1));
+  const Edit edit =
+      decode_edit(nul == std::string_view::npos ? std::string_view() : input.substr(nul + 1));
 
   gyx::Result<gyx::TomlDocument, std::string> doc = gyx::TomlDocument::parse(text);
   if (!doc.ok()) {
     const std::string& error = doc.error();
-    if (error.empty() || error.find('\n') != std::string::npos) fail("parse error is not one line:", error);
+    if (error.empty() || error.find('\n') != std::string::npos)
+      fail("parse error is not one line:", error);
     return 0;
   }
   if (doc->render() != text) fail("an unedited document renders differently");
@@ -157,6 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   check_took_effect(again.value(), edit);
   if (!apply(again.value(), edit)) fail("the edit failed on its own result");
-  if (again->render() != edited) fail("the same edit applied twice changed the text:", again->render());
+  if (again->render() != edited)
+    fail("the same edit applied twice changed the text:", again->render());
   return 0;
 }

@@ -71,7 +71,8 @@ bool plain_relative(const std::string& entry) {
 void check_loaded(const gyx::Config& config) {
   const gyx::CyclesConfig& cycles = config.cycles;
   if (cycles.min_scc_size < 1) fail("min-scc-size below 1 was accepted");
-  if (cycles.max_scc_size && (*cycles.max_scc_size < 1 || *cycles.max_scc_size < cycles.min_scc_size)) {
+  if (cycles.max_scc_size &&
+      (*cycles.max_scc_size < 1 || *cycles.max_scc_size < cycles.min_scc_size)) {
     fail("max-scc-size out of order was accepted");
   }
   for (const gyx::IgnoredCycle& entry : cycles.ignore) {
@@ -91,18 +92,21 @@ void check_failed(std::string_view text, const Outcome& o) {
   if (o.error.kind == gyx::ConfigError::Kind::Validation) {
     if (o.error.validation.empty()) fail("validation failure without a message");
   } else {
-    std::string_view input = text.starts_with(kByteOrderMark) ? text.substr(kByteOrderMark.size()) : text;
+    std::string_view input =
+        text.starts_with(kByteOrderMark) ? text.substr(kByteOrderMark.size()) : text;
     const gyx::TomlError& e = o.error.parse;
     if (e.message.empty()) fail("parse failure without a message");
     if (e.input != input) fail("the error's copy of the input differs from the input");
     if (e.span && (e.span->first > e.span->second || e.span->second > input.size())) {
-      fail("error range outside the input:", std::to_string(e.span->first) + ".." + std::to_string(e.span->second));
+      fail("error range outside the input:",
+           std::to_string(e.span->first) + ".." + std::to_string(e.span->second));
     }
   }
   const std::string shown = o.error.to_string();
   for (char c : shown) {
     const auto b = static_cast<unsigned char>(c);
-    if ((b < 0x20 && c != '\n' && c != '\t') || b == 0x7F) fail("raw control character in the error text:", shown);
+    if ((b < 0x20 && c != '\n' && c != '\t') || b == 0x7F)
+      fail("raw control character in the error text:", shown);
   }
 }
 

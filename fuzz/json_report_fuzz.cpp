@@ -52,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::optional<gyx::JsonReport> again = gyx::read_json_report(written, &error);
   if (!again) fail("written report does not read back:", error + "\n" + written);
   if (!(*again == *report)) fail("records changed on the way back:", written);
-  if (gyx::write_json_report(*again) != written) fail("written text changed on the second write:", written);
+  if (gyx::write_json_report(*again) != written)
+    fail("written text changed on the second write:", written);
   return 0;
 }

@@ -44,7 +44,8 @@ struct Outcome {
 Outcome run(std::string_view text, bool local, bool strings, gyx::StringImportsMode mode,
             size_t min_dots) {
   Outcome out;
-  gyx::ImportsResult result = gyx::extract_imports(text, gyx::testing::parse_config(local, strings, mode, min_dots));
+  gyx::ImportsResult result =
+      gyx::extract_imports(text, gyx::testing::parse_config(local, strings, mode, min_dots));
   out.ok = result.ok();
   if (out.ok) out.imports = std::move(result).value();
   else out.error = result.error();
@@ -120,12 +121,14 @@ void check_same_meaning(std::string_view text, const Outcome& all) {
       crlf += c;
     }
     const Outcome o = run(crlf, true, true, M::All, 0);
-    if (o.ok != all.ok) fail("\"\\r\\n\" line ends change accept/reject:", o.error + " / " + all.error);
+    if (o.ok != all.ok)
+      fail("\"\\r\\n\" line ends change accept/reject:", o.error + " / " + all.error);
     if (o.ok && o.imports != all.imports) fail("\"\\r\\n\" line ends change the records");
   }
   if (!text.starts_with("\xEF\xBB\xBF")) {
     const Outcome o = run("\xEF\xBB\xBF" + std::string(text), true, true, M::All, 0);
-    if (o.ok != all.ok) fail("a byte-order mark changes accept/reject:", o.error + " / " + all.error);
+    if (o.ok != all.ok)
+      fail("a byte-order mark changes accept/reject:", o.error + " / " + all.error);
     if (o.ok && o.imports != all.imports) fail("a byte-order mark changes the records");
   }
 }

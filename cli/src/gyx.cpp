@@ -7,7 +7,6 @@
 
 #include "checks/checks.h"
 #include "main/cli.h"
-#include "util/console.h"
 #include "main/cycle_stage.h"
 #include "main/dumps.h"
 #include "main/find_config.h"
@@ -17,13 +16,16 @@
 #include "main/startup.h"
 #include "output/traces.h"
 #include "report/run.h"
+#include "util/console.h"
 #include "util/result.h"
 
 namespace {
 
 // Ends the run on a stage's failure. The failed stage's values (the spinner
 // among them) are still alive: nothing is cleared or destroyed first.
-[[noreturn]] void stop(const gyx::RunError& error) { gyx::console::stop(error.message, error.exit_code); }
+[[noreturn]] void stop(const gyx::RunError& error) {
+  gyx::console::stop(error.message, error.exit_code);
+}
 
 }  // namespace
 
@@ -43,7 +45,8 @@ int main(int argc, char** argv) try {
   if (cli.command) {
     // The report subcommand reads a saved report; none of the other options apply.
     const Commands::Report& args = std::get<Commands::Report>(cli.command->command);
-    if (args.source_root) console::err("warning: --source-root is deprecated; use --root instead\n");
+    if (args.source_root)
+      console::err("warning: --source-root is deprecated; use --root instead\n");
     console::flush_out();
     report::run(args.input, args.output, args.root ? args.root : args.source_root, &find_config);
     console::exit(0);
@@ -60,8 +63,10 @@ int main(int argc, char** argv) try {
 
   // End of the run: the first rule that applies.
   console::flush_out();
-  if (cli.check_max_cycles) run_check_max_cycles(cycles.final_cycles.size(), *config.cycles.max_cycles);
-  if (cli.check_cyclic_files) run_check_cyclic_files(config.cycles.cyclic_files, cycles.cyclic_file_set);
+  if (cli.check_max_cycles)
+    run_check_max_cycles(cycles.final_cycles.size(), *config.cycles.max_cycles);
+  if (cli.check_cyclic_files)
+    run_check_cyclic_files(config.cycles.cyclic_files, cycles.cyclic_file_set);
   if (cli.dump_cyclic_files || cli.dump_ignores) {
     Status<RunError> dumped = run_dump_stage(cli, run, cycles);
     if (!dumped.ok()) stop(dumped.error());
@@ -77,12 +82,14 @@ int main(int argc, char** argv) try {
                      config.source_roots);
       plan = traces->plan(cli.traces);
     }
-    const std::vector<std::string> cyclic_files =
-        cli.show_cyclic_files ? cyclic_file_texts(cycles.cyclic_file_set) : std::vector<std::string>{};
-    impacted = write_json_output({cycles.final_cycles, cycles.dir_ignored.size(), cycles.list_ignored.size(),
-                                  config.source_roots, pipeline.edges, pipeline.excluded_labels, cyclic_files,
-                                  traces ? &plan : nullptr, traces ? &*traces : nullptr},
-                                 console::out);
+    const std::vector<std::string> cyclic_files = cli.show_cyclic_files
+                                                      ? cyclic_file_texts(cycles.cyclic_file_set)
+                                                      : std::vector<std::string>{};
+    impacted = write_json_output(
+        {cycles.final_cycles, cycles.dir_ignored.size(), cycles.list_ignored.size(),
+         config.source_roots, pipeline.edges, pipeline.excluded_labels, cyclic_files,
+         traces ? &plan : nullptr, traces ? &*traces : nullptr},
+        console::out);
   } else {
     console::out(human_cycle_listing({cycles.final_cycles, cycles.dir_ignored.size(),
                                       cycles.list_ignored.size(), cli.package, config.source_roots,
@@ -94,7 +101,8 @@ int main(int argc, char** argv) try {
       impacted = print_trace_section(traces, traces.plan(cli.traces));
     }
   }
-  if (cli.strict && (cli.traces.empty() ? !cycles.final_cycles.empty() : impacted)) console::exit(1);
+  if (cli.strict && (cli.traces.empty() ? !cycles.final_cycles.empty() : impacted))
+    console::exit(1);
   console::exit(0);
 } catch (const std::bad_alloc&) {
   // Running out of memory anywhere ends the run like any other failure: one

@@ -36,8 +36,10 @@ std::vector<Combo> all_combos() {
   using M = gyx::StringImportsMode;
   std::vector<Combo> combos;
   for (bool local : {false, true}) {
-    combos.push_back({local ? "L1S0" : "L0S0", gyx::testing::parse_config(local, false, M::CallSites, 2)});
-    combos.push_back({local ? "L1SC" : "L0SC", gyx::testing::parse_config(local, true, M::CallSites, 2)});
+    combos.push_back(
+        {local ? "L1S0" : "L0S0", gyx::testing::parse_config(local, false, M::CallSites, 2)});
+    combos.push_back(
+        {local ? "L1SC" : "L0SC", gyx::testing::parse_config(local, true, M::CallSites, 2)});
     combos.push_back({local ? "L1A0" : "L0A0", gyx::testing::parse_config(local, true, M::All, 0)});
     combos.push_back({local ? "L1A2" : "L0A2", gyx::testing::parse_config(local, true, M::All, 2)});
   }
@@ -46,9 +48,12 @@ std::vector<Combo> all_combos() {
 
 const char* kind_text(gyx::ImportKind kind) {
   switch (kind) {
-    case gyx::ImportKind::Import: return "import";
-    case gyx::ImportKind::From: return "from";
-    case gyx::ImportKind::String: return "string";
+    case gyx::ImportKind::Import:
+      return "import";
+    case gyx::ImportKind::From:
+      return "from";
+    case gyx::ImportKind::String:
+      return "string";
   }
   return "?";
 }

@@ -6,7 +6,8 @@
 namespace gyx::e2e {
 namespace {
 
-const std::string kUsageTail = "\nUsage: gyx [OPTIONS] [COMMAND]\n\nFor more information, try '--help'.\n";
+const std::string kUsageTail =
+    "\nUsage: gyx [OPTIONS] [COMMAND]\n\nFor more information, try '--help'.\n";
 const std::string kReportUsageTail =
     "\nUsage: gyx report [OPTIONS] <INPUT>\n\nFor more information, try '--help'.\n";
 
@@ -14,27 +15,65 @@ TEST(E2eCommandLine, VersionAndUsageErrors) {
   const Case cases[] = {
       {"version", {}, {"--version"}, "gyx 0.8.3\n", "", 0},
       {"short version", {}, {"-V"}, "gyx 0.8.3\n", "", 0},
-      {"format is case-sensitive", {}, {"--format", "JSON"}, "",
+      {"format is case-sensitive",
+       {},
+       {"--format", "JSON"},
+       "",
        "error: invalid value 'JSON' for '--format <FORMAT>' [possible values: human, json]\n" +
            kUsageTail,
        2},
-      {"repeated flag", {}, {"--strict", "--strict"}, "",
-       "error: the argument '--strict' cannot be used multiple times\n" + kUsageTail, 2},
-      {"max cycles must be an unsigned integer", {}, {"--max-cycles", "1e3"}, "",
-       "error: invalid value '1e3' for '--max-cycles <MAX_CYCLES>': expected an unsigned integer\n" +
+      {"repeated flag",
+       {},
+       {"--strict", "--strict"},
+       "",
+       "error: the argument '--strict' cannot be used multiple times\n" + kUsageTail,
+       2},
+      {"max cycles must be an unsigned integer",
+       {},
+       {"--max-cycles", "1e3"},
+       "",
+       "error: invalid value '1e3' for '--max-cycles <MAX_CYCLES>': expected an unsigned "
+       "integer\n" +
            kUsageTail,
        2},
-      {"unknown option", {}, {"--bogus"}, "",
-       "error: unexpected argument '--bogus' found\n" + kUsageTail, 2},
-      {"unknown subcommand", {}, {"bogus"}, "",
-       "error: unrecognized subcommand 'bogus'\n" + kUsageTail, 2},
-      {"report without input", {}, {"report"}, "", "error: the following required argument was not provided: <INPUT>\n" + kReportUsageTail, 2},
-      {"top-level option after report", {}, {"report", "r.json", "--verbose"}, "",
-       "error: unexpected argument '--verbose' found\n" + kReportUsageTail, 2},
-      {"trace that is not UTF-8", {}, {"-t", "a.py", "--trace", "b\xff.py"}, "",
-       "error: invalid UTF-8 was detected in a value of '--trace <PATH>'\n" + kUsageTail, 2},
-      {"help on a closed pipe", {}, {"--help"}, "",
-       "error: failed printing to standard output: Broken pipe\n", 1, "", true},
+      {"unknown option",
+       {},
+       {"--bogus"},
+       "",
+       "error: unexpected argument '--bogus' found\n" + kUsageTail,
+       2},
+      {"unknown subcommand",
+       {},
+       {"bogus"},
+       "",
+       "error: unrecognized subcommand 'bogus'\n" + kUsageTail,
+       2},
+      {"report without input",
+       {},
+       {"report"},
+       "",
+       "error: the following required argument was not provided: <INPUT>\n" + kReportUsageTail,
+       2},
+      {"top-level option after report",
+       {},
+       {"report", "r.json", "--verbose"},
+       "",
+       "error: unexpected argument '--verbose' found\n" + kReportUsageTail,
+       2},
+      {"trace that is not UTF-8",
+       {},
+       {"-t", "a.py", "--trace", "b\xff.py"},
+       "",
+       "error: invalid UTF-8 was detected in a value of '--trace <PATH>'\n" + kUsageTail,
+       2},
+      {"help on a closed pipe",
+       {},
+       {"--help"},
+       "",
+       "error: failed printing to standard output: Broken pipe\n",
+       1,
+       "",
+       true},
   };
   run_cases(cases);
 }

@@ -1,10 +1,9 @@
 // The dumps and the writes of "gyx.toml": both dumps in human and JSON form,
 // their dispatch, and the --write flow with the file's content afterwards.
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
@@ -21,7 +20,8 @@ namespace fs = std::filesystem;
 
 const std::string kRoots = "source-roots = [\"src\"]\n";
 const std::string kHeader =
-    "# paste under [cycles] in gyx.toml (merge into an existing [cycles] table if you have one)\n[cycles]\n";
+    "# paste under [cycles] in gyx.toml (merge into an existing [cycles] table if you have "
+    "one)\n[cycles]\n";
 
 const Files kPkgCycle = {
     {"src/pkg/a.py", "import pkg.b\n"},
@@ -48,53 +48,106 @@ Files with(Files files, const std::string& toml) {
 
 TEST(E2eDumps, CyclicFiles) {
   const Case cases[] = {
-      {"no cycles", with({{"src/m.py", "x = 1\n"}}, kRoots), {"--dump-cyclic-files"},
-       kHeader + "cyclic-files = []\n", "", 0},
-      {"the baseline flag shows between the header and the list", {{"src/m.py", "x = 1\n"}},
+      {"no cycles",
+       with({{"src/m.py", "x = 1\n"}}, kRoots),
+       {"--dump-cyclic-files"},
+       kHeader + "cyclic-files = []\n",
+       "",
+       0},
+      {"the baseline flag shows between the header and the list",
+       {{"src/m.py", "x = 1\n"}},
        {"--dump-cyclic-files", "--ignore-derived-ancestor-init"},
-       kHeader + "ignore-derived-ancestor-init = true\ncyclic-files = []\n", "", 0},
-      {"path order, and --strict plays no part", with(kPrefixCycle, kRoots), {"--dump-cyclic-files", "--strict"},
-       kHeader + "cyclic-files = [\n    \"src/a/b.py\",\n    \"src/a.py\",\n]\n", "", 0},
-      {"backslashes as slashes", with(kBackslashCycle, kRoots), {"--dump-cyclic-files"},
-       kHeader + "cyclic-files = [\n    \"src/p/q/a.py\",\n    \"src/p/q/b.py\",\n]\n", "", 0},
-      {"JSON", with(kPkgCycle, kRoots + "[cycles]\nignore-derived-ancestor-init = true\n"),
+       kHeader + "ignore-derived-ancestor-init = true\ncyclic-files = []\n",
+       "",
+       0},
+      {"path order, and --strict plays no part",
+       with(kPrefixCycle, kRoots),
+       {"--dump-cyclic-files", "--strict"},
+       kHeader + "cyclic-files = [\n    \"src/a/b.py\",\n    \"src/a.py\",\n]\n",
+       "",
+       0},
+      {"backslashes as slashes",
+       with(kBackslashCycle, kRoots),
+       {"--dump-cyclic-files"},
+       kHeader + "cyclic-files = [\n    \"src/p/q/a.py\",\n    \"src/p/q/b.py\",\n]\n",
+       "",
+       0},
+      {"JSON",
+       with(kPkgCycle, kRoots + "[cycles]\nignore-derived-ancestor-init = true\n"),
        {"--dump-cyclic-files", "--format", "json"},
        "{\n  \"version\": 2,\n  \"ignore_derived_ancestor_init\": true,\n  \"cyclic_files\": [\n"
        "    \"src/pkg/a.py\",\n    \"src/pkg/b.py\"\n  ]\n}\n",
-       "", 0},
-      {"JSON without cycles", with({{"src/m.py", "x = 1\n"}}, kRoots), {"--dump-cyclic-files", "--format", "json"},
-       "{\n  \"version\": 2,\n  \"ignore_derived_ancestor_init\": false,\n  \"cyclic_files\": []\n}\n", "", 0},
-      {"with both dumps only the cyclic-files dump runs", with(kPkgCycle, kRoots),
+       "",
+       0},
+      {"JSON without cycles",
+       with({{"src/m.py", "x = 1\n"}}, kRoots),
+       {"--dump-cyclic-files", "--format", "json"},
+       "{\n  \"version\": 2,\n  \"ignore_derived_ancestor_init\": false,\n  \"cyclic_files\": "
+       "[]\n}\n",
+       "",
+       0},
+      {"with both dumps only the cyclic-files dump runs",
+       with(kPkgCycle, kRoots),
        {"--dump-ignores", "--dump-cyclic-files"},
-       kHeader + "cyclic-files = [\n    \"src/pkg/a.py\",\n    \"src/pkg/b.py\",\n]\n", "", 0},
-      {"a check wins over a dump", with(kPkgCycle, kRoots + "[cycles]\nmax-cycles = 5\n"),
-       {"--dump-cyclic-files", "--check-max-cycles"}, "", "cycle count 1 within max-cycles 5\n", 0},
+       kHeader + "cyclic-files = [\n    \"src/pkg/a.py\",\n    \"src/pkg/b.py\",\n]\n",
+       "",
+       0},
+      {"a check wins over a dump",
+       with(kPkgCycle, kRoots + "[cycles]\nmax-cycles = 5\n"),
+       {"--dump-cyclic-files", "--check-max-cycles"},
+       "",
+       "cycle count 1 within max-cycles 5\n",
+       0},
   };
   run_cases(cases);
 }
 
 TEST(E2eDumps, IgnoreEntries) {
   const Case cases[] = {
-      {"no cycles writes nothing", with({{"src/m.py", "x = 1\n"}}, kRoots), {"--dump-ignores", "--strict"}, "", "",
+      {"no cycles writes nothing",
+       with({{"src/m.py", "x = 1\n"}}, kRoots),
+       {"--dump-ignores", "--strict"},
+       "",
+       "",
        0},
-      {"no cycles in JSON", with({{"src/m.py", "x = 1\n"}}, kRoots), {"--dump-ignores", "--format", "json"},
-       "{\n  \"version\": 2,\n  \"ignore_entries\": []\n}\n", "", 0},
+      {"no cycles in JSON",
+       with({{"src/m.py", "x = 1\n"}}, kRoots),
+       {"--dump-ignores", "--format", "json"},
+       "{\n  \"version\": 2,\n  \"ignore_entries\": []\n}\n",
+       "",
+       0},
       {"one entry per cycle, files in byte order",
-       with({{"src/pkg/a.py", "import pkg\n"}, {"src/pkg.py", "import pkg.a\n"},
-             {"src/x/a.py", "import x.b\n"}, {"src/x/b.py", "import x.a\n"}},
+       with({{"src/pkg/a.py", "import pkg\n"},
+             {"src/pkg.py", "import pkg.a\n"},
+             {"src/x/a.py", "import x.b\n"},
+             {"src/x/b.py", "import x.a\n"}},
             kRoots),
        {"--dump-ignores"},
        "[[cycles.ignore]]\nfiles = [\"src/pkg.py\", \"src/pkg/a.py\"]\n\n"
        "[[cycles.ignore]]\nfiles = [\"src/x/a.py\", \"src/x/b.py\"]\n\n",
-       "", 0},
-      {"backslashes are kept", with(kBackslashCycle, kRoots), {"--dump-ignores"},
-       "[[cycles.ignore]]\nfiles = [\"src/p\\q/a.py\", \"src/p\\q/b.py\"]\n\n", "", 0},
-      {"standard output closed", with(kPkgCycle, kRoots), {"--dump-ignores"}, "",
-       "error: failed printing to standard output: Broken pipe\n", 1, "", true},
-      {"JSON", with(kBackslashCycle, kRoots), {"--dump-ignores", "--format", "json"},
+       "",
+       0},
+      {"backslashes are kept",
+       with(kBackslashCycle, kRoots),
+       {"--dump-ignores"},
+       "[[cycles.ignore]]\nfiles = [\"src/p\\q/a.py\", \"src/p\\q/b.py\"]\n\n",
+       "",
+       0},
+      {"standard output closed",
+       with(kPkgCycle, kRoots),
+       {"--dump-ignores"},
+       "",
+       "error: failed printing to standard output: Broken pipe\n",
+       1,
+       "",
+       true},
+      {"JSON",
+       with(kBackslashCycle, kRoots),
+       {"--dump-ignores", "--format", "json"},
        "{\n  \"version\": 2,\n  \"ignore_entries\": [\n    {\n      \"files\": [\n"
        "        \"src/p\\\\q/a.py\",\n        \"src/p\\\\q/b.py\"\n      ]\n    }\n  ]\n}\n",
-       "", 0},
+       "",
+       0},
   };
   run_cases(cases);
 }
@@ -140,7 +193,8 @@ RunResult run_gyx_unprivileged(const fs::path& cwd, const std::vector<std::strin
     if (file_size_limit != 0 && setrlimit(RLIMIT_FSIZE, &limit) != 0) return "";
     try {
       RunResult got = run_gyx(cwd, args);
-      return std::to_string(got.code) + " " + std::to_string(got.out.size()) + "\n" + got.out + got.err;
+      return std::to_string(got.code) + " " + std::to_string(got.out.size()) + "\n" + got.out +
+             got.err;
     } catch (...) {
       return "";  // the child must not go on running the tests
     }
@@ -179,8 +233,9 @@ void run_write_cases(std::span<const WriteCase> cases) {
     }
     struct stat st_before;
     ASSERT_EQ(stat(toml.c_str(), &st_before), 0);
-    RunResult got = c.project_mode != 0 ? run_gyx_unprivileged(dir.path(), c.args, c.file_size_limit)
-                                        : run_gyx(dir.path(), c.args);
+    RunResult got = c.project_mode != 0
+                        ? run_gyx_unprivileged(dir.path(), c.args, c.file_size_limit)
+                        : run_gyx(dir.path(), c.args);
     chmod(dir.path().c_str(), 0755);  // so that the directory can go
     EXPECT_EQ(got.out, with_root(c.out, dir.path().string()));
     EXPECT_EQ(got.err, with_root(c.err, dir.path().string()));
@@ -202,39 +257,57 @@ TEST(E2eDumps, WriteCyclicFiles) {
                                 "ignore-dirs = ['vendor']\n\n[tool.other]\nkey = \"value\"\n";
   const WriteCase cases[] = {
       {"a one-line list is rewritten in place; the rest is kept byte for byte",
-       with(kPkgCycle, commented), {"--dump-cyclic-files", "--write", "--strict"}, "",
-       "wrote <ROOT>/gyx.toml: cyclic-files 2 entries (was 2)\n", 0,
+       with(kPkgCycle, commented),
+       {"--dump-cyclic-files", "--write", "--strict"},
+       "",
+       "wrote <ROOT>/gyx.toml: cyclic-files 2 entries (was 2)\n",
+       0,
        kRoots + "\n# budget and stored list\n[cycles]\nmax-cycles = 3  # keep\n"
                 "cyclic-files = [\n    \"src/pkg/a.py\",\n    \"src/pkg/b.py\",\n] # one line\n"
                 "ignore-dirs = ['vendor']\n\n[tool.other]\nkey = \"value\"\n"},
       {"an equal list in the same layout leaves the file untouched",
-       with(kPkgCycle, kRoots + "[cycles]\ncyclic-files = [\n    \"src/pkg/a.py\",\n    \"src/pkg/b.py\",\n]\n"),
-       {"--dump-cyclic-files", "--write"}, "", "unchanged: cyclic-files 2 entries\n", 0, ""},
+       with(kPkgCycle,
+            kRoots +
+                "[cycles]\ncyclic-files = [\n    \"src/pkg/a.py\",\n    \"src/pkg/b.py\",\n]\n"),
+       {"--dump-cyclic-files", "--write"},
+       "",
+       "unchanged: cyclic-files 2 entries\n",
+       0,
+       ""},
       {"JSON prints only the outcome object; the path is --config's text",
-       with(kPrefixCycle, kRoots), {"--dump-cyclic-files", "--write", "--format", "json", "--config", "gyx.toml"},
+       with(kPrefixCycle, kRoots),
+       {"--dump-cyclic-files", "--write", "--format", "json", "--config", "gyx.toml"},
        "{\"cyclic_files\":2,\"path\":\"gyx.toml\",\"written\":true}\n",
-       "wrote gyx.toml: cyclic-files 2 entries (was 0)\n", 0,
+       "wrote gyx.toml: cyclic-files 2 entries (was 0)\n",
+       0,
        kRoots + "\n[cycles]\ncyclic-files = [\n    \"src/a.py\",\n    \"src/a/b.py\",\n]\n"},
       {"no cycles and no key: an empty list in a new [cycles] table",
-       with({{"src/m.py", "x = 1\n"}}, kRoots + "exclude = []"), {"--dump-cyclic-files", "--write"}, "",
-       "wrote <ROOT>/gyx.toml: cyclic-files 0 entries (was 0)\n", 0,
+       with({{"src/m.py", "x = 1\n"}}, kRoots + "exclude = []"),
+       {"--dump-cyclic-files", "--write"},
+       "",
+       "wrote <ROOT>/gyx.toml: cyclic-files 0 entries (was 0)\n",
+       0,
        kRoots + "exclude = []\n\n[cycles]\ncyclic-files = []\n"},
       {"backslashes as slashes, old count as loaded",
        with(kBackslashCycle, kRoots + "[cycles]\ncyclic-files = [\"x.py\", \"x.py\", \"y.py\"]\n"),
        {"--dump-cyclic-files", "--write", "--format", "json"},
        "{\"cyclic_files\":2,\"path\":\"<ROOT>/gyx.toml\",\"written\":true}\n",
-       "wrote <ROOT>/gyx.toml: cyclic-files 2 entries (was 3)\n", 0,
+       "wrote <ROOT>/gyx.toml: cyclic-files 2 entries (was 3)\n",
+       0,
        kRoots + "[cycles]\ncyclic-files = [\n    \"src/p/q/a.py\",\n    \"src/p/q/b.py\",\n]\n"},
   };
   run_write_cases(cases);
 }
 
 TEST(E2eDumps, WriteIgnoreEntries) {
-  const std::string entry = "[[cycles.ignore]]\nfiles = [\"src/p/q/b.py\", \"src/p/q/a.py\"]\nreason = \"known\"\n";
+  const std::string entry =
+      "[[cycles.ignore]]\nfiles = [\"src/p/q/b.py\", \"src/p/q/a.py\"]\nreason = \"known\"\n";
   const WriteCase cases[] = {
       {"new entries are appended; the count leaves out listed cycles",
-       with({{"src/pkg/a.py", "import pkg.b\n"}, {"src/pkg/b.py", "import pkg.a\n"},
-             {"src/p\\q/a.py", "from . import b\n"}, {"src/p\\q/b.py", "from . import a\n"}},
+       with({{"src/pkg/a.py", "import pkg.b\n"},
+             {"src/pkg/b.py", "import pkg.a\n"},
+             {"src/p\\q/a.py", "from . import b\n"},
+             {"src/p\\q/b.py", "from . import a\n"}},
             kRoots + "# entries below\n" + entry + "\n[tool]\nx = 1\n"),
        {"--dump-ignores", "--write", "--format", "json"},
        "{\"added_entries\":1,\"path\":\"<ROOT>/gyx.toml\",\"written\":true}\n",
@@ -244,14 +317,21 @@ TEST(E2eDumps, WriteIgnoreEntries) {
        kRoots + "# entries below\n" + entry +
            "\n[[cycles.ignore]]\nfiles = [\"src/pkg/a.py\", \"src/pkg/b.py\"]\n\n[tool]\nx = 1\n"},
       {"every reported cycle listed with slashes: unchanged",
-       with(kBackslashCycle, kRoots + entry), {"--dump-ignores", "--write", "--strict"}, "",
+       with(kBackslashCycle, kRoots + entry),
+       {"--dump-ignores", "--write", "--strict"},
+       "",
        "warning: ignore entry [src/p/q/a.py, src/p/q/b.py] did not match any detected cycle\n"
        "unchanged: no new ignore entries\n",
-       0, ""},
-      {"an entry written with backslashes covers its cycle; two cycles of one key give one entry, counted once",
-       with({{"src/pkg/a.py", "import pkg.b\n"}, {"src/pkg/b.py", "import pkg.a\n"},
-             {"src/p\\q/a.py", "from . import b\n"}, {"src/p\\q/b.py", "from . import a\n"},
-             {"src/p/q/a.py", "from . import b\n"}, {"src/p/q/b.py", "from . import a\n"}},
+       0,
+       ""},
+      {"an entry written with backslashes covers its cycle; two cycles of one key give one entry, "
+       "counted once",
+       with({{"src/pkg/a.py", "import pkg.b\n"},
+             {"src/pkg/b.py", "import pkg.a\n"},
+             {"src/p\\q/a.py", "from . import b\n"},
+             {"src/p\\q/b.py", "from . import a\n"},
+             {"src/p/q/a.py", "from . import b\n"},
+             {"src/p/q/b.py", "from . import a\n"}},
             kRoots + "[[cycles.ignore]]\nfiles = ['src\\pkg\\b.py', \"src/pkg/a.py\"]\n"),
        {"--dump-ignores", "--write", "--format", "json"},
        "{\"added_entries\":1,\"path\":\"<ROOT>/gyx.toml\",\"written\":true}\n",
@@ -260,12 +340,19 @@ TEST(E2eDumps, WriteIgnoreEntries) {
        0,
        kRoots + "[[cycles.ignore]]\nfiles = ['src\\pkg\\b.py', \"src/pkg/a.py\"]\n"
                 "\n[[cycles.ignore]]\nfiles = [\"src/p/q/a.py\", \"src/p/q/b.py\"]\n"},
-      {"no cycles: unchanged, in JSON too", with({{"src/m.py", "x = 1\n"}}, kRoots),
+      {"no cycles: unchanged, in JSON too",
+       with({{"src/m.py", "x = 1\n"}}, kRoots),
        {"--dump-ignores", "--write", "--format", "json"},
        "{\"added_entries\":0,\"path\":\"<ROOT>/gyx.toml\",\"written\":false}\n",
-       "unchanged: no new ignore entries\n", 0, ""},
-      {"a file without [cycles] gains the table and the entry", with(kPkgCycle, kRoots),
-       {"--dump-ignores", "--write"}, "", "wrote <ROOT>/gyx.toml: added 1 ignore entries\n", 0,
+       "unchanged: no new ignore entries\n",
+       0,
+       ""},
+      {"a file without [cycles] gains the table and the entry",
+       with(kPkgCycle, kRoots),
+       {"--dump-ignores", "--write"},
+       "",
+       "wrote <ROOT>/gyx.toml: added 1 ignore entries\n",
+       0,
        kRoots + "\n[cycles]\n\n[[cycles.ignore]]\nfiles = [\"src/pkg/a.py\", \"src/pkg/b.py\"]\n"},
   };
   run_write_cases(cases);
@@ -282,8 +369,9 @@ TEST(E2eDumps, WriteKeepsPermissionsAndLinks) {
   RunResult got = run_gyx(dir.path(), {"--dump-cyclic-files", "--write"});
   EXPECT_EQ(got.code, 0) << got.err;
   EXPECT_TRUE(fs::is_symlink(dir.path() / "gyx.toml"));
-  EXPECT_EQ(read_text(dir.path() / "conf/real.toml"),
-            kRoots + "\n[cycles]\ncyclic-files = [\n    \"src/pkg/a.py\",\n    \"src/pkg/b.py\",\n]\n");
+  EXPECT_EQ(
+      read_text(dir.path() / "conf/real.toml"),
+      kRoots + "\n[cycles]\ncyclic-files = [\n    \"src/pkg/a.py\",\n    \"src/pkg/b.py\",\n]\n");
   struct stat st;
   ASSERT_EQ(stat((dir.path() / "conf/real.toml").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -297,15 +385,43 @@ TEST(E2eDumps, FailedWritesLeaveTheFile) {
   const std::string error = "error: failed to write <ROOT>/gyx.toml: config file I/O error: ";
   const WriteCase cases[] = {
       // The project directory stays writable, so renaming over the file would work.
-      {"read-only file with a change", with(kPkgCycle, kRoots), {"--dump-cyclic-files", "--write", "--format", "json"},
-       "", error + "Permission denied\n", 1, "", 0777, 0444},
-      {"read-only file without a change", with({{"src/m.py", "x = 1\n"}}, kRoots), {"--dump-ignores", "--write"}, "",
-       "unchanged: no new ignore entries\n", 0, "", 0777, 0444},
-      {"read-only directory: no new file beside it, and no rewriting in place", with(kPkgCycle, kRoots),
-       {"--dump-cyclic-files", "--write"}, "",
-       error + "cannot create a temporary file in directory '<ROOT>': Permission denied\n", 1, "", 0555, 0666},
-      {"the new text exceeds the file size limit", with(kPkgCycle, kRoots + "# " + std::string(3000, 'x') + "\n"),
-       {"--dump-ignores", "--write"}, "", error + "File too large\n", 1, "", 0777, 0666, 2048},
+      {"read-only file with a change",
+       with(kPkgCycle, kRoots),
+       {"--dump-cyclic-files", "--write", "--format", "json"},
+       "",
+       error + "Permission denied\n",
+       1,
+       "",
+       0777,
+       0444},
+      {"read-only file without a change",
+       with({{"src/m.py", "x = 1\n"}}, kRoots),
+       {"--dump-ignores", "--write"},
+       "",
+       "unchanged: no new ignore entries\n",
+       0,
+       "",
+       0777,
+       0444},
+      {"read-only directory: no new file beside it, and no rewriting in place",
+       with(kPkgCycle, kRoots),
+       {"--dump-cyclic-files", "--write"},
+       "",
+       error + "cannot create a temporary file in directory '<ROOT>': Permission denied\n",
+       1,
+       "",
+       0555,
+       0666},
+      {"the new text exceeds the file size limit",
+       with(kPkgCycle, kRoots + "# " + std::string(3000, 'x') + "\n"),
+       {"--dump-ignores", "--write"},
+       "",
+       error + "File too large\n",
+       1,
+       "",
+       0777,
+       0666,
+       2048},
   };
   run_write_cases(cases);
 }
@@ -314,10 +430,17 @@ TEST(E2eDumps, FailedRenameInAStickyDirectory) {
   if (geteuid() != 0) GTEST_SKIP() << "needs a gyx.toml owned by another user";
   // Only the owner may rename over the file, though others may write it.
   const WriteCase cases[] = {
-      {"sticky directory, gyx.toml of another user", with(kPkgCycle, kRoots), {"--dump-cyclic-files", "--write"}, "",
-       "error: failed to write <ROOT>/gyx.toml: config file I/O error: cannot rename the temporary file over it "
+      {"sticky directory, gyx.toml of another user",
+       with(kPkgCycle, kRoots),
+       {"--dump-cyclic-files", "--write"},
+       "",
+       "error: failed to write <ROOT>/gyx.toml: config file I/O error: cannot rename the temporary "
+       "file over it "
        "in directory '<ROOT>': Operation not permitted\n",
-       1, "", 01777, 0666},
+       1,
+       "",
+       01777,
+       0666},
   };
   run_write_cases(cases);
 }
@@ -369,10 +492,13 @@ TEST(E2eDumps, ConcurrentWrites) {
       auto [a, b] = run_together(dir.path(), {}, {});
       EXPECT_EQ(a.code, 0);
       EXPECT_EQ(b.code, 0);
-      const std::string added = wrote + "added 2 ignore entries\n", unchanged = "unchanged: no new ignore entries\n";
-      EXPECT_TRUE((a.err == added && b.err.ends_with(unchanged)) || (b.err == added && a.err.ends_with(unchanged)))
+      const std::string added = wrote + "added 2 ignore entries\n",
+                        unchanged = "unchanged: no new ignore entries\n";
+      EXPECT_TRUE((a.err == added && b.err.ends_with(unchanged)) ||
+                  (b.err == added && a.err.ends_with(unchanged)))
           << a.err << b.err;
-      EXPECT_EQ(read_text(dir.path() / "gyx.toml"), kRoots + "\n[cycles]\n\n" + entry_p + "\n" + entry_q);
+      EXPECT_EQ(read_text(dir.path() / "gyx.toml"),
+                kRoots + "\n[cycles]\n\n" + entry_p + "\n" + entry_q);
     }
   }
 }

@@ -1,13 +1,12 @@
 #include "harness.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -37,7 +36,8 @@ fs::path choose_base() {
   std::error_code ec;
   fs::path system = fs::temp_directory_path(ec);
   std::string rejected;
-  for (const fs::path& candidate : {system, fs::path("/tmp"), fs::path("/var/tmp"), fs::path("/dev/shm")}) {
+  for (const fs::path& candidate :
+       {system, fs::path("/tmp"), fs::path("/var/tmp"), fs::path("/dev/shm")}) {
     if (candidate.empty()) continue;
     fs::path dir = fs::canonical(candidate, ec);
     if (ec || !fs::is_directory(dir, ec)) continue;

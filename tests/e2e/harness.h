@@ -24,8 +24,8 @@ struct Case {
   std::string out;
   std::string err;
   int code = 0;
-  std::string cwd = "";        // working directory, relative to the project
-  bool close_stdout = false;   // run with standard output a pipe nobody reads
+  std::string cwd = "";       // working directory, relative to the project
+  bool close_stdout = false;  // run with standard output a pipe nobody reads
 };
 
 struct RunResult {

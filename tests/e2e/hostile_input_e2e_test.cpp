@@ -1,9 +1,8 @@
 // Inputs that are endless, larger than memory or written to attack the
 // terminal: gyx must end with one error line and exit code 1, and echo
 // nothing from a file that could drive the terminal.
-#include <sys/resource.h>
-
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <fstream>
 #include <sstream>
@@ -19,12 +18,24 @@ const Files kProject = {{"gyx.toml", "source-roots = [\"src\"]\n"}, {"src/a.py",
 
 TEST(E2eHostileInput, EndlessInputsAreReadNoFurtherThanTheBound) {
   const Case cases[] = {
-      {"configuration from /dev/zero", kProject, {"--config", "/dev/zero"}, "",
-       "error: failed to read config file: file is larger than 256 MiB\n", 1},
-      {"configuration from /dev/urandom", kProject, {"--config", "/dev/urandom"}, "",
-       "error: failed to read config file: file is larger than 256 MiB\n", 1},
-      {"report from /dev/zero", kProject, {"report", "/dev/zero"}, "",
-       "error: failed to read /dev/zero: file is larger than 256 MiB\n", 1},
+      {"configuration from /dev/zero",
+       kProject,
+       {"--config", "/dev/zero"},
+       "",
+       "error: failed to read config file: file is larger than 256 MiB\n",
+       1},
+      {"configuration from /dev/urandom",
+       kProject,
+       {"--config", "/dev/urandom"},
+       "",
+       "error: failed to read config file: file is larger than 256 MiB\n",
+       1},
+      {"report from /dev/zero",
+       kProject,
+       {"report", "/dev/zero"},
+       "",
+       "error: failed to read /dev/zero: file is larger than 256 MiB\n",
+       1},
   };
   run_cases(cases);
 }
@@ -65,24 +76,37 @@ TEST(E2eHostileInput, ControlCharactersFromFilesAreEscaped) {
   const std::string no_cycles = "\n--- dependency cycles (0) ---\n";
   const Case cases[] = {
       {"a syntax error quotes its line with ESC, BEL and NUL escaped",
-       {{"gyx.toml", "source-roots = [\"src\"]\nx = 1 \x1b]0;title\x07 \x1b[31mred" + std::string(1, '\0') + "\n"}}, {}, "",
-       "error: failed to parse config file: line 2, column 7: Error while parsing key-value pair: expected a "
+       {{"gyx.toml", "source-roots = [\"src\"]\nx = 1 \x1b]0;title\x07 \x1b[31mred" +
+                         std::string(1, '\0') + "\n"}},
+       {},
+       "",
+       "error: failed to parse config file: line 2, column 7: Error while parsing key-value pair: "
+       "expected a "
        "comment or whitespace, saw '\\u001B'\n"
        "    x = 1 \\x1b]0;title\\x07 \\x1b[31mred\\x00\n"
        "          ^^^^\n",
        1},
       {"a validation message shows the entry escaped",
-       {{"gyx.toml", "source-roots = [\"src\"]\nexclude = [\"/a\\u001b[2J\\u009b1m\"]\n"}}, {}, "",
+       {{"gyx.toml", "source-roots = [\"src\"]\nexclude = [\"/a\\u001b[2J\\u009b1m\"]\n"}},
+       {},
+       "",
        "error: failed to parse config file: exclude entry must be a relative path, got absolute: "
        "/a\\x1b[2J\\xc2\\x9b1m\n",
        1},
       {"file names in parse and read warnings",
-       {kProject[0], {"src/b\x07.py", "def (:\n"}, {"src/c\x1b[31m.py", "\xff"}}, {}, no_cycles,
-       "  warning: parse error in b\\x07: invalid Python syntax: '(' was never closed at byte offset 4\n"
+       {kProject[0], {"src/b\x07.py", "def (:\n"}, {"src/c\x1b[31m.py", "\xff"}},
+       {},
+       no_cycles,
+       "  warning: parse error in b\\x07: invalid Python syntax: '(' was never closed at byte "
+       "offset 4\n"
        "  warning: could not read <ROOT>/src/c\\x1b[31m.py: invalid UTF-8 at byte offset 0\n",
        0},
-      {"a character of the source quoted in a parse error", {kProject[0], {"src/d.py", "x = \xc2\x9b\n"}}, {},
-       no_cycles, "  warning: parse error in d: invalid Python syntax: invalid character '\\xc2\\x9b' (U+009B) at byte offset 4\n",
+      {"a character of the source quoted in a parse error",
+       {kProject[0], {"src/d.py", "x = \xc2\x9b\n"}},
+       {},
+       no_cycles,
+       "  warning: parse error in d: invalid Python syntax: invalid character '\\xc2\\x9b' "
+       "(U+009B) at byte offset 4\n",
        0},
       {"paths of the human report, which is meant for a terminal too",
        {{"gyx.toml", "source-roots = [\"s\\u001b]0;t\\u0007\"]\n"},
@@ -91,10 +115,14 @@ TEST(E2eHostileInput, ControlCharactersFromFilesAreEscaped) {
        {},
        "\n--- dependency cycles (1) ---\n\n(root-level) (1 cycle)\n\ncycle 1 (2 files)\n"
        "  s\\x1b]0;t\\x07/a.py (import at line 1)\n  s\\x1b]0;t\\x07/b.py (import at line 1)\n",
-       "", 0},
+       "",
+       0},
       {"exclude entries from the file in warnings",
-       {{"gyx.toml", "source-roots = [\"src\"]\nexclude = [\"x\\r\\u001b[2K\"]\n"}, kProject[1]}, {}, no_cycles,
-       "warning: exclude path 'x\\x0d\\x1b[2K' matched no first-party files\n", 0},
+       {{"gyx.toml", "source-roots = [\"src\"]\nexclude = [\"x\\r\\u001b[2K\"]\n"}, kProject[1]},
+       {},
+       no_cycles,
+       "warning: exclude path 'x\\x0d\\x1b[2K' matched no first-party files\n",
+       0},
   };
   run_cases(cases);
 }
@@ -107,10 +135,13 @@ TEST(E2eHostileInput, ReportPathWithANulByteQuotesNothing) {
       R"({"index": 1, "packages": ["app"], "size": 2, "files": [)"
       R"({"path": "src/app/a.py\u0000.txt", "import_lines": [1], "edges": [{"to": "src/app/b.py", "lines": [1]}]},)"
       R"({"path": "src/app/b.py", "import_lines": [1], "edges": [{"to": "src/app/a.py\u0000.txt", "lines": [1]}]}]})";
-  write_files(dir.path(), {{"src/app/a.py", "import app.b\n"},
-                           {"src/app/b.py", "import app.a\n"},
-                           {"r.json", R"({"version": 2, "summary": {"cycles_reported": 1, "cycles_suppressed": 0},)"
-                                      R"( "cycles": [)" + cycle + "]}\n"}});
+  write_files(
+      dir.path(),
+      {{"src/app/a.py", "import app.b\n"},
+       {"src/app/b.py", "import app.a\n"},
+       {"r.json", R"({"version": 2, "summary": {"cycles_reported": 1, "cycles_suppressed": 0},)"
+                  R"( "cycles": [)" +
+                      cycle + "]}\n"}});
   const RunResult got = run_gyx(dir.path(), {"report", "r.json", "--root", "."});
   EXPECT_EQ(got.err, "report written to report.html\n");
   EXPECT_EQ(got.code, 0);

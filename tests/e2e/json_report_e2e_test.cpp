@@ -22,16 +22,38 @@ const std::string kNoCycles = gyx::testing::no_cycles_output();
 
 TEST(E2eJsonReport, Example) {
   const Case cases[] = {
-      {"a reachable cycle from a traced file", kTracedProject,
-       {"--format", "json", "--trace", "src/app/c.py"}, kTracedReport, "", 0},
-      {"strict fails on the impacted trace", kTracedProject,
-       {"--format", "json", "--trace", "src/app/c.py", "--strict"}, kTracedReport, "", 1},
-      {"no cycles, strict passes", {{"src/a.py", "import b\n"}, {"src/b.py", ""}},
-       {"--format", "json", "--strict", "--show-cyclic-files"}, kNoCycles, "", 0},
-      {"verbose is silent in JSON mode", {{"src/a.py", "import b\n"}, {"src/b.py", ""}},
-       {"--format", "json", "--verbose"}, kNoCycles, "", 0},
-      {"standard output closed", kTracedProject, {"--format", "json"}, "",
-       "error: failed printing to standard output: Broken pipe\n", 1, "", true},
+      {"a reachable cycle from a traced file",
+       kTracedProject,
+       {"--format", "json", "--trace", "src/app/c.py"},
+       kTracedReport,
+       "",
+       0},
+      {"strict fails on the impacted trace",
+       kTracedProject,
+       {"--format", "json", "--trace", "src/app/c.py", "--strict"},
+       kTracedReport,
+       "",
+       1},
+      {"no cycles, strict passes",
+       {{"src/a.py", "import b\n"}, {"src/b.py", ""}},
+       {"--format", "json", "--strict", "--show-cyclic-files"},
+       kNoCycles,
+       "",
+       0},
+      {"verbose is silent in JSON mode",
+       {{"src/a.py", "import b\n"}, {"src/b.py", ""}},
+       {"--format", "json", "--verbose"},
+       kNoCycles,
+       "",
+       0},
+      {"standard output closed",
+       kTracedProject,
+       {"--format", "json"},
+       "",
+       "error: failed printing to standard output: Broken pipe\n",
+       1,
+       "",
+       true},
   };
   run_cases(cases);
 }
@@ -41,10 +63,14 @@ TEST(E2eJsonReport, CountsAndLists) {
       {"gyx.toml",
        "source-roots = [\"src\"]\n[cycles]\nignore-dirs = [\"src/gen\"]\n"
        "[[cycles.ignore]]\nfiles = [\"src/y.py\", \"src/x.py\"]\n"},
-      {"src/gen/a.py", "import gen.b\n"}, {"src/gen/b.py", "import gen.a\n"},
-      {"src/gen/c.py", "import gen.d\n"}, {"src/gen/d.py", "import gen.c\n"},
-      {"src/x.py", "import y\n"}, {"src/y.py", "import x\n"},
-      {"src/p/m.py", "import q.n\n"}, {"src/q/n.py", "import p.m\n"},
+      {"src/gen/a.py", "import gen.b\n"},
+      {"src/gen/b.py", "import gen.a\n"},
+      {"src/gen/c.py", "import gen.d\n"},
+      {"src/gen/d.py", "import gen.c\n"},
+      {"src/x.py", "import y\n"},
+      {"src/y.py", "import x\n"},
+      {"src/p/m.py", "import q.n\n"},
+      {"src/q/n.py", "import p.m\n"},
   };
   const Files lines = {
       {"src/a.py", "\n\nimport b, c\n\n\n\nimport b; import b\n"},
@@ -56,7 +82,8 @@ TEST(E2eJsonReport, CountsAndLists) {
       {"src/p\\q/b.py", "from . import a\n"},
   };
   const Case cases[] = {
-      {"a backslash in a file name stays in the cycle's files but is a slash in cyclic_files", backslash,
+      {"a backslash in a file name stays in the cycle's files but is a slash in cyclic_files",
+       backslash,
        {"--format", "json", "--show-cyclic-files"},
        R"({
   "version": 2,
@@ -109,8 +136,10 @@ TEST(E2eJsonReport, CountsAndLists) {
   ]
 }
 )",
-       "", 0},
-      {"ignore-dirs and ignore entries are summed; package and size filters are not", suppressed,
+       "",
+       0},
+      {"ignore-dirs and ignore entries are summed; package and size filters are not",
+       suppressed,
        {"--format", "json", "--package", "--show-cyclic-files"},
        R"({
   "version": 2,
@@ -127,8 +156,11 @@ TEST(E2eJsonReport, CountsAndLists) {
   ]
 }
 )",
-       "", 0},
-      {"import lines are the union of the edges' lines", lines, {"--format", "json"},
+       "",
+       0},
+      {"import lines are the union of the edges' lines",
+       lines,
+       {"--format", "json"},
        R"({
   "version": 2,
   "summary": {
@@ -196,7 +228,8 @@ TEST(E2eJsonReport, CountsAndLists) {
   ]
 }
 )",
-       "", 0},
+       "",
+       0},
   };
   run_cases(cases);
 }
@@ -255,7 +288,9 @@ TEST(E2eJsonReport, TracesAndExclusions) {
     "cycles_suppressed": 0
   },)";
   const Case cases[] = {
-      {"a directory trace lists every matched file", project, {"--format", "json", "--trace", "src/app"},
+      {"a directory trace lists every matched file",
+       project,
+       {"--format", "json", "--trace", "src/app"},
        head + cycle + R"(
   "traced": [
     {
@@ -290,8 +325,10 @@ TEST(E2eJsonReport, TracesAndExclusions) {
   ]
 }
 )",
-       "", 0},
-      {"unknown trace values with strict pass", project,
+       "",
+       0},
+      {"unknown trace values with strict pass",
+       project,
        {"--format", "json", "--trace", "nope.py", "--strict"},
        head + cycle + R"(
   "unknown_paths": [
@@ -299,8 +336,10 @@ TEST(E2eJsonReport, TracesAndExclusions) {
   ]
 }
 )",
-       "warning: trace path 'nope.py' matched no first-party files\n", 0},
-      {"two spellings of one directory give two labels", project,
+       "warning: trace path 'nope.py' matched no first-party files\n",
+       0},
+      {"two spellings of one directory give two labels",
+       project,
        {"--format", "json", "--exclude", "src/tools/,./src/tools", "--exclude", "missing"},
        head + cycle + R"(
   "excluded": [
@@ -309,7 +348,8 @@ TEST(E2eJsonReport, TracesAndExclusions) {
   ]
 }
 )",
-       "warning: exclude path 'missing' matched no first-party files\n", 0},
+       "warning: exclude path 'missing' matched no first-party files\n",
+       0},
   };
   run_cases(cases);
 }

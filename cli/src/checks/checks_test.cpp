@@ -20,9 +20,14 @@ struct CyclicCase {
 
 TEST(CheckCyclicFiles, ComparesNormalisedTexts) {
   const CyclicCase cases[] = {
-      {"trimmed and backslashes read as slashes", {"src/a.py ", "src\\b.py"}, {"src/a.py", "src/b.py"},
+      {"trimmed and backslashes read as slashes",
+       {"src/a.py ", "src\\b.py"},
+       {"src/a.py", "src/b.py"},
        {"cyclic files unchanged (2 files)\n", 0}},
-      {"a repeated entry counts once", {"a.py", "a.py"}, {"a.py"}, {"cyclic files unchanged (1 files)\n", 0}},
+      {"a repeated entry counts once",
+       {"a.py", "a.py"},
+       {"a.py"},
+       {"cyclic files unchanged (1 files)\n", 0}},
       {"both empty", {}, {}, {"cyclic files unchanged (0 files)\n", 0}},
       {"plus lines in byte order, then minus lines",
        {"a.py", "c.py"},
@@ -32,9 +37,18 @@ TEST(CheckCyclicFiles, ComparesNormalisedTexts) {
        {"./a.py", "b//c.py"},
        {"a.py", "b/c.py"},
        {"cyclic files changed:\n  + a.py\n  + b/c.py\n  - ./a.py\n  - b//c.py\n", 1}},
-      {"computed side is not trimmed", {"a.py"}, {"a.py "}, {"cyclic files changed:\n  + a.py \n  - a.py\n", 1}},
-      {"Unicode white space is trimmed", {"\u3000a.py\u00a0"}, {"a.py"}, {"cyclic files unchanged (1 files)\n", 0}},
-      {"computed bytes that are not UTF-8", {"\xef\xbf\xbd.py"}, {"\xff.py"}, {"cyclic files unchanged (1 files)\n", 0}},
+      {"computed side is not trimmed",
+       {"a.py"},
+       {"a.py "},
+       {"cyclic files changed:\n  + a.py \n  - a.py\n", 1}},
+      {"Unicode white space is trimmed",
+       {"\u3000a.py\u00a0"},
+       {"a.py"},
+       {"cyclic files unchanged (1 files)\n", 0}},
+      {"computed bytes that are not UTF-8",
+       {"\xef\xbf\xbd.py"},
+       {"\xff.py"},
+       {"cyclic files unchanged (1 files)\n", 0}},
   };
   for (const CyclicCase& tc : cases) {
     SCOPED_TRACE(tc.name);

@@ -220,7 +220,8 @@ Status<std::string> check_flags_have_no_value(const std::vector<std::string>& re
     if (!it->starts_with("--") || eq == std::string::npos) continue;
     std::string_view name = std::string_view(*it).substr(0, eq);
     bool is_flag = name == kHelpFlag.long_name || name == kVersionFlag.long_name;
-    for (const OptionSpec& spec : kTopOptions) is_flag |= !spec.value_name && name == spec.long_name;
+    for (const OptionSpec& spec : kTopOptions)
+      is_flag |= !spec.value_name && name == spec.long_name;
     if (is_flag) {
       return failure("unexpected value '" + it->substr(eq + 1) + "' for '" + std::string(name) +
                      "' found; no more were expected");
@@ -302,7 +303,8 @@ std::optional<CliExit> parse_arguments(Declared& d, int argc, const char* const*
     return CliExit{std::string(e.what()) + "\n", true, 0};
   } catch (const CLI::ParseError& e) {
     bool in_report = d.report->count() > 0;
-    return usage_error(reword(e, in_report ? d.report : &d.app), in_report ? kReportUsage : kTopUsage);
+    return usage_error(reword(e, in_report ? d.report : &d.app),
+                       in_report ? kReportUsage : kTopUsage);
   }
   return std::nullopt;
 }
@@ -331,16 +333,17 @@ std::optional<CliExit> read_top_options(const CLI::App& app, Cli* cli) {
     } else if (*v == "json") {
       cli->format = OutputFormat::Json;
     } else {
-      return usage_error("invalid value '" + *v +
-                             "' for '--format <FORMAT>' [possible values: human, json]",
-                         kTopUsage);
+      return usage_error(
+          "invalid value '" + *v + "' for '--format <FORMAT>' [possible values: human, json]",
+          kTopUsage);
     }
   }
   cli->package = given("--package");
-  for (auto [name, list] : {std::pair{"--trace", &cli->traces}, std::pair{"--exclude", &cli->excludes}}) {
+  for (auto [name, list] :
+       {std::pair{"--trace", &cli->traces}, std::pair{"--exclude", &cli->excludes}}) {
     if (!split_values(app.get_option(name)->results(), list)) {
-      return usage_error(std::string("invalid UTF-8 was detected in a value of '") + name + " <PATH>'",
-                         kTopUsage);
+      return usage_error(
+          std::string("invalid UTF-8 was detected in a value of '") + name + " <PATH>'", kTopUsage);
     }
   }
   cli->no_include_ancestor_init = given("--no-include-ancestor-init");

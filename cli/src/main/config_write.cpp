@@ -1,19 +1,18 @@
 #include "main/config_write.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <fmt/format.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
 
-#include "util/system_error.h"
 #include "util/message_text.h"
+#include "util/system_error.h"
 #include "util/text_file.h"
 
 namespace gyx {
@@ -81,8 +80,8 @@ Result<bool, PatchError> edit_config_file(const std::string& path,
   const std::string before = doc->render();
   if (!edit(doc.value())) {
     // Only a file that no longer loads as a configuration gets here.
-    return failure(
-        PatchError{PatchError::Kind::Parse, "the [cycles] table does not have a shape that can be edited"});
+    return failure(PatchError{PatchError::Kind::Parse,
+                              "the [cycles] table does not have a shape that can be edited"});
   }
   std::string after = doc->render();
   if (after == before) return false;
@@ -108,7 +107,9 @@ Status<std::string> replace_file_content(const std::string& path, const std::str
 
   size_t slash = target.rfind('/');
   std::string dir_prefix = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-  std::string dir_shown = dir_prefix.empty() ? "." : dir_prefix.size() == 1 ? "/" : dir_prefix.substr(0, slash);
+  std::string dir_shown = dir_prefix.empty()       ? "."
+                          : dir_prefix.size() == 1 ? "/"
+                                                   : dir_prefix.substr(0, slash);
   dir_shown = message_text(dir_shown);
   std::string temp = dir_prefix + "." + target.substr(dir_prefix.size()) + ".XXXXXX";
   int fd = mkostemp(temp.data(), O_CLOEXEC);
@@ -122,7 +123,8 @@ Status<std::string> replace_file_content(const std::string& path, const std::str
   if (fchown(fd, st.st_uid, st.st_gid) != 0) {
   }
   if (error.empty()) {
-    if (Status<std::string> written = write_all(fd, content); !written.ok()) error = written.error();
+    if (Status<std::string> written = write_all(fd, content); !written.ok())
+      error = written.error();
   }
   if (error.empty() && fsync(fd) != 0) error = system_error_text(errno);
   if (close(fd) != 0 && error.empty()) error = system_error_text(errno);

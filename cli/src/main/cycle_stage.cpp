@@ -1,15 +1,15 @@
 #include "main/cycle_stage.h"
 
-#include <algorithm>
-
 #include <fmt/format.h>
+
+#include <algorithm>
 
 #include "cycles/baseline_direct_fallback.h"
 #include "cycles/collect.h"
 #include "cycles/filter.h"
 #include "graph/build.h"
-#include "util/console.h"
 #include "resolver/resolve.h"
+#include "util/console.h"
 #include "util/message_text.h"
 #include "util/path.h"
 #include "util/path_text.h"
@@ -19,11 +19,13 @@ namespace {
 
 // `files` sorted in path order equals some cycle of `lists`, position by
 // position.
-bool matches_some_cycle(std::vector<std::string> files, std::initializer_list<const CycleList*> lists) {
+bool matches_some_cycle(std::vector<std::string> files,
+                        std::initializer_list<const CycleList*> lists) {
   std::sort(files.begin(), files.end(), path::Less());
   for (const CycleList* list : lists) {
     for (const PathList& cycle : *list) {
-      if (std::equal(files.begin(), files.end(), cycle.begin(), cycle.end(), path::Equal())) return true;
+      if (std::equal(files.begin(), files.end(), cycle.begin(), cycle.end(), path::Equal()))
+        return true;
     }
   }
   return false;
@@ -42,7 +44,8 @@ std::string join(const std::vector<std::string>& texts, const char* quote) {
 // baseline applies.
 PathList cyclic_files(const CycleList& kept, const Startup& run, const Pipeline& p, bool needed) {
   const Config& config = run.config;
-  if (!(config.cycles.ignore_derived_ancestor_init && config.resolve.include_ancestor_init && needed)) {
+  if (!(config.cycles.ignore_derived_ancestor_init && config.resolve.include_ancestor_init &&
+        needed)) {
     return collect_cyclic_files(kept);
   }
   Config direct_config = config;
@@ -50,7 +53,8 @@ PathList cyclic_files(const CycleList& kept, const Startup& run, const Pipeline&
   ResolveResult direct = resolve_parsed(p.parsed, p.index, direct_config);
   GraphBuildResult built = build_file_dependency_graph(p.discovery, p.index, direct);
   if (p.excluded_files.empty()) return collect_cyclic_files_with_direct_fallback(kept, built.graph);
-  return collect_cyclic_files_with_direct_fallback(kept, apply_exclusions(built.graph, p.excluded_files));
+  return collect_cyclic_files_with_direct_fallback(kept,
+                                                   apply_exclusions(built.graph, p.excluded_files));
 }
 
 }  // namespace
@@ -63,7 +67,8 @@ std::string unmatched_ignore_warnings(const std::vector<IgnoredCycle>& ignore,
     if (matches_some_cycle(entry.files, {&list_ignored})) continue;
     std::vector<std::string> sorted = entry.files;
     std::sort(sorted.begin(), sorted.end(), path::Less());
-    out += fmt::format("warning: ignore entry [{}] did not match any detected cycle\n", join(sorted, ""));
+    out += fmt::format("warning: ignore entry [{}] did not match any detected cycle\n",
+                       join(sorted, ""));
     for (const std::string& root : source_roots) {
       std::string prefix = normalise_path_text(root, {.strip_trailing_slashes = true}) + '/';
       std::vector<std::string> candidates;
@@ -85,21 +90,25 @@ CycleStage run_cycle_stage(const Cli& cli, const Startup& run, const Pipeline& p
   CycleStage s;
   run.spinner->set_message("Detecting cycles...");
   s.sccs = strongly_connected_components(p.analysis_graph);
-  CycleList sized = filter_cycles_by_size(cycles_from_sccs(p.analysis_graph, s.sccs), config.cycles);
+  CycleList sized =
+      filter_cycles_by_size(cycles_from_sccs(p.analysis_graph, s.sccs), config.cycles);
   auto [kept, dir_ignored] = partition_dir_ignored(std::move(sized), config.cycles.ignore_dirs);
   s.dir_ignored = std::move(dir_ignored);
 
   const bool needed = cli.dump_cyclic_files || cli.check_cyclic_files || cli.show_cyclic_files;
-  if (needed && config.cycles.ignore_derived_ancestor_init && !config.resolve.include_ancestor_init) {
+  if (needed && config.cycles.ignore_derived_ancestor_init &&
+      !config.resolve.include_ancestor_init) {
     console::err(
-        "warning: --ignore-derived-ancestor-init / [cycles] ignore-derived-ancestor-init has no effect "
+        "warning: --ignore-derived-ancestor-init / [cycles] ignore-derived-ancestor-init has no "
+        "effect "
         "when include-ancestor-init is disabled\n");
   }
   s.cyclic_file_set = cyclic_files(kept, run, p, needed);
 
   auto [remaining, list_ignored] = filter_ignored_cycles(std::move(kept), config.cycles.ignore);
   s.list_ignored = std::move(list_ignored);
-  console::err(unmatched_ignore_warnings(config.cycles.ignore, config.source_roots, s.list_ignored, remaining));
+  console::err(unmatched_ignore_warnings(config.cycles.ignore, config.source_roots, s.list_ignored,
+                                         remaining));
   s.final_cycles = cli.package ? filter_cycles_by_package(std::move(remaining), config.source_roots)
                                : std::move(remaining);
   run.spinner->finish_and_clear();

@@ -1,19 +1,20 @@
 #include "main/dumps.h"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <optional>
 
+#include <nlohmann/json.hpp>
+
 #include "config_edit/cycles_edit.h"
 #include "config_edit/patch_error.h"
 #include "config_edit/toml_document.h"
-#include "util/utf8.h"
 #include "main/config_write.h"
 #include "main/json_output.h"
 #include "util/console.h"
 #include "util/message_text.h"
+#include "util/utf8.h"
 
 namespace gyx {
 namespace {
@@ -21,7 +22,8 @@ namespace {
 // A list of strings in the pretty JSON layout, its elements two blanks
 // deeper than `indent`; "[]" when empty.
 void append_json_list(std::string& out, const std::vector<std::string>& texts, size_t indent) {
-  const std::string list = nlohmann::json(texts).dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+  const std::string list =
+      nlohmann::json(texts).dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
   for (char c : list) {
     out.push_back(c);
     if (c == '\n') out.append(indent, ' ');  // escaped strings hold no line break
@@ -38,18 +40,21 @@ std::vector<std::string> display_texts(const PathList& files) {
 // Reports the outcome of a write, or fails with the write's error.
 // `json_count` is the first member of the JSON outcome object (its key sorts
 // before "path").
-Status<RunError> finish_write(const Result<bool, PatchError>& result, const std::string& path, bool json,
-                              const std::string& written_line, const std::string& unchanged_line,
-                              std::string_view json_count_key, size_t json_count) {
+Status<RunError> finish_write(const Result<bool, PatchError>& result, const std::string& path,
+                              bool json, const std::string& written_line,
+                              const std::string& unchanged_line, std::string_view json_count_key,
+                              size_t json_count) {
   if (!result.ok()) {
-    return failure(
-        RunError{fmt::format("error: failed to write {}: {}\n", message_text(path), result.error().to_string()), 1});
+    return failure(RunError{fmt::format("error: failed to write {}: {}\n", message_text(path),
+                                        result.error().to_string()),
+                            1});
   }
   bool written = result.value();
   console::err(written ? written_line : unchanged_line);
   if (json) {
-    const nlohmann::ordered_json object = {
-        {std::string(json_count_key), json_count}, {"path", display_text(path)}, {"written", written}};
+    const nlohmann::ordered_json object = {{std::string(json_count_key), json_count},
+                                           {"path", display_text(path)},
+                                           {"written", written}};
     console::out(object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
   }
   return {};
@@ -57,8 +62,8 @@ Status<RunError> finish_write(const Result<bool, PatchError>& result, const std:
 
 }  // namespace
 
-std::string cyclic_files_dump(const std::vector<std::string>& texts, bool ignore_derived_ancestor_init,
-                              bool json) {
+std::string cyclic_files_dump(const std::vector<std::string>& texts,
+                              bool ignore_derived_ancestor_init, bool json) {
   std::string out;
   if (json) {
     out = "{\n  \"version\": 2,\n  \"ignore_derived_ancestor_init\": ";
@@ -68,7 +73,9 @@ std::string cyclic_files_dump(const std::vector<std::string>& texts, bool ignore
     out += "\n}\n";
     return out;
   }
-  out = "# paste under [cycles] in gyx.toml (merge into an existing [cycles] table if you have one)\n[cycles]\n";
+  out =
+      "# paste under [cycles] in gyx.toml (merge into an existing [cycles] table if you have "
+      "one)\n[cycles]\n";
   if (ignore_derived_ancestor_init) out += "ignore-derived-ancestor-init = true\n";
   if (texts.empty()) return out + "cyclic-files = []\n";
   out += "cyclic-files = [\n";
@@ -109,13 +116,14 @@ Status<RunError> run_dump_stage(const Cli& cli, const Startup& run, const CycleS
       return {};
     }
     const std::string& path = *run.config_path;
-    auto result = edit_config_file(path, [&](TomlDocument& doc) { return set_cyclic_files(doc, texts); });
+    auto result =
+        edit_config_file(path, [&](TomlDocument& doc) { return set_cyclic_files(doc, texts); });
     const std::string shown = message_text(path);
     return finish_write(result, path, run.json,
-                        fmt::format("wrote {}: cyclic-files {} entries (was {})\n", shown, texts.size(),
-                                    config.cyclic_files.size()),
-                        fmt::format("unchanged: cyclic-files {} entries\n", texts.size()), "cyclic_files",
-                        texts.size());
+                        fmt::format("wrote {}: cyclic-files {} entries (was {})\n", shown,
+                                    texts.size(), config.cyclic_files.size()),
+                        fmt::format("unchanged: cyclic-files {} entries\n", texts.size()),
+                        "cyclic_files", texts.size());
   }
 
   if (!cli.write) {
@@ -128,7 +136,8 @@ Status<RunError> run_dump_stage(const Cli& cli, const Startup& run, const CycleS
   // and a key that two cycles share (a\b.py beside a/b.py) is written once.
   std::vector<std::vector<std::string>> entries;
   entries.reserve(cycles.final_cycles.size());
-  for (const PathList& cycle : cycles.final_cycles) entries.push_back(cycle_key(display_texts(cycle)));
+  for (const PathList& cycle : cycles.final_cycles)
+    entries.push_back(cycle_key(display_texts(cycle)));
   size_t added = 0;
   const std::string& path = *run.config_path;
   auto result = edit_config_file(path, [&](TomlDocument& doc) {
@@ -137,7 +146,8 @@ Status<RunError> run_dump_stage(const Cli& cli, const Startup& run, const CycleS
     return appended.has_value();
   });
   const std::string shown = message_text(path);
-  return finish_write(result, path, run.json, fmt::format("wrote {}: added {} ignore entries\n", shown, added),
+  return finish_write(result, path, run.json,
+                      fmt::format("wrote {}: added {} ignore entries\n", shown, added),
                       "unchanged: no new ignore entries\n", "added_entries", added);
 }
 

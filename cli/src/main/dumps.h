@@ -28,8 +28,8 @@ Status<RunError> run_dump_stage(const Cli& cli, const Startup& run, const CycleS
 // The cyclic-files dump of `texts` (already in display form, '\' as '/'):
 // the pretty JSON object with its final newline, or the commented [cycles]
 // fragment, texts quoted without escapes.
-std::string cyclic_files_dump(const std::vector<std::string>& texts, bool ignore_derived_ancestor_init,
-                              bool json);
+std::string cyclic_files_dump(const std::vector<std::string>& texts,
+                              bool ignore_derived_ancestor_init, bool json);
 
 // The ignore-entry dump of `cycles`, one entry per cycle in list order with
 // its files' display texts ('\' kept): the pretty JSON object (files sorted

@@ -1,13 +1,12 @@
 #include "main/find_config.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <optional>
 #include <string>
 #include <system_error>
-
-#include <gtest/gtest.h>
 
 #include "discovery/test_tree.h"
 
@@ -59,20 +58,20 @@ TEST_F(FindConfigTest, NearestRegularFileWins) {
   EXPECT_EQ(find_config(at("a")), at("a/gyx.toml"));      // the start itself, no ancestor looked at
   EXPECT_EQ(find_config(at("a/b/c")), at("a/gyx.toml"));  // nearest ancestor
   EXPECT_EQ(find_config(at("a/b/c/")), at("a/gyx.toml"));
-  EXPECT_EQ(find_config(at("a/")), at("a/gyx.toml"));     // no doubled separator
+  EXPECT_EQ(find_config(at("a/")), at("a/gyx.toml"));  // no doubled separator
 }
 
 TEST_F(FindConfigTest, CandidatesAreJoinedTextually) {
   file("gyx.toml");
   dir("a/b");
-  EXPECT_EQ(find_config(at("a/..")), at("a/../gyx.toml"));              // ".." kept in the result
-  EXPECT_EQ(find_config(at("missing/..")), at("gyx.toml"));             // parent of missing/.. is missing
+  EXPECT_EQ(find_config(at("a/..")), at("a/../gyx.toml"));   // ".." kept in the result
+  EXPECT_EQ(find_config(at("missing/..")), at("gyx.toml"));  // parent of missing/.. is missing
   EXPECT_EQ(find_config(at("a/./b/.")), at("gyx.toml"));
 }
 
 TEST_F(FindConfigTest, OtherKindsAndBrokenLinksArePassedOver) {
   file("gyx.toml");
-  dir("dir/gyx.toml");                                        // a directory of that name
+  dir("dir/gyx.toml");  // a directory of that name
   dir("dangling");
   fs::create_symlink(at("nowhere"), at("dangling/gyx.toml"));
   dir("loop");
@@ -102,10 +101,13 @@ TEST_F(FindConfigTest, PermissionProblems) {
   fs::permissions(root_, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
   // In a child that the permission bits bind, also when the tests run as root.
   std::string found = testing::run_unprivileged([&] {
-    auto text = [](const std::optional<fs::path>& found) { return found ? found->string() : "none"; };
+    auto text = [](const std::optional<fs::path>& found) {
+      return found ? found->string() : "none";
+    };
     return text(find_config(at("unreadable"))) + "\n" + text(find_config(at("closed/inner")));
   });
-  EXPECT_EQ(found, at("unreadable/gyx.toml") + "\n" + at("gyx.toml"));  // an unreadable file is still returned
+  EXPECT_EQ(found, at("unreadable/gyx.toml") + "\n" +
+                       at("gyx.toml"));  // an unreadable file is still returned
 }
 
 TEST_F(FindConfigTest, NothingFound) {

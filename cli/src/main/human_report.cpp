@@ -2,14 +2,16 @@
 
 #include <fmt/format.h>
 
-#include "util/console.h"
 #include "output/cycle_order.h"
+#include "util/console.h"
 #include "util/message_text.h"
 
 namespace gyx {
 namespace {
 
-const char* plural(size_t n) { return n == 1 ? "" : "s"; }
+const char* plural(size_t n) {
+  return n == 1 ? "" : "s";
+}
 
 std::string join_lines(const std::vector<uint32_t>& lines, const char* separator) {
   std::string out;
@@ -23,10 +25,12 @@ std::string join_lines(const std::vector<uint32_t>& lines, const char* separator
 std::string group_header(const std::vector<std::string>& packages, size_t count) {
   if (packages.empty()) return fmt::format("\n(root-level) ({} cycle{})\n", count, plural(count));
   if (packages.size() == 1) {
-    return fmt::format("\npackage: {} ({} cycle{})\n", message_text(packages[0]), count, plural(count));
+    return fmt::format("\npackage: {} ({} cycle{})\n", message_text(packages[0]), count,
+                       plural(count));
   }
   std::string names;
-  for (const std::string& name : packages) names += (names.empty() ? "" : ", ") + message_text(name);
+  for (const std::string& name : packages)
+    names += (names.empty() ? "" : ", ") + message_text(name);
   return fmt::format("\n(cross-package: {}) ({} cycle{})\n", names, count, plural(count));
 }
 
@@ -34,7 +38,8 @@ std::string group_header(const std::vector<std::string>& packages, size_t count)
 
 std::string human_cycle_listing(const HumanReportInput& in) {
   std::string out = fmt::format("\n--- dependency cycles ({}) ---\n", in.final_cycles.size());
-  if (in.list_ignored) out += fmt::format("({} cycles suppressed by ignore list)\n", in.list_ignored);
+  if (in.list_ignored)
+    out += fmt::format("({} cycles suppressed by ignore list)\n", in.list_ignored);
   if (in.dir_ignored) out += fmt::format("({} cycles ignored by ignore-dirs)\n", in.dir_ignored);
   if (in.package) out += "(filtered to intra-package cycles)\n";
 
@@ -57,7 +62,8 @@ std::string human_cycle_listing(const HumanReportInput& in) {
       } else if (lines.size() == 1) {
         out += fmt::format("  {} (import at line {})\n", message_text(file), lines[0]);
       } else {
-        out += fmt::format("  {} (imports at lines {})\n", message_text(file), join_lines(lines, ", "));
+        out += fmt::format("  {} (imports at lines {})\n", message_text(file),
+                           join_lines(lines, ", "));
       }
     }
   }
@@ -66,7 +72,9 @@ std::string human_cycle_listing(const HumanReportInput& in) {
 
 namespace {
 
-std::string impacts_header(size_t count) { return fmt::format("    impacted by {} cycle{}:\n", count, plural(count)); }
+std::string impacts_header(size_t count) {
+  return fmt::format("    impacted by {} cycle{}:\n", count, plural(count));
+}
 
 std::string impact_lines(std::span<const JsonImpactEntry> impacts) {
   std::string out;
@@ -76,8 +84,10 @@ std::string impact_lines(std::span<const JsonImpactEntry> impacts) {
       continue;
     }
     std::string chain;
-    for (const JsonBranchHop& hop : impact.path) chain += fmt::format("{}:{} -> ", message_text(hop.from), join_lines(hop.lines, ","));
-    out += fmt::format("      cycle {} (reachable via {}{})\n", impact.cycle_index, chain, message_text(impact.entry));
+    for (const JsonBranchHop& hop : impact.path)
+      chain += fmt::format("{}:{} -> ", message_text(hop.from), join_lines(hop.lines, ","));
+    out += fmt::format("      cycle {} (reachable via {}{})\n", impact.cycle_index, chain,
+                       message_text(impact.entry));
   }
   return out;
 }
@@ -85,7 +95,8 @@ std::string impact_lines(std::span<const JsonImpactEntry> impacts) {
 // Pieces of a traced file's text: `head` makes all that comes before the
 // impact lines.
 TraceBuilder::TextPieces human_pieces(std::function<std::string(std::string_view, size_t)> head) {
-  return {std::move(head), [](std::span<const JsonImpactEntry> impacts, bool) { return impact_lines(impacts); },
+  return {std::move(head),
+          [](std::span<const JsonImpactEntry> impacts, bool) { return impact_lines(impacts); },
           [](std::string_view, size_t) { return std::string(); }};
 }
 
@@ -105,30 +116,30 @@ bool print_trace_section(const TraceBuilder& builder, const TracePlan& plan) {
       for (const std::string& file : trace.files) {
         if (builder.impacted(file)) impacted.push_back(file);
       }
-      console::out(fmt::format("\ntrace: {} (directory, {} of {} files impacted)\n", message_text(trace.path), impacted.size(),
-                               trace.files.size()));
+      console::out(fmt::format("\ntrace: {} (directory, {} of {} files impacted)\n",
+                               message_text(trace.path), impacted.size(), trace.files.size()));
       if (impacted.empty()) console::out("  no cycles impact this path\n");
-      builder.for_each_trace_file(
-          impacted,
-          human_pieces([](std::string_view path, size_t count) {
-            return fmt::format("  {}:\n", message_text(path)) + impacts_header(count);
-          }),
-          [](const std::string& text, bool) { console::out(text); });
+      builder.for_each_trace_file(impacted, human_pieces([](std::string_view path, size_t count) {
+                                    return fmt::format("  {}:\n", message_text(path)) +
+                                           impacts_header(count);
+                                  }),
+                                  [](const std::string& text, bool) { console::out(text); });
       any_impacted = any_impacted || !impacted.empty();
     } else {
       console::out(fmt::format("\ntrace: {} (file)\n", message_text(trace.path)));
-      builder.for_each_trace_file(
-          trace.files,
-          human_pieces([](std::string_view, size_t count) {
-            return count == 0 ? std::string("  not impacted by any cycle\n") : impacts_header(count);
-          }),
-          [](const std::string& text, bool) { console::out(text); });
-      for (const std::string& file : trace.files) any_impacted = any_impacted || builder.impacted(file);
+      builder.for_each_trace_file(trace.files, human_pieces([](std::string_view, size_t count) {
+                                    return count == 0 ? std::string("  not impacted by any cycle\n")
+                                                      : impacts_header(count);
+                                  }),
+                                  [](const std::string& text, bool) { console::out(text); });
+      for (const std::string& file : trace.files)
+        any_impacted = any_impacted || builder.impacted(file);
     }
   }
   if (!plan.unknown_paths.empty()) {
     std::string values;
-    for (const std::string& v : plan.unknown_paths) values += (values.empty() ? "" : ", ") + message_text(v);
+    for (const std::string& v : plan.unknown_paths)
+      values += (values.empty() ? "" : ", ") + message_text(v);
     console::out(fmt::format("\n(unknown paths: {})\n", values));
   }
   return any_impacted;

@@ -25,8 +25,8 @@ bool write_json_output(const JsonReportInput& in, const JsonWriter::Sink& sink) 
       JsonCycle cycle{i + 1, ordered[i].packages, members.size(), {}};
       cycle.files.reserve(members.size());
       for (const std::string& file : members) {
-        cycle.files.push_back(
-            JsonCycleFile{display_text(file), cycle_edges.import_lines(file), cycle_edges.file_edges(file)});
+        cycle.files.push_back(JsonCycleFile{display_text(file), cycle_edges.import_lines(file),
+                                            cycle_edges.file_edges(file)});
       }
       w.element(cycle);
     }
@@ -39,16 +39,19 @@ bool write_json_output(const JsonReportInput& in, const JsonWriter::Sink& sink) 
         // The files' records are written apart on the worker threads, at
         // the depth they take in the document.
         const size_t depth = fw.depth();
-        in.traces->for_each_trace_file(planned.files, json_trace_pieces(depth), [&](const std::string& text, bool starts) {
-          // The writer has handed on all it holds when a file's first piece
-          // came, so the rest of the file goes straight to the sink.
-          if (starts) {
-            fw.element_text(text);
-          } else {
-            sink(text);
-          }
-        });
-        for (const std::string& file : planned.files) impacted = impacted || in.traces->impacted(file);
+        in.traces->for_each_trace_file(planned.files, json_trace_pieces(depth),
+                                       [&](const std::string& text, bool starts) {
+                                         // The writer has handed on all it holds when a file's
+                                         // first piece came, so the rest of the file goes straight
+                                         // to the sink.
+                                         if (starts) {
+                                           fw.element_text(text);
+                                         } else {
+                                           sink(text);
+                                         }
+                                       });
+        for (const std::string& file : planned.files)
+          impacted = impacted || in.traces->impacted(file);
       };
       const JsonWriter::StreamedList files[] = {{"files", planned.files.empty(), write_files}};
       w.element(JsonTrace{planned.path, planned.kind, {}}, files);
@@ -69,7 +72,8 @@ std::vector<std::string> cyclic_file_texts(const PathList& cyclic_file_set) {
   std::vector<std::string> texts;
   texts.reserve(cyclic_file_set.size());
   for (const std::string& path : cyclic_file_set) {
-    texts.push_back(normalise_path_text(display_text(path), {.backslashes = Backslashes::ToSlashFirst}));
+    texts.push_back(
+        normalise_path_text(display_text(path), {.backslashes = Backslashes::ToSlashFirst}));
   }
   return texts;
 }

@@ -1,17 +1,17 @@
 #include "main/pipeline.h"
 
-#include <algorithm>
-
 #include <fmt/format.h>
 
-#include "util/message_text.h"
+#include <algorithm>
+
 #include "discovery/walk.h"
 #include "graph/build.h"
 #include "graph/restore.h"
-#include "util/console.h"
 #include "main/verbose.h"
 #include "output/path_resolve.h"
 #include "resolver/resolve.h"
+#include "util/console.h"
+#include "util/message_text.h"
 
 namespace gyx {
 
@@ -21,12 +21,12 @@ void on_extract_event(const ExtractEvent& event, bool verbose_text) {
       if (verbose_text) console::out(verbose_import_block(event.module, *event.imports));
       break;
     case ExtractEvent::Kind::ReadError:
-      console::err(
-          fmt::format("  warning: could not read {}: {}\n", message_text(event.path), message_text(event.message)));
+      console::err(fmt::format("  warning: could not read {}: {}\n", message_text(event.path),
+                               message_text(event.message)));
       break;
     case ExtractEvent::Kind::ParseError:
-      console::err(
-          fmt::format("  warning: parse error in {}: {}\n", message_text(event.module), message_text(event.message)));
+      console::err(fmt::format("  warning: parse error in {}: {}\n", message_text(event.module),
+                               message_text(event.message)));
       break;
   }
 }
@@ -46,9 +46,11 @@ void resolve_excludes(const FileGraph& graph, const Startup& run, Pipeline* p) {
   OrderedPaths all_nodes;
   for (std::string_view node : graph.sorted_keys()) all_nodes.emplace_hint(all_nodes.end(), node);
   for (const std::string& entry : run.excludes) {
-    std::optional<TraceMatch> match = resolve_path_to_nodes(all_nodes, entry, run.config.source_roots);
+    std::optional<TraceMatch> match =
+        resolve_path_to_nodes(all_nodes, entry, run.config.source_roots);
     if (!match) {
-      console::err(fmt::format("warning: exclude path '{}' matched no first-party files\n", message_text(entry)));
+      console::err(fmt::format("warning: exclude path '{}' matched no first-party files\n",
+                               message_text(entry)));
       continue;
     }
     p->excluded_labels.push_back(match->is_dir ? match->normalized + "/" : match->normalized);
@@ -75,12 +77,14 @@ Status<DiscoveryError> run_pipeline(const Startup& run, Pipeline* out) {
   if (verbose) console::out(verbose_discovery(p.discovery));
   const size_t threads = worker_threads_for(file_count(p.discovery));
   if (threads < tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism)) {
-    p.thread_limit = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism, threads);
+    p.thread_limit = std::make_unique<tbb::global_control>(
+        tbb::global_control::max_allowed_parallelism, threads);
   }
 
   run.spinner->set_message(
       fmt::format("Extracting and resolving imports from {} files...", file_count(p.discovery)));
-  if (verbose) console::out("\n--- imports ---\nproject root: " + message_text(run.project_root) + "\n");
+  if (verbose)
+    console::out("\n--- imports ---\nproject root: " + message_text(run.project_root) + "\n");
   p.index = ModuleIndex::from_discovery(p.discovery);
   p.parsed = parse_all(p.discovery, run.config.parse, run.project_root,
                        [verbose](const ExtractEvent& event) { on_extract_event(event, verbose); });
@@ -90,14 +94,16 @@ Status<DiscoveryError> run_pipeline(const Startup& run, Pipeline* out) {
   run.spinner->set_message("Building dependency graph...");
   GraphBuildResult built = build_file_dependency_graph(p.discovery, p.index, p.resolved);
   if (run.config.resolve.include_ancestor_init && run.config.resolve.include_self_ancestor_init) {
-    restore_self_ancestor_init_edges(built.graph, built.edges, module_paths_of(p.discovery, p.index),
-                                     p.resolved.suppressed);
+    restore_self_ancestor_init_edges(built.graph, built.edges,
+                                     module_paths_of(p.discovery, p.index), p.resolved.suppressed);
   }
   p.edges = std::move(built.edges);
   for (const auto& [module, files] : built.ambiguous) {
     std::string joined;
-    for (const std::string& file : files) joined += (joined.empty() ? "" : ", ") + message_text(file);
-    console::err(fmt::format("warning: module '{}' is defined by multiple files: {}\n", message_text(module), joined));
+    for (const std::string& file : files)
+      joined += (joined.empty() ? "" : ", ") + message_text(file);
+    console::err(fmt::format("warning: module '{}' is defined by multiple files: {}\n",
+                             message_text(module), joined));
   }
   if (verbose) console::out(verbose_graph(built.graph));
 

@@ -3,20 +3,20 @@
 // in verbose text mode, the intermediate listings on standard output.
 #pragma once
 
+#include <tbb/global_control.h>
+
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <tbb/global_control.h>
 
 #include "discovery/discovery.h"
 #include "discovery/error.h"
 #include "graph/exclusion.h"
 #include "graph/file_graph.h"
+#include "main/startup.h"
 #include "parser/parse_all.h"
 #include "resolver/index.h"
 #include "resolver/records.h"
-#include "main/startup.h"
 #include "util/result.h"
 
 namespace gyx {
@@ -38,10 +38,10 @@ struct Pipeline {
   std::unique_ptr<tbb::global_control> thread_limit;
   DiscoveryResult discovery;
   ModuleIndex index;
-  std::vector<ParsedFile> parsed;   // one per discovered file, discovery order
+  std::vector<ParsedFile> parsed;  // one per discovered file, discovery order
   ResolveResult resolved;
-  EdgeMetadata edges;               // import lines of the whole graph, never restricted
-  PathHashSet excluded_files;       // files matched by the exclude entries
+  EdgeMetadata edges;                        // import lines of the whole graph, never restricted
+  PathHashSet excluded_files;                // files matched by the exclude entries
   std::vector<std::string> excluded_labels;  // one per matching entry, in exclude order
   // The file graph after the optional restoration and the exclusions (the
   // graph itself when no entry matched).

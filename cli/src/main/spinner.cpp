@@ -46,7 +46,9 @@ Spinner::Spinner(bool visible) : visible_(visible) {
   if (visible_) ticker_ = std::thread([this] { tick_loop(); });
 }
 
-Spinner::~Spinner() { finish_and_clear(); }
+Spinner::~Spinner() {
+  finish_and_clear();
+}
 
 void Spinner::set_message(std::string message) {
   if (!visible_) return;

@@ -5,9 +5,9 @@
 
 #include "config/dump.h"
 #include "config/error.h"
+#include "main/find_config.h"
 #include "util/console.h"
 #include "util/message_text.h"
-#include "main/find_config.h"
 #include "util/text_file.h"
 
 namespace gyx {
@@ -17,7 +17,9 @@ namespace {
 Result<std::string, RunError> current_directory() {
   std::error_code ec;
   std::filesystem::path cwd = std::filesystem::current_path(ec);
-  if (ec) return failure(RunError{"error: failed to determine current directory: " + ec.message() + "\n", 1});
+  if (ec)
+    return failure(
+        RunError{"error: failed to determine current directory: " + ec.message() + "\n", 1});
   return cwd.string();
 }
 
@@ -31,10 +33,12 @@ Status<RunError> check_combinations(const Cli& cli, const std::optional<std::str
     return failure(RunError{"error: --write cannot be combined with --check-cyclic-files\n", 2});
   }
   if (cli.write && !config_path) {
-    return failure(RunError{"error: --write requires an existing gyx.toml, but none was found\n", 2});
+    return failure(
+        RunError{"error: --write requires an existing gyx.toml, but none was found\n", 2});
   }
   if (!cli.write && cli.check_max_cycles && cli.check_cyclic_files) {
-    return failure(RunError{"error: --check-max-cycles cannot be combined with --check-cyclic-files\n", 2});
+    return failure(
+        RunError{"error: --check-max-cycles cannot be combined with --check-cyclic-files\n", 2});
   }
   return {};
 }
@@ -42,10 +46,12 @@ Status<RunError> check_combinations(const Cli& cli, const std::optional<std::str
 // Loads the configuration file at `path` into `*config`.
 Status<RunError> load_config(const std::string& path, Config* config) {
   Result<std::string, std::string> text = read_text_file(path);
-  if (!text.ok()) return failure(RunError{"error: failed to read config file: " + text.error() + "\n", 1});
+  if (!text.ok())
+    return failure(RunError{"error: failed to read config file: " + text.error() + "\n", 1});
   Result<Config, ConfigError> loaded = Config::from_toml(text.value());
   if (!loaded.ok()) {
-    return failure(RunError{"error: failed to parse config file: " + loaded.error().to_string() + "\n", 1});
+    return failure(
+        RunError{"error: failed to parse config file: " + loaded.error().to_string() + "\n", 1});
   }
   *config = std::move(loaded).value();
   return {};
@@ -85,7 +91,8 @@ Status<RunError> start_up(const Cli& cli, Startup* out) {
   } else if (auto found = find_config(run.cwd)) {
     run.config_path = found->string();
   }
-  if (Status<RunError> combined = check_combinations(cli, run.config_path); !combined.ok()) return combined;
+  if (Status<RunError> combined = check_combinations(cli, run.config_path); !combined.ok())
+    return combined;
 
   run.json = cli.format == OutputFormat::Json;
   run.verbose_text = cli.verbose && !run.json;
@@ -93,7 +100,8 @@ Status<RunError> start_up(const Cli& cli, Startup* out) {
 
   if (run.config_path) {
     if (run.verbose_text) console::out("found config: " + message_text(*run.config_path) + "\n");
-    if (Status<RunError> loaded = load_config(*run.config_path, &run.config); !loaded.ok()) return loaded;
+    if (Status<RunError> loaded = load_config(*run.config_path, &run.config); !loaded.ok())
+      return loaded;
     run.project_root = std::filesystem::path(*run.config_path).parent_path().string();
   } else {
     if (run.verbose_text) console::out("no gyx.toml found, using defaults\n");
@@ -103,12 +111,13 @@ Status<RunError> start_up(const Cli& cli, Startup* out) {
 
   apply_overrides(cli, &run.config);
   if (cli.check_max_cycles && !run.config.cycles.max_cycles) {
-    return failure(
-        RunError{"error: --check-max-cycles requires --max-cycles or [cycles] max-cycles in gyx.toml\n", 2});
+    return failure(RunError{
+        "error: --check-max-cycles requires --max-cycles or [cycles] max-cycles in gyx.toml\n", 2});
   }
   if (run.config.resolve.include_self_ancestor_init && !run.config.resolve.include_ancestor_init) {
     console::err(
-        "warning: --include-self-ancestor-init / [resolve] include-self-ancestor-init has no effect "
+        "warning: --include-self-ancestor-init / [resolve] include-self-ancestor-init has no "
+        "effect "
         "when include-ancestor-init is disabled\n");
   }
   run.excludes = merge_excludes(run.config.exclude, cli.excludes);

@@ -10,7 +10,8 @@ std::string verbose_discovery(const DiscoveryResult& discovery) {
   std::string out;
   size_t total = 0;
   for (const SourceRoot& root : discovery.roots) {
-    out += fmt::format("\nsource root: {} ({} files)\n", message_text(root.path), root.files.size());
+    out +=
+        fmt::format("\nsource root: {} ({} files)\n", message_text(root.path), root.files.size());
     for (const PythonFile& file : root.files) {
       out += fmt::format("  {} -> {}\n", message_text(file.path), message_text(file.module));
     }
@@ -30,7 +31,8 @@ std::string verbose_import_line(const RawImport& import) {
     names += message_text(name.name);
   }
   std::string module = import.kind == ImportKind::From ? import.module.value_or("") : "";
-  return fmt::format("    {} {}{} ({})\n", kind, std::string(import.level, '.'), message_text(module), names);
+  return fmt::format("    {} {}{} ({})\n", kind, std::string(import.level, '.'),
+                     message_text(module), names);
 }
 
 std::string verbose_import_block(std::string_view module, const std::vector<RawImport>& imports) {
@@ -41,9 +43,11 @@ std::string verbose_import_block(std::string_view module, const std::vector<RawI
 }
 
 std::string verbose_resolution(const ResolveResult& resolved, const ModuleIndex& index) {
-  std::string out = fmt::format("\n--- resolved first-party dependencies ({}) ---\n", resolved.deps.size());
+  std::string out =
+      fmt::format("\n--- resolved first-party dependencies ({}) ---\n", resolved.deps.size());
   for (const ResolvedDep& dep : resolved.deps) {
-    out += fmt::format("  {} -> {}\n", message_text(index.name(dep.from)), message_text(index.name(dep.to)));
+    out += fmt::format("  {} -> {}\n", message_text(index.name(dep.from)),
+                       message_text(index.name(dep.to)));
   }
   out += fmt::format("\n--- unresolved imports ({}) ---\n", resolved.unresolved.size());
   for (const UnresolvedImport& u : resolved.unresolved) {

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "cycles/filter.h"
-#include "util/utf8.h"
 #include "util/path.h"
+#include "util/utf8.h"
 
 namespace gyx {
 
@@ -15,14 +15,16 @@ std::vector<OrderedCycle> order_cycles(const CycleList& cycles,
   for (const PathList& cycle : cycles) {
     ordered.push_back(OrderedCycle{packages_for_cycle(cycle, source_roots), cycle});
   }
-  std::stable_sort(ordered.begin(), ordered.end(), [](const OrderedCycle& a, const OrderedCycle& b) {
-    bool a_has = !a.packages.empty(), b_has = !b.packages.empty();
-    if (a_has != b_has) return a_has;  // root-level cycles go last
-    if (a_has && a.packages.front() != b.packages.front()) {
-      return a.packages.front() < b.packages.front();  // bytes, shorter first on a common prefix
-    }
-    return a.files.size() < b.files.size();
-  });
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](const OrderedCycle& a, const OrderedCycle& b) {
+                     bool a_has = !a.packages.empty(), b_has = !b.packages.empty();
+                     if (a_has != b_has) return a_has;  // root-level cycles go last
+                     if (a_has && a.packages.front() != b.packages.front()) {
+                       return a.packages.front() <
+                              b.packages.front();  // bytes, shorter first on a common prefix
+                     }
+                     return a.files.size() < b.files.size();
+                   });
   return ordered;
 }
 
@@ -46,7 +48,8 @@ std::vector<uint32_t> sorted_unique_lines(std::span<const uint32_t> lines) {
   return sorted;
 }
 
-CycleEdges::CycleEdges(const EdgeMetadata& edges) : edges_(edges), position_(edges.pool().size(), kNoId) {}
+CycleEdges::CycleEdges(const EdgeMetadata& edges)
+    : edges_(edges), position_(edges.pool().size(), kNoId) {}
 
 void CycleEdges::set_cycle(std::span<const std::string> members) {
   for (uint32_t id : marked_) position_[id] = kNoId;
@@ -87,7 +90,8 @@ std::vector<JsonEdge> CycleEdges::file_edges(std::string_view file) const {
     // An edge always has at least one line; a pair without lines has no entry.
     if (!edge_lines.empty()) found.emplace_back(position, edge_lines);
   });
-  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::sort(found.begin(), found.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<JsonEdge> result;
   result.reserve(found.size());
   for (const auto& [position, edge_lines] : found) {

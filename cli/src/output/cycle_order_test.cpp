@@ -16,7 +16,7 @@ TEST(OrderCycles, Order) {
     const char* name;
     CycleList cycles;
     Strings roots;
-    std::vector<size_t> order;  // input positions in cycle-number order
+    std::vector<size_t> order;      // input positions in cycle-number order
     std::vector<Strings> packages;  // in cycle-number order
   };
   const Case cases[] = {
@@ -34,7 +34,9 @@ TEST(OrderCycles, Order) {
        {2, 1, 0},
        {{"a"}, {"a", "b"}, {"a"}}},
       {"packages sorted and unique; cross-package cycle placed by its first package",
-       {{"src/x/a.py", "src/y/b.py", "src/y/c.py"}, {"src/w/a.py", "src/w/b.py"}, {"src/x/k.py", "src/x/l.py"}},
+       {{"src/x/a.py", "src/y/b.py", "src/y/c.py"},
+        {"src/w/a.py", "src/w/b.py"},
+        {"src/x/k.py", "src/x/l.py"}},
        {"src"},
        {1, 2, 0},
        {{"w"}, {"x"}, {"x", "y"}}},
@@ -44,8 +46,10 @@ TEST(OrderCycles, Order) {
        {1, 2, 0},
        {{}, {}, {}}},
       {"package names compare by bytes: Zeta before alpha, ab before abc",
-       {{"src/alpha/a.py", "src/alpha/b.py"}, {"src/abc/a.py", "src/abc/b.py"},
-        {"src/ab/a.py", "src/ab/b.py"}, {"src/Zeta/a.py", "src/Zeta/b.py"}},
+       {{"src/alpha/a.py", "src/alpha/b.py"},
+        {"src/abc/a.py", "src/abc/b.py"},
+        {"src/ab/a.py", "src/ab/b.py"},
+        {"src/Zeta/a.py", "src/Zeta/b.py"}},
        {"src"},
        {3, 2, 1, 0},
        {{"Zeta"}, {"ab"}, {"abc"}, {"alpha"}}},
@@ -71,7 +75,7 @@ TEST(CycleLines, ImportLinesAndEdges) {
   EdgeMetadata edges;
   for (uint32_t line : {7, 3, 7}) edges.append("src/m/a.py", "src/m/c.py", line);
   edges.append("src/m/a.py", "src/m/b.py", 3);
-  edges.append("src/m/a.py", "src/m/a.py", 1);   // self-import: not an import line
+  edges.append("src/m/a.py", "src/m/a.py", 1);    // self-import: not an import line
   edges.append("src/m/a.py", "src/other.py", 2);  // not a member
   edges.append("src/m/b.py", "src/m/b.py", 5);
   const Strings members = {"src/m/a.py", "src/m/b.py", "src/m/c.py"};
@@ -99,7 +103,8 @@ TEST(CycleLines, ImportLinesAndEdges) {
 
 // The pairwise definition: every other member in member order, looked up by
 // path.
-std::vector<JsonEdge> naive_file_edges(std::string_view file, const Strings& members, const EdgeMetadata& edges) {
+std::vector<JsonEdge> naive_file_edges(std::string_view file, const Strings& members,
+                                       const EdgeMetadata& edges) {
   std::vector<JsonEdge> result;
   for (const std::string& member : members) {
     if (path::equal(member, file)) continue;
@@ -114,7 +119,9 @@ TEST(CycleLines, LargeCycleMatchesPairwiseLookup) {
   // added in scrambled order with repeated lines, imports of files outside
   // the cycle, and a second cycle sharing the same `CycleEdges`.
   constexpr uint32_t kFiles = 600;
-  auto name = [](uint32_t i) { return "src/p" + std::to_string(i % 7) + "/m" + std::to_string(i) + ".py"; };
+  auto name = [](uint32_t i) {
+    return "src/p" + std::to_string(i % 7) + "/m" + std::to_string(i) + ".py";
+  };
   EdgeMetadata edges;
   uint32_t seed = 12345;
   auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 8) % 1000003u; };
@@ -135,7 +142,8 @@ TEST(CycleLines, LargeCycleMatchesPairwiseLookup) {
     for (const std::string& file : *list) {
       std::vector<JsonEdge> expected = naive_file_edges(file, *list, edges);
       std::vector<uint32_t> expected_lines;
-      for (const JsonEdge& edge : expected) expected_lines.insert(expected_lines.end(), edge.lines.begin(), edge.lines.end());
+      for (const JsonEdge& edge : expected)
+        expected_lines.insert(expected_lines.end(), edge.lines.begin(), edge.lines.end());
       expected_lines = sorted_unique_lines(expected_lines);
       ASSERT_EQ(cycle.file_edges(file), expected) << file;
       ASSERT_EQ(cycle.import_lines(file), expected_lines) << file;

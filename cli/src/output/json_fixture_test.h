@@ -22,7 +22,8 @@ inline JsonReport example_report() {
       {"src/app/b.py", {3}, {{"src/app/a.py", {3}}}},
   };
   r.cycles = {cycle};
-  JsonImpactEntry impact{1, "reachable", "src/app/a.py", {2}, {{"src/app/c.py", "src/app/a.py", {2}}}};
+  JsonImpactEntry impact{
+      1, "reachable", "src/app/a.py", {2}, {{"src/app/c.py", "src/app/a.py", {2}}}};
   r.traced = {{"src/app/c.py", "file", {{"src/app/c.py", {impact}}}}};
   return r;
 }
@@ -107,7 +108,9 @@ inline const std::string kExampleText = R"json(
 )json";
 
 // The text above without the line breaks that frame the raw string.
-inline std::string example_text() { return kExampleText.substr(1, kExampleText.size() - 2); }
+inline std::string example_text() {
+  return kExampleText.substr(1, kExampleText.size() - 2);
+}
 
 // The start of every report with no cycles and nothing suppressed, up to its
 // empty cycle list.
@@ -117,6 +120,8 @@ inline const std::string kNoCyclesHead =
 
 // The whole report of a run without cycles, excluded paths or traces, as the
 // program prints it (with its newline).
-inline std::string no_cycles_output() { return kNoCyclesHead + "\n}\n"; }
+inline std::string no_cycles_output() {
+  return kNoCyclesHead + "\n}\n";
+}
 
 }  // namespace gyx::testing

@@ -42,19 +42,24 @@ constexpr JsonField kHopFields[] = {
 constexpr JsonRecordLayout kHop = describe<JsonBranchHop>("struct JsonBranchHop", kHopFields);
 
 constexpr JsonField kImpactFields[] = {
-    {"cycle_index", K::U64, kRequired, nullptr, &slot<JsonImpactEntry, &JsonImpactEntry::cycle_index>},
-    {"relationship", K::String, kRequired, nullptr, &slot<JsonImpactEntry, &JsonImpactEntry::relationship>},
+    {"cycle_index", K::U64, kRequired, nullptr,
+     &slot<JsonImpactEntry, &JsonImpactEntry::cycle_index>},
+    {"relationship", K::String, kRequired, nullptr,
+     &slot<JsonImpactEntry, &JsonImpactEntry::relationship>},
     {"entry", K::String, kRequired, nullptr, &slot<JsonImpactEntry, &JsonImpactEntry::entry>},
-    {"from_lines", K::Lines, kOptional, nullptr, &slot<JsonImpactEntry, &JsonImpactEntry::from_lines>},
+    {"from_lines", K::Lines, kOptional, nullptr,
+     &slot<JsonImpactEntry, &JsonImpactEntry::from_lines>},
     {"path", K::Records, kOptional, &kHop, &slot<JsonImpactEntry, &JsonImpactEntry::path>},
 };
-constexpr JsonRecordLayout kImpact = describe<JsonImpactEntry>("struct JsonImpactEntry", kImpactFields);
+constexpr JsonRecordLayout kImpact =
+    describe<JsonImpactEntry>("struct JsonImpactEntry", kImpactFields);
 
 constexpr JsonField kTraceFileFields[] = {
     {"path", K::String, kRequired, nullptr, &slot<JsonTraceFile, &JsonTraceFile::path>},
     {"impacts", K::Records, kOptional, &kImpact, &slot<JsonTraceFile, &JsonTraceFile::impacts>},
 };
-constexpr JsonRecordLayout kTraceFile = describe<JsonTraceFile>("struct JsonTraceFile", kTraceFileFields);
+constexpr JsonRecordLayout kTraceFile =
+    describe<JsonTraceFile>("struct JsonTraceFile", kTraceFileFields);
 
 constexpr JsonField kTraceFields[] = {
     {"path", K::String, kRequired, nullptr, &slot<JsonTrace, &JsonTrace::path>},
@@ -71,10 +76,12 @@ constexpr JsonRecordLayout kEdge = describe<JsonEdge>("struct JsonEdge", kEdgeFi
 
 constexpr JsonField kCycleFileFields[] = {
     {"path", K::String, kRequired, nullptr, &slot<JsonCycleFile, &JsonCycleFile::path>},
-    {"import_lines", K::Lines, kRequired, nullptr, &slot<JsonCycleFile, &JsonCycleFile::import_lines>},
+    {"import_lines", K::Lines, kRequired, nullptr,
+     &slot<JsonCycleFile, &JsonCycleFile::import_lines>},
     {"edges", K::Records, kRequired, &kEdge, &slot<JsonCycleFile, &JsonCycleFile::edges>},
 };
-constexpr JsonRecordLayout kCycleFile = describe<JsonCycleFile>("struct JsonCycleFile", kCycleFileFields);
+constexpr JsonRecordLayout kCycleFile =
+    describe<JsonCycleFile>("struct JsonCycleFile", kCycleFileFields);
 
 constexpr JsonField kCycleFields[] = {
     {"index", K::U64, kRequired, nullptr, &slot<JsonCycle, &JsonCycle::index>},
@@ -85,8 +92,10 @@ constexpr JsonField kCycleFields[] = {
 constexpr JsonRecordLayout kCycle = describe<JsonCycle>("struct JsonCycle", kCycleFields);
 
 constexpr JsonField kSummaryFields[] = {
-    {"cycles_reported", K::U64, kRequired, nullptr, &slot<JsonSummary, &JsonSummary::cycles_reported>},
-    {"cycles_suppressed", K::U64, kRequired, nullptr, &slot<JsonSummary, &JsonSummary::cycles_suppressed>},
+    {"cycles_reported", K::U64, kRequired, nullptr,
+     &slot<JsonSummary, &JsonSummary::cycles_reported>},
+    {"cycles_suppressed", K::U64, kRequired, nullptr,
+     &slot<JsonSummary, &JsonSummary::cycles_suppressed>},
 };
 constexpr JsonRecordLayout kSummary = describe<JsonSummary>("struct JsonSummary", kSummaryFields);
 
@@ -95,7 +104,8 @@ constexpr JsonField kReportFields[] = {
     {"summary", K::Record, kRequired, &kSummary, &slot<JsonReport, &JsonReport::summary>},
     {"cycles", K::Records, kRequired, &kCycle, &slot<JsonReport, &JsonReport::cycles>},
     {"traced", K::Records, kOptional, &kTrace, &slot<JsonReport, &JsonReport::traced>},
-    {"unknown_paths", K::Strings, kOptional, nullptr, &slot<JsonReport, &JsonReport::unknown_paths>},
+    {"unknown_paths", K::Strings, kOptional, nullptr,
+     &slot<JsonReport, &JsonReport::unknown_paths>},
     {"excluded", K::Strings, kOptional, nullptr, &slot<JsonReport, &JsonReport::excluded>},
     {"cyclic_files", K::Strings, kOptional, nullptr, &slot<JsonReport, &JsonReport::cyclic_files>},
 };
@@ -103,14 +113,41 @@ constexpr JsonRecordLayout kReport = describe<JsonReport>("struct JsonReport", k
 
 }  // namespace
 
-template <> const JsonRecordLayout& json_layout<JsonBranchHop>() { return kHop; }
-template <> const JsonRecordLayout& json_layout<JsonImpactEntry>() { return kImpact; }
-template <> const JsonRecordLayout& json_layout<JsonTraceFile>() { return kTraceFile; }
-template <> const JsonRecordLayout& json_layout<JsonTrace>() { return kTrace; }
-template <> const JsonRecordLayout& json_layout<JsonEdge>() { return kEdge; }
-template <> const JsonRecordLayout& json_layout<JsonCycleFile>() { return kCycleFile; }
-template <> const JsonRecordLayout& json_layout<JsonCycle>() { return kCycle; }
-template <> const JsonRecordLayout& json_layout<JsonSummary>() { return kSummary; }
-template <> const JsonRecordLayout& json_layout<JsonReport>() { return kReport; }
+template <>
+const JsonRecordLayout& json_layout<JsonBranchHop>() {
+  return kHop;
+}
+template <>
+const JsonRecordLayout& json_layout<JsonImpactEntry>() {
+  return kImpact;
+}
+template <>
+const JsonRecordLayout& json_layout<JsonTraceFile>() {
+  return kTraceFile;
+}
+template <>
+const JsonRecordLayout& json_layout<JsonTrace>() {
+  return kTrace;
+}
+template <>
+const JsonRecordLayout& json_layout<JsonEdge>() {
+  return kEdge;
+}
+template <>
+const JsonRecordLayout& json_layout<JsonCycleFile>() {
+  return kCycleFile;
+}
+template <>
+const JsonRecordLayout& json_layout<JsonCycle>() {
+  return kCycle;
+}
+template <>
+const JsonRecordLayout& json_layout<JsonSummary>() {
+  return kSummary;
+}
+template <>
+const JsonRecordLayout& json_layout<JsonReport>() {
+  return kReport;
+}
 
 }  // namespace gyx

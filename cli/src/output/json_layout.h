@@ -52,14 +52,23 @@ struct JsonRecordLayout {
 // The layout of record type R; defined for the nine report records.
 template <class R>
 const JsonRecordLayout& json_layout();
-template <> const JsonRecordLayout& json_layout<JsonBranchHop>();
-template <> const JsonRecordLayout& json_layout<JsonImpactEntry>();
-template <> const JsonRecordLayout& json_layout<JsonTraceFile>();
-template <> const JsonRecordLayout& json_layout<JsonTrace>();
-template <> const JsonRecordLayout& json_layout<JsonEdge>();
-template <> const JsonRecordLayout& json_layout<JsonCycleFile>();
-template <> const JsonRecordLayout& json_layout<JsonCycle>();
-template <> const JsonRecordLayout& json_layout<JsonSummary>();
-template <> const JsonRecordLayout& json_layout<JsonReport>();
+template <>
+const JsonRecordLayout& json_layout<JsonBranchHop>();
+template <>
+const JsonRecordLayout& json_layout<JsonImpactEntry>();
+template <>
+const JsonRecordLayout& json_layout<JsonTraceFile>();
+template <>
+const JsonRecordLayout& json_layout<JsonTrace>();
+template <>
+const JsonRecordLayout& json_layout<JsonEdge>();
+template <>
+const JsonRecordLayout& json_layout<JsonCycleFile>();
+template <>
+const JsonRecordLayout& json_layout<JsonCycle>();
+template <>
+const JsonRecordLayout& json_layout<JsonSummary>();
+template <>
+const JsonRecordLayout& json_layout<JsonReport>();
 
 }  // namespace gyx

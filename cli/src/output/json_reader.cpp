@@ -1,5 +1,7 @@
 #include "output/json_reader.h"
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -11,7 +13,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "output/json_layout.h"
@@ -20,7 +21,9 @@
 namespace gyx {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // Text as a JSON string literal, for messages: escaped and valid UTF-8, so
 // no control character or bad byte of a hostile report reaches the terminal.
@@ -109,9 +112,11 @@ class ReadingIterator {
   char operator*() const {
     char c = *p_;
     if constexpr (kHides) {
-      if (!state_->in_string && p_ >= state_->examined && (c == '-' || is_digit(c))) state_->examine_number(p_);
+      if (!state_->in_string && p_ >= state_->examined && (c == '-' || is_digit(c)))
+        state_->examine_number(p_);
       const Span& h = state_->hidden[0];
-      if (p_ >= h.begin && p_ < h.end) return p_ == h.begin + 1 ? 'e' : '0';  // "0e000", a float like the original
+      if (p_ >= h.begin && p_ < h.end)
+        return p_ == h.begin + 1 ? 'e' : '0';  // "0e000", a float like the original
     }
     return c;
   }
@@ -188,9 +193,11 @@ class ReportReader {
     // An integer too large for 64 bits also arrives here, written as one.
     bool whole = raw.find_first_of(".eE") == std::string::npos;
     if (whole && is_integer(e.kind)) {
-      return fail(fmt::format("invalid value: integer `{}`, expected {}", raw, expected_text(e)), true);
+      return fail(fmt::format("invalid value: integer `{}`, expected {}", raw, expected_text(e)),
+                  true);
     }
-    return fail(fmt::format("invalid type: floating point `{}`, expected {}", raw, expected_text(e)), true);
+    return fail(
+        fmt::format("invalid type: floating point `{}`, expected {}", raw, expected_text(e)), true);
   }
   bool string(std::string& value) {
     Expect e = expected();
@@ -237,7 +244,9 @@ class ReportReader {
     if (!f.unknown_keys) f.unknown_keys = std::make_unique<std::unordered_set<std::string>>();
     if (!f.unknown_keys->insert(name).second) {
       std::string shown = json_quoted(name);
-      return fail(fmt::format("duplicate field `{}`", std::string_view(shown).substr(1, shown.size() - 2)), false);
+      return fail(
+          fmt::format("duplicate field `{}`", std::string_view(shown).substr(1, shown.size() - 2)),
+          false);
     }
     return true;
   }
@@ -262,10 +271,17 @@ class ReportReader {
     }
     JsonKind item;
     switch (e.item ? JsonKind::U32 : e.kind) {
-      case JsonKind::Lines: item = JsonKind::U32; break;
-      case JsonKind::Strings: item = JsonKind::String; break;
-      case JsonKind::Records: item = JsonKind::Record; break;
-      default: return fail_type("sequence");
+      case JsonKind::Lines:
+        item = JsonKind::U32;
+        break;
+      case JsonKind::Strings:
+        item = JsonKind::String;
+        break;
+      case JsonKind::Records:
+        item = JsonKind::Record;
+        break;
+      default:
+        return fail_type("sequence");
     }
     frames_.push_back(Frame{Frame::List, e.record, item, e.target});
     return true;
@@ -313,7 +329,8 @@ class ReportReader {
   };
 
   Expect expected() const {
-    if (frames_.empty()) return Expect{false, JsonKind::Record, false, &json_layout<JsonReport>(), report_};
+    if (frames_.empty())
+      return Expect{false, JsonKind::Record, false, &json_layout<JsonReport>(), report_};
     const Frame& f = frames_.back();
     switch (f.type) {
       case Frame::Skip:
@@ -332,13 +349,18 @@ class ReportReader {
 
   static std::string expected_text(const Expect& e) {
     switch (e.kind) {
-      case JsonKind::U32: return "u32";
-      case JsonKind::U64: return "u64";
-      case JsonKind::String: return "a string";
+      case JsonKind::U32:
+        return "u32";
+      case JsonKind::U64:
+        return "u64";
+      case JsonKind::String:
+        return "a string";
       case JsonKind::Lines:
       case JsonKind::Strings:
-      case JsonKind::Records: return "a sequence";
-      case JsonKind::Record: break;
+      case JsonKind::Records:
+        return "a sequence";
+      case JsonKind::Record:
+        break;
     }
     return std::string(e.record->text);
   }
@@ -381,7 +403,8 @@ class ReportReader {
     Expect e = expected();
     if (e.skip) return true;
     bool after_number = found.starts_with("integer") || found.starts_with("floating");
-    return fail(fmt::format("invalid type: {}, expected {}", found, expected_text(e)), after_number);
+    return fail(fmt::format("invalid type: {}, expected {}", found, expected_text(e)),
+                after_number);
   }
 
   // Bytes read up to the end of the number just met. A number is only known
@@ -395,7 +418,8 @@ class ReportReader {
 
   // Records the first failure with the place where reading stopped.
   bool fail(const std::string& message, bool after_number) {
-    size_t consumed = after_number ? number_end() : static_cast<size_t>(state_->furthest - text_.data());
+    size_t consumed =
+        after_number ? number_end() : static_cast<size_t>(state_->furthest - text_.data());
     error_ = at_position(message, text_, consumed);
     return false;
   }

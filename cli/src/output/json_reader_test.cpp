@@ -1,14 +1,14 @@
 #include "output/json_reader.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <random>
 #include <string>
 
-#include <gtest/gtest.h>
-
 #include "output/json_fixture_test.h"
-#include "util/utf8.h"
 #include "output/json_writer.h"
+#include "util/utf8.h"
 
 namespace gyx {
 namespace {
@@ -26,12 +26,19 @@ std::string read_error(std::string_view text) {
 JsonReport full_report() {
   JsonReport r = testing::example_report();
   r.summary = {UINT64_MAX, 3};
-  r.cycles.push_back({2, {"x", "y"}, 2, {{"src/x/\"q\".py", {}, {}}, {"src/y/caf\xC3\xA9.py", {UINT32_MAX}, {{"src/x/\"q\".py", {1, UINT32_MAX}}}}}});
-  r.traced.push_back({"src/d/", "directory",
-                      {{"src/d/a.py", {}},
-                       {"src/d/b.py",
-                        {{2, "member", "src/d/b.py", {}, {}},
-                         {1, "reachable", "src/app/b.py", {}, {{"src/d/b.py", "src/app/b.py", {}}}}}}}});
+  r.cycles.push_back(
+      {2,
+       {"x", "y"},
+       2,
+       {{"src/x/\"q\".py", {}, {}},
+        {"src/y/caf\xC3\xA9.py", {UINT32_MAX}, {{"src/x/\"q\".py", {1, UINT32_MAX}}}}}});
+  r.traced.push_back(
+      {"src/d/",
+       "directory",
+       {{"src/d/a.py", {}},
+        {"src/d/b.py",
+         {{2, "member", "src/d/b.py", {}, {}},
+          {1, "reachable", "src/app/b.py", {}, {{"src/d/b.py", "src/app/b.py", {}}}}}}}});
   r.unknown_paths = {"./nope\\x.py", "tab\there"};
   r.excluded = {"tests/", "a.py"};
   r.cyclic_files = {"src/app/a.py"};
@@ -88,7 +95,8 @@ TEST(JsonReader, KeyOrderUnknownKeysAndAbsentOptionalLists) {
 TEST(JsonReader, AcceptsWhatOnlyTheHtmlPagesCheck) {
   // Unknown relationship and kind texts, a cycle index naming no cycle,
   // counts that disagree and another version are read without complaint.
-  const std::string text = R"({"version": 7, "summary": {"cycles_reported": 5, "cycles_suppressed": 0},
+  const std::string text =
+      R"({"version": 7, "summary": {"cycles_reported": 5, "cycles_suppressed": 0},
     "cycles": [{"index": 9, "packages": [], "size": 4, "files": []}],
     "traced": [{"path": "a.py", "kind": "blob",
                 "files": [{"path": "a.py", "impacts": [{"cycle_index": 42, "relationship": "near", "entry": "a.py"}]}]}]})";
@@ -135,19 +143,25 @@ TEST(JsonReader, Errors) {
       {H + R"(,"cycles":[]})", "duplicate field `cycles` at line 1 column 87"},
       // Unknown keys too, shown escaped.
       {H + R"(,"x":1,"x":2})", "duplicate field `x` at line 1 column 88"},
-      {R"({"summary":{"x\u001b":1,"x\u001b":[]}})", "duplicate field `x\\u001b` at line 1 column 33"},
+      {R"({"summary":{"x\u001b":1,"x\u001b":[]}})",
+       "duplicate field `x\\u001b` at line 1 column 33"},
       // Integers: whole, non-negative, within their width.
-      {R"({"version":4294967296})", "invalid value: integer `4294967296`, expected u32 at line 1 column 21"},
+      {R"({"version":4294967296})",
+       "invalid value: integer `4294967296`, expected u32 at line 1 column 21"},
       {R"({"version":4294967295,"summary":{"cycles_reported":18446744073709551616}})",
        "invalid value: integer `18446744073709551616`, expected u64 at line 1 column 71"},
       {R"({"version":-1})", "invalid value: integer `-1`, expected u32 at line 1 column 13"},
-      {R"({"version":2.0})", "invalid type: floating point `2.0`, expected u32 at line 1 column 14"},
-      {R"({"version":2e0})", "invalid type: floating point `2e0`, expected u32 at line 1 column 14"},
+      {R"({"version":2.0})",
+       "invalid type: floating point `2.0`, expected u32 at line 1 column 14"},
+      {R"({"version":2e0})",
+       "invalid type: floating point `2e0`, expected u32 at line 1 column 14"},
       {R"({"version":"2"})", "invalid type: string \"2\", expected u32 at line 1 column 14"},
       // A number too large for a double where a value is read: the reader's
       // own words, with the number as written.
-      {R"({"version":1e400})", "invalid type: floating point `1e400`, expected u32 at line 1 column 16"},
-      {R"({"version":true,"x":1e400})", "invalid type: boolean `true`, expected u32 at line 1 column 15"},
+      {R"({"version":1e400})",
+       "invalid type: floating point `1e400`, expected u32 at line 1 column 16"},
+      {R"({"version":true,"x":1e400})",
+       "invalid type: boolean `true`, expected u32 at line 1 column 15"},
       {R"({"version":2,"summary":{"cycles_reported":0,"cycles_suppressed":0},"cycles":[-1e400]})",
        "invalid type: floating point `-1e400`, expected struct JsonCycle at line 1 column 83"},
       {"{\"version\":" + std::string(400, '9') + "}",
@@ -158,8 +172,10 @@ TEST(JsonReader, Errors) {
       // Records named by their record text.
       {"[]", "invalid type: sequence, expected struct JsonReport at line 1 column 1"},
       {"7", "invalid type: integer `7`, expected struct JsonReport at line 1 column 1"},
-      {R"({"version":2,"summary":5})", "invalid type: integer `5`, expected struct JsonSummary at line 1 column 24"},
-      {R"({"version":2,"summary":[0,0]})", "invalid type: sequence, expected struct JsonSummary at line 1 column 24"},
+      {R"({"version":2,"summary":5})",
+       "invalid type: integer `5`, expected struct JsonSummary at line 1 column 24"},
+      {R"({"version":2,"summary":[0,0]})",
+       "invalid type: sequence, expected struct JsonSummary at line 1 column 24"},
       {R"({"version":2,"summary":{"cycles_reported":0,"cycles_suppressed":0},"cycles":["x"]})",
        "invalid type: string \"x\", expected struct JsonCycle at line 1 column 80"},
       {H + R"(,"traced":[{"path":"a","kind":"file","files":[{"path":"a","impacts":[{"cycle_index":1,"relationship":"member","entry":"a","path":[null]}]}]}]})",
@@ -167,15 +183,24 @@ TEST(JsonReader, Errors) {
       {R"({"version":2,"summary":{"cycles_reported":0,"cycles_suppressed":0},"cycles":{}})",
        "invalid type: map, expected a sequence at line 1 column 77"},
       // Syntax, in the parser's own words, with the place it stopped.
-      {"", "syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal at line 1 column 0"},
+      {"",
+       "syntax error while parsing value - unexpected end of input; expected '[', '{', or a "
+       "literal at line 1 column 0"},
       // Nothing may follow the value, a NUL byte included.
-      {H + "}" + std::string(1, '\0') + "not json", "expected end of input, found a NUL byte at line 1 column 80"},
-      {H + "}\n " + std::string(1, '\0'), "expected end of input, found a NUL byte at line 2 column 2"},
-      {H + "} x", "syntax error while parsing value - invalid literal; last read: '\"cycles\":[]} x'; expected end of input at line 1 column 81"},
-      {"{\n  \"version\": 2,\n  \"summary\": {,\n}", "syntax error while parsing object key - unexpected ','; expected string literal at line 3 column 15"},
+      {H + "}" + std::string(1, '\0') + "not json",
+       "expected end of input, found a NUL byte at line 1 column 80"},
+      {H + "}\n " + std::string(1, '\0'),
+       "expected end of input, found a NUL byte at line 2 column 2"},
+      {H + "} x",
+       "syntax error while parsing value - invalid literal; last read: '\"cycles\":[]} x'; "
+       "expected end of input at line 1 column 81"},
+      {"{\n  \"version\": 2,\n  \"summary\": {,\n}",
+       "syntax error while parsing object key - unexpected ','; expected string literal at line 3 "
+       "column 15"},
       {"\xEF\xBB\xBF{}", "expected value, found a byte-order mark at line 1 column 1"},
       // Position on a later line.
-      {"{\n  \"version\": 2,\n  \"version\": 2\n}", "duplicate field `version` at line 3 column 11"},
+      {"{\n  \"version\": 2,\n  \"version\": 2\n}",
+       "duplicate field `version` at line 3 column 11"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(read_error(c.text), c.error) << c.text;
@@ -210,7 +235,8 @@ TEST(JsonReader, TruncatedAndGarbledInputsFailCleanly) {
   }
   // Every byte replaced by characters that break structure, types or UTF-8:
   // the reader either accepts the text or gives a message, never crashes.
-  const char replacements[] = {'\0', '"', '{', '}', '[', ']', ',', ':', '-', '9', 'n', '\\', '\xFF', '\xC3'};
+  const char replacements[] = {'\0', '"', '{', '}', '[',  ']',    ',',
+                               ':',  '-', '9', 'n', '\\', '\xFF', '\xC3'};
   for (size_t i = 0; i < text.size(); ++i) {
     for (char r : replacements) {
       std::string garbled = text;

@@ -30,9 +30,9 @@ struct JsonBranchHop {
 
 // How one reported cycle touches a traced file.
 struct JsonImpactEntry {
-  uint64_t cycle_index = 0;        // the cycle's `index`
-  std::string relationship;        // "member" or "reachable"
-  std::string entry;               // where the chain enters the cycle
+  uint64_t cycle_index = 0;          // the cycle's `index`
+  std::string relationship;          // "member" or "reachable"
+  std::string entry;                 // where the chain enters the cycle
   std::vector<uint32_t> from_lines;  // lines of the first hop; written when not empty
   std::vector<JsonBranchHop> path;   // hops from the traced file to `entry`; written when not empty
 
@@ -49,8 +49,8 @@ struct JsonTraceFile {
 
 // One distinct `--trace` value that matched first-party files.
 struct JsonTrace {
-  std::string path;  // normalised value; ends with "/" for a directory match
-  std::string kind;  // "file" or "directory"
+  std::string path;                  // normalised value; ends with "/" for a directory match
+  std::string kind;                  // "file" or "directory"
   std::vector<JsonTraceFile> files;  // in path order
 
   bool operator==(const JsonTrace&) const = default;

@@ -21,14 +21,17 @@ constexpr size_t kFlushBytes = 64 * 1024;
 // for every value.
 struct JsonWriter::Escaper {
   explicit Escaper(std::string& out)
-      : serializer(nlohmann::detail::output_adapter<char>(out), ' ', nlohmann::json::error_handler_t::replace) {}
+      : serializer(nlohmann::detail::output_adapter<char>(out), ' ',
+                   nlohmann::json::error_handler_t::replace) {}
 
   nlohmann::detail::serializer<nlohmann::json> serializer;
   nlohmann::json string = "";  // holds each string while it is written; its capacity is reused
 };
 
 JsonWriter::JsonWriter(Sink sink, size_t depth)
-    : sink_(std::move(sink)), escaper_(std::make_unique<Escaper>(buffer_)), has_items_(depth, true) {}
+    : sink_(std::move(sink)),
+      escaper_(std::make_unique<Escaper>(buffer_)),
+      has_items_(depth, true) {}
 
 JsonWriter::~JsonWriter() = default;
 
@@ -127,7 +130,9 @@ void JsonWriter::write_string(const std::string& s) {
   escaper_->serializer.dump(escaper_->string, false, false, 0);
 }
 
-void JsonWriter::write_number(uint64_t n) { escaper_->serializer.dump(nlohmann::json(n), false, false, 0); }
+void JsonWriter::write_number(uint64_t n) {
+  escaper_->serializer.dump(nlohmann::json(n), false, false, 0);
+}
 
 void JsonWriter::open(char bracket) {
   buffer_.push_back(bracket);

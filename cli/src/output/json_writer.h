@@ -32,7 +32,7 @@ class JsonWriter {
   // written, instead of being taken from the record.
   struct StreamedList {
     std::string_view key;  // the list's key in the record's layout
-    bool empty;            // whether `produce` writes no element (an empty optional list is left out)
+    bool empty;  // whether `produce` writes no element (an empty optional list is left out)
     std::function<void(JsonWriter&)> produce;  // writes the elements with `element`
   };
 
@@ -74,7 +74,8 @@ class JsonWriter {
  private:
   struct Escaper;
 
-  void write_record(const JsonRecordLayout& layout, const void* record, std::span<const StreamedList> streamed);
+  void write_record(const JsonRecordLayout& layout, const void* record,
+                    std::span<const StreamedList> streamed);
   void write_field(const JsonField& field, const void* value);
   void write_string(const std::string& s);
   void write_number(uint64_t n);
@@ -85,9 +86,9 @@ class JsonWriter {
   void newline();
 
   Sink sink_;
-  std::string buffer_;                 // text not yet handed to the sink
-  std::unique_ptr<Escaper> escaper_;   // writes strings and numbers into `buffer_`
-  std::vector<bool> has_items_;        // one per open container: whether it holds an item yet
+  std::string buffer_;                // text not yet handed to the sink
+  std::unique_ptr<Escaper> escaper_;  // writes strings and numbers into `buffer_`
+  std::vector<bool> has_items_;       // one per open container: whether it holds an item yet
 };
 
 // The whole text of `report`, from "{" to the closing "}" with no newline

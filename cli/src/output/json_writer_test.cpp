@@ -33,8 +33,7 @@ TEST(JsonWriter, LayoutCases) {
   lists.cyclic_files = {"a.py", "b.py"};
 
   const Case cases[] = {
-      {"no cycles: only the required keys", empty,
-       testing::kNoCyclesHead + "\n}"},
+      {"no cycles: only the required keys", empty, testing::kNoCyclesHead + "\n}"},
       {"root-level cycle: empty packages, empty lines and edges", root_level,
        "{\n  \"version\": 2,\n  \"summary\": {\n    \"cycles_reported\": 1,\n"
        "    \"cycles_suppressed\": 2\n  },\n  \"cycles\": [\n    {\n      \"index\": 1,\n"
@@ -42,20 +41,23 @@ TEST(JsonWriter, LayoutCases) {
        "          \"path\": \"a.py\",\n          \"import_lines\": [],\n          \"edges\": []\n"
        "        }\n      ]\n    }\n  ]\n}"},
       {"traced file without impacts has only its path", quiet_trace,
-       testing::kNoCyclesHead + ",\n  \"traced\": [\n    {\n"
-       "      \"path\": \"src/d/\",\n      \"kind\": \"directory\",\n      \"files\": [\n"
-       "        {\n          \"path\": \"src/d/x.py\"\n        }\n      ]\n    }\n  ]\n}"},
+       testing::kNoCyclesHead +
+           ",\n  \"traced\": [\n    {\n"
+           "      \"path\": \"src/d/\",\n      \"kind\": \"directory\",\n      \"files\": [\n"
+           "        {\n          \"path\": \"src/d/x.py\"\n        }\n      ]\n    }\n  ]\n}"},
       {"member impact has three keys", member,
-       testing::kNoCyclesHead + ",\n  \"traced\": [\n    {\n"
-       "      \"path\": \"a.py\",\n      \"kind\": \"file\",\n      \"files\": [\n        {\n"
-       "          \"path\": \"a.py\",\n          \"impacts\": [\n            {\n"
-       "              \"cycle_index\": 3,\n              \"relationship\": \"member\",\n"
-       "              \"entry\": \"a.py\"\n            }\n          ]\n        }\n      ]\n"
-       "    }\n  ]\n}"},
+       testing::kNoCyclesHead +
+           ",\n  \"traced\": [\n    {\n"
+           "      \"path\": \"a.py\",\n      \"kind\": \"file\",\n      \"files\": [\n        {\n"
+           "          \"path\": \"a.py\",\n          \"impacts\": [\n            {\n"
+           "              \"cycle_index\": 3,\n              \"relationship\": \"member\",\n"
+           "              \"entry\": \"a.py\"\n            }\n          ]\n        }\n      ]\n"
+           "    }\n  ]\n}"},
       {"optional string lists in key order", lists,
-       testing::kNoCyclesHead + ",\n  \"unknown_paths\": [\n"
-       "    \"nope.py\"\n  ],\n  \"excluded\": [\n    \"tests/\"\n  ],\n  \"cyclic_files\": [\n"
-       "    \"a.py\",\n    \"b.py\"\n  ]\n}"},
+       testing::kNoCyclesHead +
+           ",\n  \"unknown_paths\": [\n"
+           "    \"nope.py\"\n  ],\n  \"excluded\": [\n    \"tests/\"\n  ],\n  \"cyclic_files\": [\n"
+           "    \"a.py\",\n    \"b.py\"\n  ]\n}"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(write_json_report(c.report), c.text) << c.name;
@@ -76,8 +78,14 @@ TEST(JsonWriter, StringEscapes) {
       {"emoji\xF0\x9F\x98\x80", "\"emoji\xF0\x9F\x98\x80\""},
       {"/ and \x7f stay", "\"/ and \x7f stay\""},
       // Bytes that are not UTF-8 become U+FFFD, one per maximal bad sequence.
-      {"a\xFF" "b", "\"a\xEF\xBF\xBD" "b\""},
-      {"a\xE6\x97" "b", "\"a\xEF\xBF\xBD" "b\""},
+      {"a\xFF"
+       "b",
+       "\"a\xEF\xBF\xBD"
+       "b\""},
+      {"a\xE6\x97"
+       "b",
+       "\"a\xEF\xBF\xBD"
+       "b\""},
       {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""},  // a surrogate
       {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},                  // an overlong form
       {"\xF0\x9F\x98", "\"\xEF\xBF\xBD\""},                          // truncated at the end

@@ -1,8 +1,8 @@
 #include "output/path_resolve.h"
 
-#include <algorithm>
-
 #include <fmt/format.h>
+
+#include <algorithm>
 
 #include "util/message_text.h"
 #include "util/path_text.h"
@@ -21,8 +21,8 @@ std::string normalize(std::string_view input) {
 
 }  // namespace
 
-std::optional<PathMatch> match_trace_candidate(const OrderedPaths& all_paths, std::string_view candidate,
-                                               bool dir_hint) {
+std::optional<PathMatch> match_trace_candidate(const OrderedPaths& all_paths,
+                                               std::string_view candidate, bool dir_hint) {
   if (!dir_hint) return match_path(all_paths, candidate);
   std::string prefix = std::string(candidate) + "/";
   PathMatch match{{}, true};
@@ -33,7 +33,8 @@ std::optional<PathMatch> match_trace_candidate(const OrderedPaths& all_paths, st
   return match;
 }
 
-std::optional<TraceMatch> resolve_path_to_nodes(const OrderedPaths& all_paths, std::string_view input,
+std::optional<TraceMatch> resolve_path_to_nodes(const OrderedPaths& all_paths,
+                                                std::string_view input,
                                                 const std::vector<std::string>& source_roots,
                                                 std::ostream& warnings) {
   std::string normalized = normalize(input);

@@ -30,14 +30,15 @@ struct TraceMatch {
 // "did you mean" warning to `warnings` for the first root that would have
 // matched; the suggestion is not used and the result is still none.
 // Fails nothing; a failed write to `warnings` is ignored.
-std::optional<TraceMatch> resolve_path_to_nodes(const OrderedPaths& all_paths, std::string_view input,
+std::optional<TraceMatch> resolve_path_to_nodes(const OrderedPaths& all_paths,
+                                                std::string_view input,
                                                 const std::vector<std::string>& source_roots,
                                                 std::ostream& warnings = console::err_stream());
 
 // Without the hint: `match_path` (an exact file, else a directory). With the
 // hint: only a directory match, of every path whose text begins with
 // `candidate` + "/" (plain text comparison), in set order.
-std::optional<PathMatch> match_trace_candidate(const OrderedPaths& all_paths, std::string_view candidate,
-                                               bool dir_hint);
+std::optional<PathMatch> match_trace_candidate(const OrderedPaths& all_paths,
+                                               std::string_view candidate, bool dir_hint);
 
 }  // namespace gyx

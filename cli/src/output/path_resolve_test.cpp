@@ -1,8 +1,8 @@
 #include "output/path_resolve.h"
 
-#include <sstream>
-
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 namespace gyx {
 
@@ -10,14 +10,16 @@ void PrintTo(const PathMatch& m, std::ostream* os) {
   *os << (m.is_dir ? "dir" : "file") << ::testing::PrintToString(m.files);
 }
 void PrintTo(const TraceMatch& m, std::ostream* os) {
-  *os << "'" << m.normalized << "' " << (m.is_dir ? "dir" : "file") << ::testing::PrintToString(m.files);
+  *os << "'" << m.normalized << "' " << (m.is_dir ? "dir" : "file")
+      << ::testing::PrintToString(m.files);
 }
 
 namespace {
 
 using Strings = std::vector<std::string>;
 
-const OrderedPaths kPaths = {"src/a.py", "src/pkg/mod.py", "src/pkg/sub/x.py", "src/pkg2/y.py", "lib/pkg/mod.py"};
+const OrderedPaths kPaths = {"src/a.py", "src/pkg/mod.py", "src/pkg/sub/x.py", "src/pkg2/y.py",
+                             "lib/pkg/mod.py"};
 
 TEST(ResolvePathToNodes, Normalisation) {
   struct Case {
@@ -29,7 +31,7 @@ TEST(ResolvePathToNodes, Normalisation) {
       {" ./src/pkg/ ", pkg_dir},
       {"src/pkg", pkg_dir},  // a directory without a trailing slash
       {"src\\pkg", pkg_dir},
-      {"src/pkg/ \t", pkg_dir},  // the hint ignores trailing white space
+      {"src/pkg/ \t", pkg_dir},                  // the hint ignores trailing white space
       {"\xE3\x80\x80src/pkg\xC2\xA0", pkg_dir},  // white space in the Unicode sense
       {"src\\pkg\\mod.py", TraceMatch{{"src/pkg/mod.py"}, false, "src/pkg/mod.py"}},
       {"./src/a.py", TraceMatch{{"src/a.py"}, false, "src/a.py"}},
@@ -51,7 +53,8 @@ TEST(ResolvePathToNodes, Normalisation) {
   };
   for (const Case& c : cases) {
     std::ostringstream warnings;
-    EXPECT_EQ(resolve_path_to_nodes(kPaths, c.input, {}, warnings), c.match) << "'" << c.input << "'";
+    EXPECT_EQ(resolve_path_to_nodes(kPaths, c.input, {}, warnings), c.match)
+        << "'" << c.input << "'";
     EXPECT_EQ(warnings.str(), "") << c.input;
   }
 }
@@ -63,7 +66,9 @@ TEST(ResolvePathToNodes, SourceRootHint) {
     std::string warning;
   };
   auto hint = [](const std::string& given, const std::string& meant) {
-    return "warning: '" + given + "' matched no files; paths are project-root-relative in 0.6.0 \xE2\x80\x94 did you mean '" +
+    return "warning: '" + given +
+           "' matched no files; paths are project-root-relative in 0.6.0 \xE2\x80\x94 did you mean "
+           "'" +
            meant + "'?\n";
   };
   const Case cases[] = {

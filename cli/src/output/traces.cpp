@@ -1,15 +1,15 @@
 #include "output/traces.h"
 
+#include <fmt/format.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+#include <tbb/task_group.h>
+
 #include <algorithm>
 #include <optional>
 #include <set>
 #include <unordered_set>
 #include <utility>
-
-#include <fmt/format.h>
-#include <tbb/parallel_for.h>
-#include <tbb/task_arena.h>
-#include <tbb/task_group.h>
 
 #include "graph/build.h"
 #include "graph/impact.h"
@@ -22,10 +22,11 @@
 namespace gyx {
 namespace {
 
-std::string indent(size_t depth) { return std::string(2 * depth, ' '); }
+std::string indent(size_t depth) {
+  return std::string(2 * depth, ' ');
+}
 
 }  // namespace
-
 
 TraceBuilder::TraceBuilder(const CycleList& cycles, const SccList& sccs, const FileGraph& graph,
                            const EdgeMetadata& edges, const std::vector<std::string>& source_roots)
@@ -49,7 +50,8 @@ TraceBuilder::TraceBuilder(const CycleList& cycles, const SccList& sccs, const F
   }
   std::vector<OrderedCycle> ordered = order_cycles(cycles, source_roots);
   for (size_t i = 0; i < ordered.size(); ++i) {
-    if (std::optional<size_t> scc = scc_of_first(ordered[i].files)) scc_to_cycle_index_[*scc] = i + 1;
+    if (std::optional<size_t> scc = scc_of_first(ordered[i].files))
+      scc_to_cycle_index_[*scc] = i + 1;
   }
   scc_flags_ = cycle_scc_flags(reported, sccs.size());
   reaching_ = interned_nodes_reaching_cycles(interned_, node_to_scc_, scc_flags_);
@@ -60,7 +62,9 @@ TraceBuilder::TraceBuilder(const CycleList& cycles, const SccList& sccs, const F
   for (size_t scc = 0; scc < numbered.size(); ++scc) {
     if (scc >= scc_to_cycle_index_.size() || scc_to_cycle_index_[scc] == 0) numbered[scc] = false;
   }
-  impacting_ = numbered == scc_flags_ ? reaching_ : interned_nodes_reaching_cycles(interned_, node_to_scc_, numbered);
+  impacting_ = numbered == scc_flags_
+                   ? reaching_
+                   : interned_nodes_reaching_cycles(interned_, node_to_scc_, numbered);
 }
 
 TracePlan TraceBuilder::plan(const std::vector<std::string>& traces, std::ostream& warnings) const {
@@ -71,15 +75,18 @@ TracePlan TraceBuilder::plan(const std::vector<std::string>& traces, std::ostrea
   std::unordered_set<std::string_view> seen;
   for (const std::string& value : traces) {
     if (!seen.insert(value).second) continue;
-    std::optional<TraceMatch> match = resolve_path_to_nodes(all_paths, value, source_roots_, warnings);
+    std::optional<TraceMatch> match =
+        resolve_path_to_nodes(all_paths, value, source_roots_, warnings);
     if (!match) {
-      warnings << fmt::format("warning: trace path '{}' matched no first-party files\n", message_text(value));
+      warnings << fmt::format("warning: trace path '{}' matched no first-party files\n",
+                              message_text(value));
       warnings.flush();
       plan.unknown_paths.push_back(value);
       continue;
     }
     plan.traced.push_back(PlannedTrace{display_text(match->normalized) + (match->is_dir ? "/" : ""),
-                                       match->is_dir ? "directory" : "file", std::move(match->files)});
+                                       match->is_dir ? "directory" : "file",
+                                       std::move(match->files)});
   }
   return plan;
 }
@@ -88,7 +95,8 @@ std::vector<TraceBuilder::FoundImpact> TraceBuilder::found_impacts(std::string_v
   std::vector<FoundImpact> result;
   std::optional<uint32_t> id = interned_.id(file);
   if (!id) return result;
-  for (ReachableChain& found : interned_reachable_chains(interned_, *id, node_to_scc_, scc_flags_, &reaching_)) {
+  for (ReachableChain& found :
+       interned_reachable_chains(interned_, *id, node_to_scc_, scc_flags_, &reaching_)) {
     uint64_t number = found.scc < scc_to_cycle_index_.size() ? scc_to_cycle_index_[found.scc] : 0;
     if (number != 0) result.push_back(FoundImpact{number, std::move(found)});
   }
@@ -108,8 +116,8 @@ JsonImpactEntry TraceBuilder::impact_entry(const FoundImpact& found) const {
   for (size_t i = 0; i + 1 < chain.size(); ++i) {
     std::string_view from = interned_.nodes[chain[i]];
     std::string_view to = interned_.nodes[chain[i + 1]];
-    impact.path.push_back(
-        JsonBranchHop{display_text(from), display_text(to), sorted_unique_lines(edges_.lines(from, to))});
+    impact.path.push_back(JsonBranchHop{display_text(from), display_text(to),
+                                        sorted_unique_lines(edges_.lines(from, to))});
   }
   if (!impact.path.empty()) impact.from_lines = impact.path.front().lines;
   return impact;
@@ -117,7 +125,8 @@ JsonImpactEntry TraceBuilder::impact_entry(const FoundImpact& found) const {
 
 JsonTraceFile TraceBuilder::trace_file(std::string_view file) const {
   JsonTraceFile result{display_text(file), {}};
-  for (const FoundImpact& found : found_impacts(file)) result.impacts.push_back(impact_entry(found));
+  for (const FoundImpact& found : found_impacts(file))
+    result.impacts.push_back(impact_entry(found));
   return result;
 }
 
@@ -126,15 +135,16 @@ bool TraceBuilder::impacted(std::string_view file) const {
   return id && impacting_[*id];
 }
 
-void TraceBuilder::for_each_trace_file(std::span<const std::string> files, const TextPieces& render,
-                                       const std::function<void(const std::string&, bool)>& emit) const {
+void TraceBuilder::for_each_trace_file(
+    std::span<const std::string> files, const TextPieces& render,
+    const std::function<void(const std::string&, bool)>& emit) const {
   // A piece is at most `kRunImpacts` impacts of one file; two pieces per
   // thread keep every thread busy. The impacts are found for a group of files
   // at a time and kept as node ids, far smaller than their text.
   constexpr size_t kRunImpacts = 64;
   const size_t most = 2 * static_cast<size_t>(tbb::this_task_arena::max_concurrency());
   struct Piece {
-    size_t file;  // index into the group
+    size_t file;        // index into the group
     size_t begin, end;  // the run of impacts
   };
   std::vector<std::vector<FoundImpact>> found;
@@ -156,7 +166,8 @@ void TraceBuilder::for_each_trace_file(std::span<const std::string> files, const
   auto compute = [&](size_t begin, std::vector<std::string>& out) {
     out.clear();
     out.resize(std::min(most, pieces.size() - begin));
-    tbb::parallel_for(size_t{0}, out.size(), [&](size_t i) { out[i] = piece_text(pieces[begin + i]); });
+    tbb::parallel_for(size_t{0}, out.size(),
+                      [&](size_t i) { out[i] = piece_text(pieces[begin + i]); });
   };
 
   for (size_t group = 0; group < files.size(); group += most) {

@@ -47,15 +47,16 @@ class TraceBuilder {
   // `edges` its import lines. Cycle numbers are positions in
   // `order_cycles(cycles, source_roots)`. Every argument must outlive the
   // builder.
-  TraceBuilder(const CycleList& cycles, const SccList& sccs, const FileGraph& graph, const EdgeMetadata& edges,
-               const std::vector<std::string>& source_roots);
+  TraceBuilder(const CycleList& cycles, const SccList& sccs, const FileGraph& graph,
+               const EdgeMetadata& edges, const std::vector<std::string>& source_roots);
 
   // Resolves each distinct trace value (byte-equal repeats are skipped;
   // differently written values naming one path are both traced) against the
   // graph's files. Writes "warning: trace path '{}' matched no first-party
   // files" per unmatched value (after any source-root hint) to `warnings`.
   // Fails nothing.
-  TracePlan plan(const std::vector<std::string>& traces, std::ostream& warnings = console::err_stream()) const;
+  TracePlan plan(const std::vector<std::string>& traces,
+                 std::ostream& warnings = console::err_stream()) const;
 
   // The reported cycles that `file` belongs to ("member") or reaches through
   // imports ("reachable", with the shortest chain and the import lines of
@@ -83,8 +84,9 @@ class TraceBuilder {
   // next batch while `emit` runs for the current one. A piece covers a
   // bounded run of impacts, so memory follows neither the size of one
   // file's text nor the number of threads times it.
-  void for_each_trace_file(std::span<const std::string> files, const TextPieces& render,
-                           const std::function<void(const std::string& text, bool starts_file)>& emit) const;
+  void for_each_trace_file(
+      std::span<const std::string> files, const TextPieces& render,
+      const std::function<void(const std::string& text, bool starts_file)>& emit) const;
 
  private:
   // One impact of a file before its paths are named.
@@ -103,7 +105,7 @@ class TraceBuilder {
   std::vector<uint64_t> scc_to_cycle_index_;  // 0: not a reported cycle
   std::vector<bool> scc_flags_;               // one per SCC: a reported cycle
   std::vector<bool> reaching_;                // one per node: lies in or reaches a flagged SCC
-  std::vector<bool> impacting_;               // one per node: lies in or reaches a numbered flagged SCC
+  std::vector<bool> impacting_;  // one per node: lies in or reaches a numbered flagged SCC
 };
 
 // A traced file's record as `json_text` writes it `depth` levels deep (see

@@ -1,8 +1,8 @@
 #include "output/traces.h"
 
-#include <sstream>
-
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 #include "output/json_reader.h"
 #include "output/json_writer.h"
@@ -25,7 +25,8 @@ struct Project {
   CycleList cycles;  // every cycle of the graph but those under `removed`
 };
 
-Project make_project(const Strings& files, const std::vector<Import>& imports, std::string_view removed = "") {
+Project make_project(const Strings& files, const std::vector<Import>& imports,
+                     std::string_view removed = "") {
   Project p;
   for (const std::string& f : files) p.graph.add_node(f);
   for (const Import& i : imports) {
@@ -34,7 +35,8 @@ Project make_project(const Strings& files, const std::vector<Import>& imports, s
   }
   p.sccs = strongly_connected_components(p.graph);
   for (PathList& cycle : cycles_from_sccs(p.graph, p.sccs)) {
-    if (removed.empty() || !cycle.front().starts_with(removed)) p.cycles.push_back(std::move(cycle));
+    if (removed.empty() || !cycle.front().starts_with(removed))
+      p.cycles.push_back(std::move(cycle));
   }
   return p;
 }
@@ -44,9 +46,9 @@ Project make_project(const Strings& files, const std::vector<Import>& imports, s
 // order (first member path) cycle 2 comes before cycle 1.
 Project sample() {
   return make_project(
-      {"src/app/a.py", "src/app/b.py", "src/app/c.py", "src/app/d.py", "src/app/e.py", "src/app/h.py",
-       "src/app/m.py", "src/app/n.py", "src/app/t.py", "src/app/u.py", "src/lib/x.py", "src/lib/y.py",
-       "src/z/p.py", "src/z/q.py"},
+      {"src/app/a.py", "src/app/b.py", "src/app/c.py", "src/app/d.py", "src/app/e.py",
+       "src/app/h.py", "src/app/m.py", "src/app/n.py", "src/app/t.py", "src/app/u.py",
+       "src/lib/x.py", "src/lib/y.py", "src/z/p.py", "src/z/q.py"},
       {
           {"src/app/a.py", "src/app/b.py", {1}},
           {"src/app/b.py", "src/app/e.py", {2}},
@@ -77,8 +79,8 @@ struct TraceOutcome {
 };
 
 TraceOutcome build_traces(const Strings& values, const CycleList& cycles, const SccList& sccs,
-                          const FileGraph& graph, const EdgeMetadata& edges, const Strings& source_roots,
-                          std::ostream& warnings = std::cerr) {
+                          const FileGraph& graph, const EdgeMetadata& edges,
+                          const Strings& source_roots, std::ostream& warnings = std::cerr) {
   TraceBuilder builder(cycles, sccs, graph, edges, source_roots);
   TracePlan plan = builder.plan(values, warnings);
   TraceOutcome outcome{{}, plan.unknown_paths};
@@ -87,26 +89,29 @@ TraceOutcome build_traces(const Strings& values, const CycleList& cycles, const 
     // The records pass through the renderer as text; their JSON reads back.
     // The pieces of each file are put together, then read back.
     std::vector<std::string> texts;
-    builder.for_each_trace_file(planned.files, json_trace_pieces(0), [&](const std::string& text, bool starts) {
-      if (starts) texts.emplace_back();
-      ASSERT_FALSE(texts.empty());
-      texts.back() += text;
-    });
+    builder.for_each_trace_file(planned.files, json_trace_pieces(0),
+                                [&](const std::string& text, bool starts) {
+                                  if (starts) texts.emplace_back();
+                                  ASSERT_FALSE(texts.empty());
+                                  texts.back() += text;
+                                });
     EXPECT_EQ(texts.size(), planned.files.size());
     for (const std::string& text : texts) {
       [&] {
-          std::string error;
-          std::optional<JsonReport> read = read_json_report(
-              R"({"version":2,"summary":{"cycles_reported":0,"cycles_suppressed":0},"cycles":[],)"
-              R"("traced":[{"path":"","kind":"","files":[)" + text + "]}]}",
-              &error);
-          ASSERT_TRUE(read) << error;
-          const JsonTraceFile& file = read->traced[0].files[0];
-          // The cheap test agrees with the impacts.
-          EXPECT_EQ(builder.impacted(planned.files[trace.files.size()]), !file.impacts.empty()) << file.path;
-          trace.files.push_back(file);
-          // Put together, the pieces are the record written whole.
-          EXPECT_EQ(text, json_text(builder.trace_file(planned.files[trace.files.size() - 1]), 0));
+        std::string error;
+        std::optional<JsonReport> read = read_json_report(
+            R"({"version":2,"summary":{"cycles_reported":0,"cycles_suppressed":0},"cycles":[],)"
+            R"("traced":[{"path":"","kind":"","files":[)" +
+                text + "]}]}",
+            &error);
+        ASSERT_TRUE(read) << error;
+        const JsonTraceFile& file = read->traced[0].files[0];
+        // The cheap test agrees with the impacts.
+        EXPECT_EQ(builder.impacted(planned.files[trace.files.size()]), !file.impacts.empty())
+            << file.path;
+        trace.files.push_back(file);
+        // Put together, the pieces are the record written whole.
+        EXPECT_EQ(text, json_text(builder.trace_file(planned.files[trace.files.size() - 1]), 0));
       }();
     }
     outcome.traced.push_back(std::move(trace));
@@ -114,7 +119,9 @@ TraceOutcome build_traces(const Strings& values, const CycleList& cycles, const 
   return outcome;
 }
 
-JsonImpactEntry member(uint64_t cycle, const std::string& file) { return {cycle, "member", file, {}, {}}; }
+JsonImpactEntry member(uint64_t cycle, const std::string& file) {
+  return {cycle, "member", file, {}, {}};
+}
 
 JsonImpactEntry reachable(uint64_t cycle, std::vector<JsonBranchHop> hops) {
   std::string entry = hops.back().to;
@@ -137,19 +144,18 @@ TEST(BuildTraces, Impacts) {
   const Case cases[] = {
       {"reachable cycles in SCC order, not number order; lines sorted and unique",
        {"src/app/t.py"},
-       {{file_trace("src/app/t.py",
-                    {reachable(2, {{"src/app/t.py", "src/app/a.py", {3, 7}}}),
-                     reachable(1, {{"src/app/t.py", "src/app/m.py", {8}}})})},
+       {{file_trace("src/app/t.py", {reachable(2, {{"src/app/t.py", "src/app/a.py", {3, 7}}}),
+                                     reachable(1, {{"src/app/t.py", "src/app/m.py", {8}}})})},
         {}}},
       {"a chain of two hops enters the cycle at its last file",
        {"src/app/c.py"},
-       {{file_trace("src/app/c.py",
-                    {reachable(2, {{"src/app/c.py", "src/app/h.py", {2}}, {"src/app/h.py", "src/app/e.py", {6}}})})},
+       {{file_trace("src/app/c.py", {reachable(2, {{"src/app/c.py", "src/app/h.py", {2}},
+                                                   {"src/app/h.py", "src/app/e.py", {6}}})})},
         {}}},
       {"a member of one cycle that reaches another gets both",
        {"src/lib/x.py"},
-       {{file_trace("src/lib/x.py",
-                    {reachable(1, {{"src/lib/x.py", "src/app/m.py", {9}}}), member(3, "src/lib/x.py")})},
+       {{file_trace("src/lib/x.py", {reachable(1, {{"src/lib/x.py", "src/app/m.py", {9}}}),
+                                     member(3, "src/lib/x.py")})},
         {}}},
       {"a cycle removed from the report is no impact; nor is an isolated file",
        {"src/app/u.py", "src/app/d.py"},
@@ -169,7 +175,8 @@ TEST(BuildTraces, Impacts) {
   };
   for (const Case& c : cases) {
     std::ostringstream warnings;
-    TraceOutcome outcome = build_traces(c.traces, p.cycles, p.sccs, p.graph, p.edges, {"src"}, warnings);
+    TraceOutcome outcome =
+        build_traces(c.traces, p.cycles, p.sccs, p.graph, p.edges, {"src"}, warnings);
     EXPECT_EQ(outcome, c.outcome) << c.name;
     if (c.outcome.unknown_paths.empty()) {
       EXPECT_EQ(warnings.str(), "") << c.name;
@@ -180,15 +187,16 @@ TEST(BuildTraces, Impacts) {
 TEST(BuildTraces, Warnings) {
   const Project p = sample();
   std::ostringstream warnings;
-  TraceOutcome outcome =
-      build_traces({"nope.py", "app/t.py", "nope.py"}, p.cycles, p.sccs, p.graph, p.edges, {"src"}, warnings);
+  TraceOutcome outcome = build_traces({"nope.py", "app/t.py", "nope.py"}, p.cycles, p.sccs, p.graph,
+                                      p.edges, {"src"}, warnings);
   EXPECT_TRUE(outcome.traced.empty());
   EXPECT_EQ(outcome.unknown_paths, (Strings{"nope.py", "app/t.py"}));
-  EXPECT_EQ(warnings.str(),
-            "warning: trace path 'nope.py' matched no first-party files\n"
-            "warning: 'app/t.py' matched no files; paths are project-root-relative in 0.6.0 \xE2\x80\x94 "
-            "did you mean 'src/app/t.py'?\n"
-            "warning: trace path 'app/t.py' matched no first-party files\n");
+  EXPECT_EQ(
+      warnings.str(),
+      "warning: trace path 'nope.py' matched no first-party files\n"
+      "warning: 'app/t.py' matched no files; paths are project-root-relative in 0.6.0 \xE2\x80\x94 "
+      "did you mean 'src/app/t.py'?\n"
+      "warning: trace path 'app/t.py' matched no first-party files\n");
 }
 
 TEST(BuildTraces, NoReportedCyclesMeansNoImpacts) {
@@ -204,7 +212,8 @@ TEST(BuildTraces, ManyFilesKeepMatchOrder) {
   // Enough files for the work to be spread over threads; each result must
   // land in its own file's slot.
   Strings files = {"src/app/a.py", "src/app/b.py"};
-  std::vector<Import> imports = {{"src/app/a.py", "src/app/b.py", {1}}, {"src/app/b.py", "src/app/a.py", {1}}};
+  std::vector<Import> imports = {{"src/app/a.py", "src/app/b.py", {1}},
+                                 {"src/app/b.py", "src/app/a.py", {1}}};
   for (int i = 0; i < 500; ++i) {
     std::string f = "src/many/f" + std::to_string(1000 + i) + ".py";
     files.push_back(f);
@@ -220,8 +229,8 @@ TEST(BuildTraces, ManyFilesKeepMatchOrder) {
     std::string f = "src/many/f" + std::to_string(1000 + i) + ".py";
     std::string entry = i % 2 ? "src/app/a.py" : "src/app/b.py";
     EXPECT_EQ(trace.files[i].path, f);
-    EXPECT_EQ(trace.files[i].impacts,
-              std::vector<JsonImpactEntry>{reachable(1, {{f, entry, {static_cast<uint32_t>(i + 1)}}})});
+    EXPECT_EQ(trace.files[i].impacts, std::vector<JsonImpactEntry>{reachable(
+                                          1, {{f, entry, {static_cast<uint32_t>(i + 1)}}})});
   }
 }
 
@@ -232,7 +241,8 @@ TEST(BuildTraces, ManyImpactsComeInPieces) {
   Strings files = {"src/hub/h0.py", "src/hub/h1.py", "src/hub/h2.py"};
   std::vector<Import> imports = {{"src/hub/h2.py", "src/hub/h1.py", {2}}};
   for (int i = 0; i < 150; ++i) {
-    std::string a = "src/c" + std::to_string(100 + i) + "/a.py", b = "src/c" + std::to_string(100 + i) + "/b.py";
+    std::string a = "src/c" + std::to_string(100 + i) + "/a.py",
+                b = "src/c" + std::to_string(100 + i) + "/b.py";
     files.insert(files.end(), {a, b});
     imports.push_back({a, b, {1}});
     imports.push_back({b, a, {1}});
@@ -243,11 +253,12 @@ TEST(BuildTraces, ManyImpactsComeInPieces) {
   const Strings traced = {"src/hub/h0.py", "src/hub/h1.py", "src/hub/h2.py"};
   for (size_t depth : {0, 3}) {
     std::vector<Strings> pieces;
-    builder.for_each_trace_file(traced, json_trace_pieces(depth), [&](const std::string& text, bool starts) {
-      if (starts) pieces.emplace_back();
-      ASSERT_FALSE(pieces.empty());
-      pieces.back().push_back(text);
-    });
+    builder.for_each_trace_file(traced, json_trace_pieces(depth),
+                                [&](const std::string& text, bool starts) {
+                                  if (starts) pieces.emplace_back();
+                                  ASSERT_FALSE(pieces.empty());
+                                  pieces.back().push_back(text);
+                                });
     ASSERT_EQ(pieces.size(), 3u);
     for (size_t i = 0; i < traced.size(); ++i) {
       JsonTraceFile whole = builder.trace_file(traced[i]);

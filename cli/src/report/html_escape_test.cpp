@@ -53,14 +53,12 @@ TEST(HtmlEscape, LinkToFile) {
     std::string name;
     const char* link;
   } cases[] = {
-      {"report.html", "report.html"},
-      {"c#1.html", "c%231.html"},        // else a fragment of "c"
-      {"a?b.html", "a%3Fb.html"},        // else a query
-      {"100%41.html", "100%2541.html"},  // else read as "100A.html"
-      {"a:b.html", "a%3Ab.html"},        // else a scheme
-      {"a\\b.html", "a%5Cb.html"},       // else a separator
-      {" a\tb\n.html", "%20a%09b%0A.html"},
-      {"ü&\"<>.html", "ü&\"<>.html"},
+      {"report.html", "report.html"},       {"c#1.html", "c%231.html"},  // else a fragment of "c"
+      {"a?b.html", "a%3Fb.html"},                                        // else a query
+      {"100%41.html", "100%2541.html"},                                  // else read as "100A.html"
+      {"a:b.html", "a%3Ab.html"},                                        // else a scheme
+      {"a\\b.html", "a%5Cb.html"},                                       // else a separator
+      {" a\tb\n.html", "%20a%09b%0A.html"}, {"ü&\"<>.html", "ü&\"<>.html"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(link_to_file(c.name), c.link) << c.name;

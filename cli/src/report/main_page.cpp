@@ -84,7 +84,8 @@ void write_toc(Page& page, const JsonReport& report, const ReportStats& stats) {
 }
 
 void write_cards(Page& page, const ReportStats& stats) {
-  page.raw("    <span id=\"summary\" class=\"section-anchor\"></span>\n\n    <div class=\"cards\">\n");
+  page.raw(
+      "    <span id=\"summary\" class=\"section-anchor\"></span>\n\n    <div class=\"cards\">\n");
   const std::pair<uint64_t, std::string_view> cards[] = {
       {stats.cycles_detected, "Cycles Detected"},
       {stats.cycles_suppressed, "Cycles Suppressed"},
@@ -167,22 +168,30 @@ void write_cycle_row(Page& page, const JsonCycle& cycle) {
 }
 
 void write_detail_row(Page& page, const JsonCycle& cycle, SourceLines& sources) {
-  page.raw("        <tr class=\"cycle-detail\" style=\"display:none\"><td colspan=\"4\"><div class=\"diff-view\">\n");
+  page.raw(
+      "        <tr class=\"cycle-detail\" style=\"display:none\"><td colspan=\"4\"><div "
+      "class=\"diff-view\">\n");
   for (const JsonCycleFile& file : cycle.files) {
-    page.raw("            <div class=\"diff-file\"><div class=\"diff-header\">").esc(file.path).raw("</div>\n");
+    page.raw("            <div class=\"diff-file\"><div class=\"diff-header\">")
+        .esc(file.path)
+        .raw("</div>\n");
     if (file.edges.empty()) {
       page.raw("                <div class=\"diff-empty\">no outgoing imports in cycle</div>\n");
     }
     for (const JsonEdge& edge : file.edges) {
       for (uint32_t line : edge.lines) {
         if (auto snippet = sources.snippet(file.path, line)) {
-          page.put("                <div class=\"diff-line\"><span class=\"diff-lineno\">{}</span><span class=\"diff-code\">",
-                   line);
+          page.put(
+              "                <div class=\"diff-line\"><span class=\"diff-lineno\">{}</span><span "
+              "class=\"diff-code\">",
+              line);
           page.esc(*snippet).raw("</span> <span class=\"diff-arrow\">&rarr;</span> ");
         } else {
-          page.put("                <div class=\"diff-line\"><span class=\"diff-lineno\">L{}</span><span "
-                   "class=\"diff-arrow\">&rarr;</span> ",
-                   line);
+          page.put(
+              "                <div class=\"diff-line\"><span "
+              "class=\"diff-lineno\">L{}</span><span "
+              "class=\"diff-arrow\">&rarr;</span> ",
+              line);
         }
         page.esc(edge.to).raw("</div>\n");
       }
@@ -192,18 +201,22 @@ void write_detail_row(Page& page, const JsonCycle& cycle, SourceLines& sources) 
   page.raw("        </div></td></tr>\n");
 }
 
-void write_cycles(Page& page, const JsonReport& report, const std::optional<std::filesystem::path>& project_root) {
+void write_cycles(Page& page, const JsonReport& report,
+                  const std::optional<std::filesystem::path>& project_root) {
   page.raw(
       "    <span id=\"all-cycles\" class=\"section-anchor\"></span>\n"
       "\n"
       "    <h2>All Cycles</h2>\n"
-      "    <div class=\"search-container\"><input type=\"text\" id=\"pkg-search\" class=\"search-input\" "
+      "    <div class=\"search-container\"><input type=\"text\" id=\"pkg-search\" "
+      "class=\"search-input\" "
       "placeholder=\"Filter by package...\"><button id=\"pkg-search-clear\" "
       "class=\"search-clear\">&times;</button></div>\n"
       "    <div id=\"pkg-search-count\" class=\"search-count\"></div>\n"
       "    <table id=\"cycles-table\" class=\"sortable\">\n"
-      "        <tr><th class=\"sortable\" data-sort-type=\"number\">#</th><th class=\"sortable\">Packages</th><th "
-      "class=\"sortable\" data-sort-type=\"number\">Size</th><th class=\"sortable\">Files</th></tr>\n");
+      "        <tr><th class=\"sortable\" data-sort-type=\"number\">#</th><th "
+      "class=\"sortable\">Packages</th><th "
+      "class=\"sortable\" data-sort-type=\"number\">Size</th><th "
+      "class=\"sortable\">Files</th></tr>\n");
   SourceLines sources(project_root);
   for (const JsonCycle& cycle : report.cycles) {
     write_cycle_row(page, cycle);
@@ -217,18 +230,23 @@ void write_cyclic_files(Page& page, const std::vector<std::string>& files) {
       "    <span id=\"cyclic-files\" class=\"section-anchor\"></span>\n"
       "\n"
       "    <h2>Known Cyclic Files <a href=\"#top\" class=\"back-top\">↑ top</a></h2>\n");
-  page.put("    <p>{} file{} participating in a cycle</p>\n", files.size(), files.size() == 1 ? "" : "s");
+  page.put("    <p>{} file{} participating in a cycle</p>\n", files.size(),
+           files.size() == 1 ? "" : "s");
   page.raw(
-      "    <div class=\"search-container\"><input type=\"text\" id=\"cyclic-search\" class=\"search-input\" "
+      "    <div class=\"search-container\"><input type=\"text\" id=\"cyclic-search\" "
+      "class=\"search-input\" "
       "placeholder=\"Filter files…\"><button id=\"cyclic-search-clear\" "
       "class=\"search-clear\">&times;</button></div>\n"
       "    <div id=\"cyclic-search-count\" class=\"search-count\"></div>\n"
       "    <ul id=\"cyclic-files-list\" class=\"cyclic-list\">\n");
-  for (const std::string& file : files) page.raw("        <li class=\"cyclic-file\">").esc(file).raw("</li>\n");
+  for (const std::string& file : files)
+    page.raw("        <li class=\"cyclic-file\">").esc(file).raw("</li>\n");
   page.raw("    </ul>\n");
 }
 
-bool impacted(const JsonTraceFile& file) { return !file.impacts.empty(); }
+bool impacted(const JsonTraceFile& file) {
+  return !file.impacts.empty();
+}
 
 void write_impact_index(Page& page, const std::vector<JsonTrace>& traced, std::string_view stem) {
   page.raw(
@@ -271,8 +289,8 @@ std::string bar_width(uint64_t count, uint64_t largest) {
 }
 
 std::string generate_html(const JsonReport& report, const ReportStats& stats,
-                          const std::optional<std::filesystem::path>& project_root, std::string_view stem,
-                          std::string_view date) {
+                          const std::optional<std::filesystem::path>& project_root,
+                          std::string_view stem, std::string_view date) {
   Page page;
   write_head(page, date);
   write_toc(page, report, stats);

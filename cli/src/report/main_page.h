@@ -27,7 +27,7 @@ std::string bar_width(uint64_t count, uint64_t largest);
 // (`trace_page_names`). Every text from the report or a source file is
 // HTML-escaped. Cannot fail.
 std::string generate_html(const JsonReport& report, const ReportStats& stats,
-                          const std::optional<std::filesystem::path>& project_root, std::string_view stem,
-                          std::string_view date);
+                          const std::optional<std::filesystem::path>& project_root,
+                          std::string_view stem, std::string_view date);
 
 }  // namespace gyx::report

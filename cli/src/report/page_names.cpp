@@ -4,8 +4,8 @@
 
 #include <unordered_set>
 
-#include "util/utf8.h"
 #include "util/unicode.h"
+#include "util/utf8.h"
 
 namespace gyx::report {
 namespace {
@@ -67,10 +67,12 @@ std::string trace_page_filename(std::string_view stem, size_t index, std::string
   size_t first = slug.find_first_not_of('_');
   if (first == std::string::npos) return fmt::format("{}_trace_{}.html", stem, index);
   size_t last = slug.find_last_not_of('_');
-  return fmt::format("{}_trace_{}.html", stem, std::string_view(slug).substr(first, last - first + 1));
+  return fmt::format("{}_trace_{}.html", stem,
+                     std::string_view(slug).substr(first, last - first + 1));
 }
 
-std::vector<std::string> trace_page_names(std::string_view stem, const std::vector<JsonTrace>& traced) {
+std::vector<std::string> trace_page_names(std::string_view stem,
+                                          const std::vector<JsonTrace>& traced) {
   std::vector<std::string> names;
   names.reserve(traced.size());
   std::unordered_set<std::string> taken;

@@ -39,6 +39,7 @@ std::string trace_page_filename(std::string_view stem, size_t index, std::string
 // except that a name an earlier trace already took gets "_{index}" added
 // before ".html" (again until it is free), so no page overwrites another.
 // The main page's links and the files written both come from here.
-std::vector<std::string> trace_page_names(std::string_view stem, const std::vector<JsonTrace>& traced);
+std::vector<std::string> trace_page_names(std::string_view stem,
+                                          const std::vector<JsonTrace>& traced);
 
 }  // namespace gyx::report

@@ -51,7 +51,9 @@ TEST(PageNames, TracePageFilename) {
       {"pkg/ümlaut.py", 0, "report_trace_pkg_ümlaut_py.html"},
       {"a b-c.d", 0, "report_trace_a_b_c_d.html"},
       {"x²/Ⅻ/٣", 0, "report_trace_x²_Ⅻ_٣.html"},  // No, Nl and Nd count as numeric
-      {"a\xff" "b", 0, "report_trace_a_b.html"},  // an ill-formed byte is one character
+      {"a\xff"
+       "b",
+       0, "report_trace_a_b.html"},  // an ill-formed byte is one character
       {"../_/", 2, "report_trace_2.html"},
       {"", 7, "report_trace_7.html"},
   };
@@ -63,11 +65,11 @@ TEST(PageNames, TracePageFilename) {
 
 TEST(PageNames, CollidingNamesAreMadeDistinct) {
   std::vector<JsonTrace> traced = {
-      {"a/b.py", "file", {}}, {"a_b.py", "file", {}}, {"c.py", "file", {}},
+      {"a/b.py", "file", {}}, {"a_b.py", "file", {}},   {"c.py", "file", {}},
       {"a-b.py", "file", {}}, {"a_b_py_1", "file", {}},
   };
   std::vector<std::string> expected = {
-      "r_trace_a_b_py.html", "r_trace_a_b_py_1.html", "r_trace_c_py.html",
+      "r_trace_a_b_py.html",   "r_trace_a_b_py_1.html",   "r_trace_c_py.html",
       "r_trace_a_b_py_3.html", "r_trace_a_b_py_1_4.html",
   };
   EXPECT_EQ(trace_page_names("r", traced), expected);

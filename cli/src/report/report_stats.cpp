@@ -27,9 +27,10 @@ ReportStats ReportStats::from_report(const JsonReport& report) {
   }
   stats.package_counts.reserve(packages.size());
   for (const auto& [name, count] : packages) stats.package_counts.emplace_back(name, count);
-  std::sort(stats.package_counts.begin(), stats.package_counts.end(), [](const auto& a, const auto& b) {
-    return a.second != b.second ? a.second > b.second : a.first < b.first;
-  });
+  std::sort(stats.package_counts.begin(), stats.package_counts.end(),
+            [](const auto& a, const auto& b) {
+              return a.second != b.second ? a.second > b.second : a.first < b.first;
+            });
 
   tsl::robin_map<uint64_t, uint64_t> sizes;
   for (const JsonCycle& cycle : report.cycles) ++sizes[cycle.size];

@@ -33,7 +33,8 @@ TEST(ReportStats, Figures) {
   } cases[] = {
       {"no cycles", report_of({}), {}, {}, 0},
       {"ties by name, sizes ascending",
-       report_of({cycle(1, {"b"}, {"b/x.py", "b/y.py", "b/z.py"}), cycle(2, {"a"}, {"a/x.py", "a/y.py"}),
+       report_of({cycle(1, {"b"}, {"b/x.py", "b/y.py", "b/z.py"}),
+                  cycle(2, {"a"}, {"a/x.py", "a/y.py"}),
                   cycle(3, {"a", "b"}, {"a/z.py", "b/w.py"})}),
        {{"a", 2}, {"b", 2}},
        {{2, 2}, {3, 1}},

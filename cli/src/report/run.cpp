@@ -2,33 +2,38 @@
 
 #include <fmt/format.h>
 
-#include "util/message_text.h"
 #include "output/json_reader.h"
 #include "report/local_date.h"
 #include "report/main_page.h"
 #include "report/page_names.h"
 #include "report/report_stats.h"
-#include "util/console.h"
-#include "util/text_file.h"
 #include "report/trace_page.h"
+#include "util/console.h"
+#include "util/message_text.h"
+#include "util/text_file.h"
 
 namespace gyx::report {
 namespace {
 
-void tell(std::string_view line) { console::err(line); }
+void tell(std::string_view line) {
+  console::err(line);
+}
 
 // The report generator ends the process itself on failure.
-[[noreturn]] void fail(std::string_view message) { console::stop(fmt::format("error: {}\n", message), 1); }
+[[noreturn]] void fail(std::string_view message) {
+  console::stop(fmt::format("error: {}\n", message), 1);
+}
 
 // Fails with the first broken rule among those the pages rely on.
 Status<std::string> check_report(const JsonReport& report) {
   if (report.version != kJsonReportVersion) {
-    return failure(
-        fmt::format("unsupported report version: {} (expected 2; regenerate with gyx 0.6.0)", report.version));
+    return failure(fmt::format(
+        "unsupported report version: {} (expected 2; regenerate with gyx 0.6.0)", report.version));
   }
   if (report.summary.cycles_reported != report.cycles.size()) {
-    return failure(fmt::format("invalid report summary: cycles_reported={} but cycles array has {} entries",
-                               report.summary.cycles_reported, report.cycles.size()));
+    return failure(
+        fmt::format("invalid report summary: cycles_reported={} but cycles array has {} entries",
+                    report.summary.cycles_reported, report.cycles.size()));
   }
   for (size_t k = 1; k <= report.cycles.size(); ++k) {
     const JsonCycle& cycle = report.cycles[k - 1];
@@ -36,8 +41,9 @@ Status<std::string> check_report(const JsonReport& report) {
       return failure(fmt::format("invalid cycle index: expected {} but found {}", k, cycle.index));
     }
     if (cycle.size != cycle.files.size()) {
-      return failure(fmt::format("invalid cycle size for cycle {}: size={} but files array has {} entries",
-                                 cycle.index, cycle.size, cycle.files.size()));
+      return failure(
+          fmt::format("invalid cycle size for cycle {}: size={} but files array has {} entries",
+                      cycle.index, cycle.size, cycle.files.size()));
     }
   }
   return {};
@@ -56,13 +62,14 @@ std::optional<std::filesystem::path> project_root(const std::optional<std::strin
 
 void write_page(const std::string& path, std::string_view text) {
   Status<std::string> written = write_text_file(path, text);
-  if (!written.ok()) fail(fmt::format("failed to write {}: {}", message_text(path), written.error()));
+  if (!written.ok())
+    fail(fmt::format("failed to write {}: {}", message_text(path), written.error()));
 }
 
 }  // namespace
 
-void run(const std::string& input, const std::string& output, const std::optional<std::string>& root,
-         ConfigFinder find_config) {
+void run(const std::string& input, const std::string& output,
+         const std::optional<std::string>& root, ConfigFinder find_config) {
   Result<std::string, std::string> read = read_text_file(input);
   if (!read.ok()) fail(fmt::format("failed to read {}: {}", message_text(input), read.error()));
   std::string text = std::move(read).value();

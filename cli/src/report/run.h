@@ -22,7 +22,7 @@ using ConfigFinder = std::optional<std::filesystem::path> (*)(const std::filesys
 // Returns only on success. On any failure it writes one "error: " line to
 // standard error and ends the process with exit code 1; pages written before
 // the failure stay. The caller flushes standard output first.
-void run(const std::string& input, const std::string& output, const std::optional<std::string>& root,
-         ConfigFinder find_config);
+void run(const std::string& input, const std::string& output,
+         const std::optional<std::string>& root, ConfigFinder find_config);
 
 }  // namespace gyx::report

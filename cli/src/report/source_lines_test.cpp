@@ -21,28 +21,23 @@ TEST(SourceLines, Split) {
 
 TEST(SourceLines, Snippets) {
   const std::vector<std::string> lines = {
-      "import a",                 // 1
-      "   from b import (  ",     // 2
-      "\t  c,",                   // 3
-      "    d)  # done",           // 4
-      "",                         // 5
-      "from e import (f)",        // 6
-      "\u00a0x = g(\u3000",       // 7: no-break and ideographic spaces
-      "  h,",                     // 8
+      "import a",              // 1
+      "   from b import (  ",  // 2
+      "\t  c,",                // 3
+      "    d)  # done",        // 4
+      "",                      // 5
+      "from e import (f)",     // 6
+      "\u00a0x = g(\u3000",    // 7: no-break and ideographic spaces
+      "  h,",                  // 8
   };
   const struct {
     uint32_t line;
     std::optional<std::string> snippet;
   } cases[] = {
-      {0, std::nullopt},
-      {1, "import a"},
-      {2, "from b import ( c, d)  # done"},
-      {3, "c,"},
-      {5, ""},
-      {6, "from e import (f)"},
+      {0, std::nullopt}, {1, "import a"},   {2, "from b import ( c, d)  # done"},
+      {3, "c,"},         {5, ""},           {6, "from e import (f)"},
       {7, "x = g( h,"},  // runs to the end of the file
-      {8, "h,"},
-      {9, std::nullopt},
+      {8, "h,"},         {9, std::nullopt},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(code_snippet(lines, c.line), c.snippet) << c.line;

@@ -25,8 +25,9 @@ void put(std::string& page, fmt::format_string<Args...> format, Args&&... args) 
 }
 
 bool has_relationship(const JsonTraceFile& file, std::string_view relationship) {
-  return std::any_of(file.impacts.begin(), file.impacts.end(),
-                     [&](const JsonImpactEntry& impact) { return impact.relationship == relationship; });
+  return std::any_of(file.impacts.begin(), file.impacts.end(), [&](const JsonImpactEntry& impact) {
+    return impact.relationship == relationship;
+  });
 }
 
 // How the rows of a trace involve one cycle.
@@ -43,8 +44,8 @@ struct TraceFigures {
   uint64_t leads_into_cycle = 0;
   uint64_t cycles = 0;
   std::vector<const JsonTraceFile*> rows;
-  std::map<uint64_t, CycleRow> by_cycle;      // ascending cycle index
-  std::map<uint64_t, uint64_t> size_groups;   // SCC size -> cycles of the rows
+  std::map<uint64_t, CycleRow> by_cycle;     // ascending cycle index
+  std::map<uint64_t, uint64_t> size_groups;  // SCC size -> cycles of the rows
 };
 
 uint64_t size_of(const IndexToSize& index_to_size, uint64_t index) {
@@ -97,10 +98,12 @@ TraceFigures figures_of(const JsonTrace& trace, const IndexToSize& index_to_size
 void write_stats(std::string& page, const JsonTrace& trace, const TraceFigures& f) {
   page += "    <div class=\"stats\">\n";
   put(page,
-      "        <div class=\"stat\"><span class=\"stat-value\">{}</span><span class=\"stat-label\">Cycle{}</span></div>\n",
+      "        <div class=\"stat\"><span class=\"stat-value\">{}</span><span "
+      "class=\"stat-label\">Cycle{}</span></div>\n",
       f.cycles, f.cycles == 1 ? "" : "s");
   put(page,
-      "        <div class=\"stat\"><span class=\"stat-value\">{}</span><span class=\"stat-label\">Impacted</span></div>\n",
+      "        <div class=\"stat\"><span class=\"stat-value\">{}</span><span "
+      "class=\"stat-label\">Impacted</span></div>\n",
       f.impacted);
   if (trace.kind == "directory") {
     put(page,
@@ -110,7 +113,8 @@ void write_stats(std::string& page, const JsonTrace& trace, const TraceFigures& 
   }
   if (f.in_cycle > 0) {
     put(page,
-        "        <div class=\"stat stat-member\"><span class=\"stat-value\">{}</span><span class=\"stat-label\">In "
+        "        <div class=\"stat stat-member\"><span class=\"stat-value\">{}</span><span "
+        "class=\"stat-label\">In "
         "cycle</span></div>\n",
         f.in_cycle);
   }
@@ -127,18 +131,21 @@ void write_by_cycle(std::string& page, const TraceFigures& f, std::string_view l
   page +=
       "    <p class=\"section-label\">By cycle</p>\n"
       "    <table class=\"dist-table\" id=\"dist-by-cycle\">\n"
-      "        <thead><tr><th data-sort=\"num\">Cycle</th><th data-sort=\"num\" class=\"num\">SCC size</th><th "
-      "data-sort=\"num\" class=\"num\" title=\"Files that are part of this cycle\">In cycle</th><th "
-      "data-sort=\"num\" class=\"num\" title=\"Files whose import chain leads into this cycle\">Leads into "
+      "        <thead><tr><th data-sort=\"num\">Cycle</th><th data-sort=\"num\" class=\"num\">SCC "
+      "size</th><th "
+      "data-sort=\"num\" class=\"num\" title=\"Files that are part of this cycle\">In "
+      "cycle</th><th "
+      "data-sort=\"num\" class=\"num\" title=\"Files whose import chain leads into this "
+      "cycle\">Leads into "
       "cycle</th><th data-sort=\"num\" class=\"num\">Total</th></tr></thead>\n"
       "        <tbody>\n";
   for (const auto& [index, row] : f.by_cycle) {
     std::string members = row.members > 0
                               ? fmt::format("<span class=\"dist-members\">{}</span>", row.members)
                               : std::string(kDash);
-    std::string reachers = row.reachers > 0
-                               ? fmt::format("<span class=\"dist-reachable\">{}</span>", row.reachers)
-                               : std::string(kDash);
+    std::string reachers =
+        row.reachers > 0 ? fmt::format("<span class=\"dist-reachable\">{}</span>", row.reachers)
+                         : std::string(kDash);
     put(page,
         "            <tr><td><a href=\"{}#cycle-{}\" class=\"cycle-ref\">cycle {}</a></td><td "
         "class=\"dist-num\">{}</td><td class=\"dist-num\">{}</td><td class=\"dist-num\">{}</td><td "
@@ -152,16 +159,19 @@ void write_size_groups(std::string& page, const TraceFigures& f) {
   page +=
       "    <p class=\"section-label\">SCC size distribution</p>\n"
       "    <table class=\"dist-table\" id=\"dist-by-size\">\n"
-      "        <thead><tr><th data-sort=\"num\">SCC size (files in cycle)</th><th data-sort=\"num\" "
+      "        <thead><tr><th data-sort=\"num\">SCC size (files in cycle)</th><th "
+      "data-sort=\"num\" "
       "class=\"num\">Cycles</th><th class=\"dist-bar-cell\"></th></tr></thead>\n"
       "        <tbody>\n";
   uint64_t largest = 0;
   for (const auto& [size, cycles] : f.size_groups) largest = std::max(largest, cycles);
   for (const auto& [size, cycles] : f.size_groups) {
-    auto width = static_cast<uint64_t>(static_cast<double>(cycles) / static_cast<double>(largest) * 100.0);
+    auto width =
+        static_cast<uint64_t>(static_cast<double>(cycles) / static_cast<double>(largest) * 100.0);
     put(page,
         "            <tr><td>{}</td><td class=\"dist-num\">{}</td><td class=\"dist-bar-cell\"><div "
-        "class=\"dist-bar-track\"><div class=\"dist-bar-fill\" style=\"width:{}%\"></div></div></td></tr>\n",
+        "class=\"dist-bar-track\"><div class=\"dist-bar-fill\" "
+        "style=\"width:{}%\"></div></div></td></tr>\n",
         size, cycles, width);
   }
   page += "        </tbody>\n    </table>\n";
@@ -187,8 +197,8 @@ void write_data_array(std::string& page, const TraceFigures& f, const IndexToSiz
     }
     page += "[\"";
     append_script_string(page, file->path);
-    put(page, "\",\"{}\",\"{}\",\"{}\",{}]", has_relationship(*file, kMember) ? "m" : "r", fmt::join(lines, ","),
-        fmt::join(cycles, ","), scc);
+    put(page, "\",\"{}\",\"{}\",\"{}\",{}]", has_relationship(*file, kMember) ? "m" : "r",
+        fmt::join(lines, ","), fmt::join(cycles, ","), scc);
   }
   page += ']';
 }
@@ -198,11 +208,14 @@ void write_file_list(std::string& page, const TraceFigures& f, std::string_view 
   page +=
       "    <p class=\"section-label\">Files</p>\n"
       "    <div id=\"vlist-wrap\">\n"
-      "        <div class=\"vlist-toolbar\"><input id=\"vlist-search\" type=\"text\" placeholder=\"Filter files…\" "
+      "        <div class=\"vlist-toolbar\"><input id=\"vlist-search\" type=\"text\" "
+      "placeholder=\"Filter files…\" "
       "class=\"vlist-search-input\"><span id=\"vlist-count\" class=\"vlist-count\"></span></div>\n"
       "        <table class=\"impact-table\" id=\"vlist-table\">\n"
-      "            <thead><tr><th data-sort=\"str\" data-col=\"0\">File</th><th data-sort=\"num\" data-col=\"2\" "
-      "class=\"num\">Import lines</th><th data-sort=\"num\" data-col=\"3\" class=\"num\">Cycles</th><th "
+      "            <thead><tr><th data-sort=\"str\" data-col=\"0\">File</th><th data-sort=\"num\" "
+      "data-col=\"2\" "
+      "class=\"num\">Import lines</th><th data-sort=\"num\" data-col=\"3\" "
+      "class=\"num\">Cycles</th><th "
       "data-sort=\"num\" data-col=\"4\" class=\"num\">Max SCC</th></tr></thead>\n"
       "        </table>\n"
       "        <div id=\"vlist-sentinel\"></div>\n"

@@ -42,7 +42,8 @@ inline std::string built_in_config_dump() {
 
 // The parse settings with each field given.
 inline ParseConfig parse_config(bool local_imports, bool string_imports,
-                                StringImportsMode mode = StringImportsMode::CallSites, size_t min_dots = 2) {
+                                StringImportsMode mode = StringImportsMode::CallSites,
+                                size_t min_dots = 2) {
   ParseConfig c;
   c.local_imports = local_imports;
   c.string_imports = string_imports;

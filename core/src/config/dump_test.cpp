@@ -1,9 +1,9 @@
 #include "config/dump.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <string_view>
-
-#include <gtest/gtest.h>
 
 #include "config/config_fixture_test.h"
 
@@ -20,7 +20,8 @@ TEST(DumpConfig, PresentOptionalsNestedRecordsAndLists) {
   config.parse.string_imports_mode = StringImportsMode::All;
   config.cycles.max_scc_size = 10;
   config.cycles.max_cycles = 0;
-  config.cycles.ignore = {{{"src/app/a.py", "src/app/b.py"}, "known, tracked"}, {{"x.py"}, std::nullopt}};
+  config.cycles.ignore = {{{"src/app/a.py", "src/app/b.py"}, "known, tracked"},
+                          {{"x.py"}, std::nullopt}};
   config.exclude = {" src\\legacy "};
   std::string dump = dump_config(config);
   const char* parts[] = {
@@ -59,7 +60,8 @@ TEST(DumpConfig, PresentOptionalsNestedRecordsAndLists) {
       "    ],\n"
       "}",
   };
-  for (const char* part : parts) EXPECT_NE(dump.find(part), std::string::npos) << part << "\nin\n" << dump;
+  for (const char* part : parts)
+    EXPECT_NE(dump.find(part), std::string::npos) << part << "\nin\n" << dump;
   EXPECT_EQ(dump.substr(dump.size() - 1), "}");
 }
 
@@ -70,21 +72,21 @@ TEST(QuoteText, Escapes) {
       {"", R"("")"},
       {"plain/path.py", R"("plain/path.py")"},
       {"say \"hi\"", R"("say \"hi\"")"},
-      {"it's", R"("it's")"},                                  // single quote unchanged
+      {"it's", R"("it's")"},  // single quote unchanged
       {"a\\b", R"("a\\b")"},
       {std::string_view("\t\r\n\0", 4), R"("\t\r\n\0")"},
-      {"\x01\x1b\x7f", R"("\u{1}\u{1b}\u{7f}")"},              // other controls
-      {"\xc2\x85", R"("\u{85}")"},                             // C1 control
-      {"caf\xc3\xa9", "\"caf\xc3\xa9\""},                      // precomposed é is printable
-      {"cafe\xcc\x81", R"("cafe\u{301}")"},                    // combining acute accent
-      {"\xe2\x80\x8b", R"("\u{200b}")"},                       // zero-width space (format)
-      {"\xc2\xa0", R"("\u{a0}")"},                             // no-break space
+      {"\x01\x1b\x7f", R"("\u{1}\u{1b}\u{7f}")"},  // other controls
+      {"\xc2\x85", R"("\u{85}")"},                 // C1 control
+      {"caf\xc3\xa9", "\"caf\xc3\xa9\""},          // precomposed é is printable
+      {"cafe\xcc\x81", R"("cafe\u{301}")"},        // combining acute accent
+      {"\xe2\x80\x8b", R"("\u{200b}")"},           // zero-width space (format)
+      {"\xc2\xa0", R"("\u{a0}")"},                 // no-break space
       {"a b", R"("a b")"},
-      {"\xe2\x80\xa8", R"("\u{2028}")"},                       // line separator
-      {"\xee\x80\x80", R"("\u{e000}")"},                       // private use
-      {"\xf0\x9f\x98\x80", "\"\xf0\x9f\x98\x80\""},            // emoji is printable
-      {"\xf3\xa0\x80\x81", R"("\u{e0001}")"},                  // language tag (format)
-      {"x\xffy", R"("x\u{fffd}y")"},                           // ill-formed byte
+      {"\xe2\x80\xa8", R"("\u{2028}")"},             // line separator
+      {"\xee\x80\x80", R"("\u{e000}")"},             // private use
+      {"\xf0\x9f\x98\x80", "\"\xf0\x9f\x98\x80\""},  // emoji is printable
+      {"\xf3\xa0\x80\x81", R"("\u{e0001}")"},        // language tag (format)
+      {"x\xffy", R"("x\u{fffd}y")"},                 // ill-formed byte
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text));

@@ -20,7 +20,8 @@ std::string TomlError::to_string() const {
   size_t line_start = previous_newline == std::string_view::npos ? 0 : previous_newline + 1;
   size_t line_end = text.find('\n', line_start);
   if (line_end == std::string_view::npos) line_end = text.size();
-  size_t line_number = 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + line_start, '\n'));
+  size_t line_number =
+      1 + static_cast<size_t>(std::count(text.begin(), text.begin() + line_start, '\n'));
   std::string_view line = text.substr(line_start, line_end - line_start);
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
 
@@ -50,8 +51,8 @@ std::string TomlError::to_string() const {
     }
   }
   if (carets == 0) mark.append(width_at_begin, '^');
-  return fmt::format("line {}, column {}: {}\n    {}\n    {}", line_number, column, message_text(message), shown,
-                     mark);
+  return fmt::format("line {}, column {}: {}\n    {}\n    {}", line_number, column,
+                     message_text(message), shown, mark);
 }
 
 std::string ConfigError::to_string() const {

@@ -1,10 +1,10 @@
-#include <toml++/toml.h>
-
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <functional>
 #include <utility>
+
+#include <toml++/toml.h>
 
 #include "config/config.h"
 #include "config/dump.h"
@@ -76,9 +76,12 @@ class Decoder {
   bool config(const toml::table& root, Config* out) {
     if (!root.get("source-roots")) return missing(nullptr, "source-roots");
     return field(root, "source-roots", texts(&out->source_roots)) &&
-           field(root, "parse", table([&](const toml::table& t) { return parse(t, &out->parse); })) &&
-           field(root, "resolve", table([&](const toml::table& t) { return resolve(t, &out->resolve); })) &&
-           field(root, "cycles", table([&](const toml::table& t) { return cycles(t, &out->cycles); })) &&
+           field(root, "parse",
+                 table([&](const toml::table& t) { return parse(t, &out->parse); })) &&
+           field(root, "resolve",
+                 table([&](const toml::table& t) { return resolve(t, &out->resolve); })) &&
+           field(root, "cycles",
+                 table([&](const toml::table& t) { return cycles(t, &out->cycles); })) &&
            field(root, "exclude", texts(&out->exclude));
   }
 
@@ -142,8 +145,9 @@ class Decoder {
       const toml::value<int64_t>* value = node.as_integer();
       if (!value) return wrong_type(node, "an integer of 0 or more");
       if (value->get() < 0) {
-        return fail(&node, fmt::format("invalid value for `{}`: expected an integer of 0 or more, found {}",
-                                       joined(), value->get()));
+        return fail(
+            &node, fmt::format("invalid value for `{}`: expected an integer of 0 or more, found {}",
+                               joined(), value->get()));
       }
       *out = static_cast<size_t>(value->get());
       return true;
@@ -168,8 +172,10 @@ class Decoder {
       } else if (value->get() == "all") {
         *out = StringImportsMode::All;
       } else {
-        return fail(&node, fmt::format(R"(invalid value for `{}`: found {}, expected "call-sites" or "all")",
-                                       joined(), quote_text(value->get())));
+        return fail(
+            &node,
+            fmt::format(R"(invalid value for `{}`: found {}, expected "call-sites" or "all")",
+                        joined(), quote_text(value->get())));
       }
       return true;
     };
@@ -211,7 +217,8 @@ class Decoder {
         if (!entry) return wrong_element(element, "a table");
         if (!entry->get("files")) return missing(entry, "files");
         IgnoredCycle cycle;
-        if (!field(*entry, "files", texts(&cycle.files)) || !field(*entry, "reason", text(&cycle.reason))) {
+        if (!field(*entry, "files", texts(&cycle.files)) ||
+            !field(*entry, "reason", text(&cycle.reason))) {
           return false;
         }
         entries.push_back(std::move(cycle));
@@ -227,13 +234,13 @@ class Decoder {
   }
 
   bool wrong_type(const toml::node& node, const char* expected) {
-    return fail(&node, fmt::format("invalid type for `{}`: expected {}, found {}", joined(), expected,
-                                   describe(node)));
+    return fail(&node, fmt::format("invalid type for `{}`: expected {}, found {}", joined(),
+                                   expected, describe(node)));
   }
 
   bool wrong_element(const toml::node& node, const char* expected) {
-    return fail(&node, fmt::format("invalid type for an element of `{}`: expected {}, found {}", joined(),
-                                   expected, describe(node)));
+    return fail(&node, fmt::format("invalid type for an element of `{}`: expected {}, found {}",
+                                   joined(), expected, describe(node)));
   }
 
   bool fail(const toml::node* at, std::string message) {
@@ -257,7 +264,8 @@ class Decoder {
 // false, leaving `*error` alone, when that does not work out (the copy may
 // hold another syntax error further on).
 bool name_oversized_integer(std::string_view text, TomlError* error) {
-  if (!error->span || error->message.find("is not representable in 64 bits") == std::string::npos) return false;
+  if (!error->span || error->message.find("is not representable in 64 bits") == std::string::npos)
+    return false;
   // The reader reports the position just past the literal.
   size_t end = std::min(error->span->first, text.size());
   size_t start = end;
@@ -271,7 +279,11 @@ bool name_oversized_integer(std::string_view text, TomlError* error) {
 
   std::string copy;
   copy.reserve(text.size() + 2);
-  copy.append(text.substr(0, start)).append(1, '"').append(literal).append(1, '"').append(text.substr(end));
+  copy.append(text.substr(0, start))
+      .append(1, '"')
+      .append(literal)
+      .append(1, '"')
+      .append(text.substr(end));
   toml::table root;
   try {
     root = toml::parse(copy);
@@ -281,7 +293,8 @@ bool name_oversized_integer(std::string_view text, TomlError* error) {
 
   size_t line_start = text.substr(0, start).rfind('\n');
   line_start = line_start == std::string_view::npos ? 0 : line_start + 1;
-  toml::source_position want{static_cast<toml::source_index>(1 + std::count(text.begin(), text.begin() + start, '\n')), 1};
+  toml::source_position want{
+      static_cast<toml::source_index>(1 + std::count(text.begin(), text.begin() + start, '\n')), 1};
   for (size_t pos = line_start; pos < start; ++want.column) next_code_point(text, &pos);
 
   // Depth-first, without recursion; nesting is already bounded.
@@ -312,7 +325,8 @@ bool name_oversized_integer(std::string_view text, TomlError* error) {
 
 Result<Config, ConfigError> Config::from_toml(std::string_view text) {
   static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+    text.remove_prefix(kByteOrderMark.size());
 
   auto parse_failure = [&](TomlError toml) {
     toml.input = std::string(text);
@@ -323,12 +337,16 @@ Result<Config, ConfigError> Config::from_toml(std::string_view text) {
   // character that no TOML document may start with.
   if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
     return parse_failure(TomlError{"unexpected byte-order mark (U+FEFF)",
-                                   std::make_pair(size_t{0}, kByteOrderMark.size()), {}, {}});
+                                   std::make_pair(size_t{0}, kByteOrderMark.size()),
+                                   {},
+                                   {}});
   }
   if (std::optional<size_t> at = find_excess_nesting(text, kMaxTomlDepth)) {
     return parse_failure(TomlError{
         fmt::format("tables and arrays are nested more than {} levels deep", kMaxTomlDepth),
-        std::make_pair(*at, *at + 1 <= text.size() ? *at + 1 : *at), {}, {}});
+        std::make_pair(*at, *at + 1 <= text.size() ? *at + 1 : *at),
+        {},
+        {}});
   }
 
   toml::table root;
@@ -342,7 +360,8 @@ Result<Config, ConfigError> Config::from_toml(std::string_view text) {
 
   Config decoded;
   TomlError decode_error;
-  if (!Decoder(text, &decode_error).config(root, &decoded)) return parse_failure(std::move(decode_error));
+  if (!Decoder(text, &decode_error).config(root, &decoded))
+    return parse_failure(std::move(decode_error));
 
   if (Status<std::string> valid = decoded.validate(); !valid.ok()) {
     return failure(ConfigError{ConfigError::Kind::Validation, TomlError{}, valid.error()});

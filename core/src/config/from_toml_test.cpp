@@ -1,9 +1,9 @@
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "config/config.h"
 
@@ -28,12 +28,16 @@ TEST(FromToml, DecodesBySchema) {
       {"source-roots = []", [](Config& c) { c.source_roots.clear(); }},
       {"source-roots = [\"src\"]\n[resolve]\ninclude-self-ancestor-init = true",
        [](Config& c) { c.resolve.include_self_ancestor_init = true; }},
-      {"source-roots = [\"src\"]\n[cycles]\nmax-cycles = 3", [](Config& c) { c.cycles.max_cycles = 3; }},
+      {"source-roots = [\"src\"]\n[cycles]\nmax-cycles = 3",
+       [](Config& c) { c.cycles.max_cycles = 3; }},
       {"source-roots = [\"src\"]\n[cycles]\nmin_scc_size = 3", [](Config&) {}},  // not the key
-      {"source-roots = [\"src\"]\nSource-Roots = 1\nunknown = [1, 2]\n[tool]\nx = 1\n[parse]\nfoo = 1",
+      {"source-roots = [\"src\"]\nSource-Roots = 1\nunknown = [1, 2]\n[tool]\nx = 1\n[parse]\nfoo "
+       "= 1",
        [](Config&) {}},
       {"source-roots = [\"src\"]\n[[cycles.ignore]]\nfiles = [\"a.py\"]\nnote = 1\n",
-       [](Config& c) { c.cycles.ignore = {{{"a.py"}, std::nullopt}}; }},
+       [](Config& c) {
+         c.cycles.ignore = {{{"a.py"}, std::nullopt}};
+       }},
       {"source-roots = [\"src\"]\n[parse]\nstring-imports-mode = \"all\"",
        [](Config& c) { c.parse.string_imports_mode = StringImportsMode::All; }},
       {"source-roots = [\"src\"]\nparse = { local-imports = true }",
@@ -43,11 +47,16 @@ TEST(FromToml, DecodesBySchema) {
          c.parse.local_imports = true;
          c.cycles.max_scc_size = 4;
        }},
-      {"source-roots = [\"src\"]\n[cycles]\nignore = [{ files = [\"a.py\", \"b.py\"], reason = \"known\" }, "
+      {"source-roots = [\"src\"]\n[cycles]\nignore = [{ files = [\"a.py\", \"b.py\"], reason = "
+       "\"known\" }, "
        "{ files = [\"\"] }]",
-       [](Config& c) { c.cycles.ignore = {{{"a.py", "b.py"}, "known"}, {{""}, std::nullopt}}; }},
+       [](Config& c) {
+         c.cycles.ignore = {{{"a.py", "b.py"}, "known"}, {{""}, std::nullopt}};
+       }},
       {"source-roots = [\"src\"]\nexclude = [\" src\\\\legacy \", \"a/b:c\"]",
-       [](Config& c) { c.exclude = {" src\\legacy ", "a/b:c"}; }},
+       [](Config& c) {
+         c.exclude = {" src\\legacy ", "a/b:c"};
+       }},
       {"source-roots = [\"src\"]\n[cycles]\nmin-scc-size = 1\nmax-scc-size = 1\nmax-cycles = 0",
        [](Config& c) {
          c.cycles.min_scc_size = 1;
@@ -55,8 +64,13 @@ TEST(FromToml, DecodesBySchema) {
          c.cycles.max_cycles = 0;
        }},
       {"source-roots = [\"./src\", \"src\", \"/opt/src\"]",
-       [](Config& c) { c.source_roots = {"./src", "src", "/opt/src"}; }},
-      {"source-roots = [\".\", \"src\"]", [](Config& c) { c.source_roots = {".", "src"}; }},
+       [](Config& c) {
+         c.source_roots = {"./src", "src", "/opt/src"};
+       }},
+      {"source-roots = [\".\", \"src\"]",
+       [](Config& c) {
+         c.source_roots = {".", "src"};
+       }},
       {R"(source-roots = ["lib", "src"]
 exclude = ["tests"]
 
@@ -96,7 +110,8 @@ files = ["lib/e.py"]
          c.cycles.cyclic_files = {"lib/a.py", "lib/b.py"};
          c.cycles.ignore_derived_ancestor_init = true;
          c.cycles.ignore_dirs = {"lib/legacy"};
-         c.cycles.ignore = {{{"lib/c.py", "lib/d.py"}, "tracked, '\xc3\xa9'"}, {{"lib/e.py"}, std::nullopt}};
+         c.cycles.ignore = {{{"lib/c.py", "lib/d.py"}, "tracked, '\xc3\xa9'"},
+                            {{"lib/e.py"}, std::nullopt}};
        }},
   };
   for (const Case& c : cases) {
@@ -119,45 +134,73 @@ TEST(FromToml, ParseFailures) {
       {"", {"source-roots"}, "missing key `source-roots`"},
       {"\xEF\xBB\xBF", {"source-roots"}, "missing key `source-roots`"},
       {"exclude = []", {"source-roots"}, "missing key `source-roots`"},
-      {"source-roots = \"src\"", {"source-roots"}, "expected an array of strings, found string \"src\""},
-      {"source-roots = [\"src\", 1]", {"source-roots"}, "element of `source-roots`: expected a string"},
-      {"source-roots = []\n[parse]\nstring-imports-mode = \"All\"", {"parse", "string-imports-mode"},
+      {"source-roots = \"src\"",
+       {"source-roots"},
+       "expected an array of strings, found string \"src\""},
+      {"source-roots = [\"src\", 1]",
+       {"source-roots"},
+       "element of `source-roots`: expected a string"},
+      {"source-roots = []\n[parse]\nstring-imports-mode = \"All\"",
+       {"parse", "string-imports-mode"},
        "found \"All\", expected \"call-sites\" or \"all\""},
-      {"source-roots = []\n[parse]\nstring-imports-mode = 1", {"parse", "string-imports-mode"},
+      {"source-roots = []\n[parse]\nstring-imports-mode = 1",
+       {"parse", "string-imports-mode"},
        "found integer 1"},
-      {"source-roots = []\n[cycles]\nmin-scc-size = -1", {"cycles", "min-scc-size"},
+      {"source-roots = []\n[cycles]\nmin-scc-size = -1",
+       {"cycles", "min-scc-size"},
        "invalid value for `cycles.min-scc-size`: expected an integer of 0 or more, found -1"},
-      {"source-roots = []\n[cycles]\nmin-scc-size = 2.0", {"cycles", "min-scc-size"},
+      {"source-roots = []\n[cycles]\nmin-scc-size = 2.0",
+       {"cycles", "min-scc-size"},
        "found a floating-point number"},
       {"source-roots = []\n[cycles]\nmax-cycles = -3", {"cycles", "max-cycles"}, "found -3"},
-      {"source-roots = []\n[parse]\nlocal-imports = \"true\"", {"parse", "local-imports"},
+      {"source-roots = []\n[parse]\nlocal-imports = \"true\"",
+       {"parse", "local-imports"},
        "invalid type for `parse.local-imports`: expected a boolean, found string \"true\""},
-      {"source-roots = []\n[[cycles.ignore]]\nreason = \"x\"", {"cycles", "ignore", "files"},
+      {"source-roots = []\n[[cycles.ignore]]\nreason = \"x\"",
+       {"cycles", "ignore", "files"},
        "missing key `cycles.ignore.files`"},
-      {"source-roots = []\n[[cycles.ignore]]\nfiles = [\"a\"]\nreason = 1", {"cycles", "ignore", "reason"},
+      {"source-roots = []\n[[cycles.ignore]]\nfiles = [\"a\"]\nreason = 1",
+       {"cycles", "ignore", "reason"},
        "expected a string, found integer 1"},
-      {"source-roots = []\n[cycles.ignore]\nfiles = []", {"cycles", "ignore"}, "expected an array of tables"},
-      {"source-roots = []\ncycles.ignore = [1]", {"cycles", "ignore"}, "element of `cycles.ignore`"},
+      {"source-roots = []\n[cycles.ignore]\nfiles = []",
+       {"cycles", "ignore"},
+       "expected an array of tables"},
+      {"source-roots = []\ncycles.ignore = [1]",
+       {"cycles", "ignore"},
+       "element of `cycles.ignore`"},
       {"source-roots = []\nparse = 1", {"parse"}, "expected a table, found integer 1"},
       {"source-roots = []\nexclude = [[\"a\"]]", {"exclude"}, "found an array"},
-      {"source-roots = []\ncycles = { ignore-dirs = 1979-05-27 }", {"cycles", "ignore-dirs"}, "found a date"},
+      {"source-roots = []\ncycles = { ignore-dirs = 1979-05-27 }",
+       {"cycles", "ignore-dirs"},
+       "found a date"},
       // Syntax errors: no key path.
       {"source-roots = [\"src\"]\nsource-roots = []", {}, "redefine"},
       {"source-roots = [\"src\"]\n[parse]\n[parse]", {}, "redefine"},
       {"source-roots = [\"src\"", {}, ""},
       // Integers beyond 64 bits are syntax errors that still name the key.
-      {"source-roots = []\n[cycles]\nmin-scc-size = 99999999999999999999", {"cycles", "min-scc-size"},
-       "invalid value for `cycles.min-scc-size`: integer 99999999999999999999 does not fit in 64 bits"},
-      {"source-roots = []\n[cycles]\nmin-scc-size = 9223372036854775808", {"cycles", "min-scc-size"}, "64 bits"},
-      {"source-roots = []\ncycles = { max-cycles = -9_223_372_036_854_775_809 }", {"cycles", "max-cycles"},
+      {"source-roots = []\n[cycles]\nmin-scc-size = 99999999999999999999",
+       {"cycles", "min-scc-size"},
+       "invalid value for `cycles.min-scc-size`: integer 99999999999999999999 does not fit in 64 "
+       "bits"},
+      {"source-roots = []\n[cycles]\nmin-scc-size = 9223372036854775808",
+       {"cycles", "min-scc-size"},
+       "64 bits"},
+      {"source-roots = []\ncycles = { max-cycles = -9_223_372_036_854_775_809 }",
+       {"cycles", "max-cycles"},
        "integer -9_223_372_036_854_775_809 does"},
-      {"source-roots = []\ncycles.max-cycles = 0xFFFFFFFFFFFFFFFFF", {"cycles", "max-cycles"}, "64 bits"},
+      {"source-roots = []\ncycles.max-cycles = 0xFFFFFFFFFFFFFFFFF",
+       {"cycles", "max-cycles"},
+       "64 bits"},
       {"source-roots = []\nexclude = [\"a\", 99999999999999999999]", {"exclude"}, "64 bits"},
       {"source-roots = []\n[tool]\n\"x.y\" = 99999999999999999999", {"tool", "x.y"}, "64 bits"},
-      {"source-roots = []\nx = 99999999999999999999\ny = [", {}, "64 bits"},  // later error: key not named
+      {"source-roots = []\nx = 99999999999999999999\ny = [",
+       {},
+       "64 bits"},  // later error: key not named
       {"source-roots = [\"\xff\"]", {}, ""},
       {std::string_view("source-roots = [\"a\0\"]", 21), {}, ""},
-      {"\xEF\xBB\xBF\xEF\xBB\xBFsource-roots = []", {}, "byte-order mark"},  // only one mark is skipped
+      {"\xEF\xBB\xBF\xEF\xBB\xBFsource-roots = []",
+       {},
+       "byte-order mark"},  // only one mark is skipped
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text));
@@ -176,11 +219,13 @@ TEST(FromToml, ParseErrorTextShowsLineColumnAndQuotedLine) {
     std::string_view text, want;
   } cases[] = {
       {"source-roots = []\n[cycles]\nmin-scc-size = -1\n",
-       "line 3, column 16: invalid value for `cycles.min-scc-size`: expected an integer of 0 or more, "
+       "line 3, column 16: invalid value for `cycles.min-scc-size`: expected an integer of 0 or "
+       "more, "
        "found -1\n"
        "    min-scc-size = -1\n"
        "                   ^^"},
-      {"source-roots = []\n[cycles]\n\tmax-cycles = \"\xc3\xa9t\xc3\xa9\"\r\n",  // tab and two-byte characters
+      {"source-roots = []\n[cycles]\n\tmax-cycles = \"\xc3\xa9t\xc3\xa9\"\r\n",  // tab and two-byte
+                                                                                 // characters
        "line 3, column 15: invalid type for `cycles.max-cycles`: expected an integer of 0 or more, "
        "found string \"\xc3\xa9t\xc3\xa9\"\n"
        "    \tmax-cycles = \"\xc3\xa9t\xc3\xa9\"\n"
@@ -190,9 +235,11 @@ TEST(FromToml, ParseErrorTextShowsLineColumnAndQuotedLine) {
        "    [[cycles.ignore]]\n"
        "    ^^^^^^^^^^^^^^^^^"},
       {"exclude = []", "missing key `source-roots`"},
-      // Control characters of the quoted line are escaped; the mark under one is as wide as its escape.
+      // Control characters of the quoted line are escaped; the mark under one is as wide as its
+      // escape.
       {"source-roots = []\n[cycles]\nmax-cycles = \"\x1b[31m\"\n",
-       "line 3, column 15: Error while parsing string: unescaped control characters other than TAB (U+0009) "
+       "line 3, column 15: Error while parsing string: unescaped control characters other than TAB "
+       "(U+0009) "
        "are explicitly prohibited\n"
        "    max-cycles = \"\\x1b[31m\"\n"
        "                  ^^^^"},
@@ -214,7 +261,8 @@ TEST(FromToml, SyntaxErrorTextNamesThePlace) {
   std::string text = error.to_string();
   EXPECT_EQ(text.rfind("line 3, column ", 0), 0u) << text;
   EXPECT_NE(text.find("\n    min-scc-size = 99999999999999999999\n"), std::string::npos) << text;
-  EXPECT_EQ(error.parse.input, "source-roots = []\n[cycles]\nmin-scc-size = 99999999999999999999\n");
+  EXPECT_EQ(error.parse.input,
+            "source-roots = []\n[cycles]\nmin-scc-size = 99999999999999999999\n");
 }
 
 // Shapes that make a recursive reader run out of stack must come back as
@@ -254,7 +302,8 @@ min-scc-size = 2
 ignore = [{ files = ["a.py"], reason = "r" }]
 [[cycles.x]]
 )";
-  const char bytes[] = {'"', '\'', '[', ']', '{', '}', '.', '=', ',', '\n', '\\', '#', '\0', '\xff', '\xc3', '-', '9'};
+  const char bytes[] = {'"',  '\'', '[', ']',  '{',    '}',    '.', '=', ',',
+                        '\n', '\\', '#', '\0', '\xff', '\xc3', '-', '9'};
   uint32_t state = 12345;
   auto next = [&] { return state = state * 1103515245u + 12345u, state >> 8; };
   for (int round = 0; round < 3000; ++round) {
@@ -262,9 +311,15 @@ ignore = [{ files = ["a.py"], reason = "r" }]
     for (int edits = 1 + next() % 4; edits > 0; --edits) {
       size_t at = next() % (text.size() + 1);
       switch (next() % 3) {
-        case 0: text.insert(at, 1, bytes[next() % sizeof bytes]); break;
-        case 1: if (at < text.size()) text.erase(at, 1); break;
-        default: if (at < text.size()) text[at] = bytes[next() % sizeof bytes]; break;
+        case 0:
+          text.insert(at, 1, bytes[next() % sizeof bytes]);
+          break;
+        case 1:
+          if (at < text.size()) text.erase(at, 1);
+          break;
+        default:
+          if (at < text.size()) text[at] = bytes[next() % sizeof bytes];
+          break;
       }
     }
     Result<Config, ConfigError> loaded = Config::from_toml(text);

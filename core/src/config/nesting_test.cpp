@@ -1,8 +1,8 @@
 #include "config/nesting.h"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace gyx {
 namespace {
@@ -18,29 +18,30 @@ TEST(FindExcessNesting, CountsKeysHeadersArraysAndInlineTables) {
   } cases[] = {
       {"a.b.c = 1", 3, false},
       {"a.b.c.d = 1", 3, true},
-      {"\"a\".'b'.\"c\" . d = 1", 3, true},          // quoted components count
-      {"\"a.b.c.d\" = 1", 3, false},                 // dots inside a quoted key do not
+      {"\"a\".'b'.\"c\" . d = 1", 3, true},  // quoted components count
+      {"\"a.b.c.d\" = 1", 3, false},         // dots inside a quoted key do not
       {"[a.b]\nc = 1", 5, false},
       {"[a.b]\nc.d = 1", 5, true},
       {"[a.b.c]", 5, true},
       {"[[a.b]]\nc = 1", 5, false},
-      {"[[arr]]\n[arr.sub]\nval = 1", 3, true},      // really 4 deep: arr, its entry, sub, val
-      {"[a.b]\n[x]\ny.z = 1", 4, false},             // a new header starts again from the root
+      {"[[arr]]\n[arr.sub]\nval = 1", 3, true},  // really 4 deep: arr, its entry, sub, val
+      {"[a.b]\n[x]\ny.z = 1", 4, false},         // a new header starts again from the root
       {"x = [[1]]", 3, false},
       {"x = [[[1]]]", 3, true},
       {"x = [1, [2, [3]]]", 3, true},
       {"x = {y = {z = 1}}", 3, false},
       {"x = {y = {z = {w = 1}}}", 3, true},
       {"x = {y.z.w = 1}", 3, true},
-      {"x = {}\n[a]\nb = 1", 3, false},              // empty inline table closes
+      {"x = {}\n[a]\nb = 1", 3, false},  // empty inline table closes
       {"x = []\n[a]\nb = 1", 3, false},
       {"x = [\n  {a = 1},\n  {b = 1},\n]\ny = 1", 3, false},
       {"x = [\n  {a = {b = 1}},\n]", 3, true},
-      {"x = 1.5\ny = 3.25", 1, false},               // float dots are values
+      {"x = 1.5\ny = 3.25", 1, false},  // float dots are values
       {"x = \"a.b.c.d.e\" # c.d.e.f\ny = 1", 1, false},
-      {"x = \"\"\"\n] } [ \"\" \\\"\"\" \"\"\"\"\ny.z.w.v = 1", 3, true},  // multi-line string, then resync
-      {"x = '''a''''\ny.z.w.v = 1", 3, true},        // closing quotes followed by one more
-      {"x = 'a\\'\ny.z = 1", 2, false},              // literal strings have no escapes
+      {"x = \"\"\"\n] } [ \"\" \\\"\"\" \"\"\"\"\ny.z.w.v = 1", 3,
+       true},                                  // multi-line string, then resync
+      {"x = '''a''''\ny.z.w.v = 1", 3, true},  // closing quotes followed by one more
+      {"x = 'a\\'\ny.z = 1", 2, false},        // literal strings have no escapes
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

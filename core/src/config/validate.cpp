@@ -23,14 +23,15 @@ std::string normalise_root(std::string_view root) {
 // The entry test of the path lists: `what` names the list in the messages.
 Status<std::string> check_entries(const std::vector<std::string>& entries, std::string_view what) {
   for (const std::string& entry : entries) {
-    std::string text =
-        normalise_path_text(entry, {.trim_white_space = true, .backslashes = Backslashes::ToSlashFirst});
+    std::string text = normalise_path_text(
+        entry, {.trim_white_space = true, .backslashes = Backslashes::ToSlashFirst});
     if (text.empty()) return failure(fmt::format("{} entry must not be empty", what));
     // A colon before the first separator is a drive or a URL scheme (C:/x,
     // c:foo); after it, an ordinary character (a/b:c).
     std::string_view first = std::string_view(text).substr(0, text.find('/'));
     if (text.front() == '/' || first.find(':') != std::string_view::npos) {
-      return failure(fmt::format("{} entry must be a relative path, got absolute: {}", what, entry));
+      return failure(
+          fmt::format("{} entry must be a relative path, got absolute: {}", what, entry));
     }
   }
   return {};
@@ -50,13 +51,13 @@ Status<std::string> Config::validate_source_roots() const {
     for (size_t j = i + 1; j < roots.size(); ++j) {
       const std::string& inner = roots[j].first;
       if (inner == outer) {
-        return failure(
-            fmt::format("source roots must not overlap: duplicate source root '{}'", *roots[i].second));
+        return failure(fmt::format("source roots must not overlap: duplicate source root '{}'",
+                                   *roots[i].second));
       }
       if (inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 &&
           inner[outer.size()] == '/') {
-        return failure(fmt::format("source roots must not overlap: '{}' is a prefix of '{}'", *roots[i].second,
-                                   *roots[j].second));
+        return failure(fmt::format("source roots must not overlap: '{}' is a prefix of '{}'",
+                                   *roots[i].second, *roots[j].second));
       }
     }
   }
@@ -73,12 +74,15 @@ Status<std::string> Config::validate() const {
     }
   }
   for (const IgnoredCycle& entry : cycles.ignore) {
-    if (entry.files.empty()) return failure(std::string("[[cycles.ignore]] entry must have at least one file"));
+    if (entry.files.empty())
+      return failure(std::string("[[cycles.ignore]] entry must have at least one file"));
   }
-  if (Status<std::string> entries = check_entries(cycles.cyclic_files, "cyclic-files"); !entries.ok()) {
+  if (Status<std::string> entries = check_entries(cycles.cyclic_files, "cyclic-files");
+      !entries.ok()) {
     return entries;
   }
-  if (Status<std::string> entries = check_entries(exclude, "exclude"); !entries.ok()) return entries;
+  if (Status<std::string> entries = check_entries(exclude, "exclude"); !entries.ok())
+    return entries;
   return check_entries(cycles.ignore_dirs, "ignore-dirs");
 }
 

@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "config/config.h"
 
@@ -18,14 +18,14 @@ TEST(ValidateSourceRoots, OverlapRules) {
   } cases[] = {
       {{}, std::nullopt},
       {{"src"}, std::nullopt},
-      {{"/opt/src"}, std::nullopt},              // absolute roots are not tested
-      {{""}, std::nullopt},                      // nor empty ones
+      {{"/opt/src"}, std::nullopt},  // absolute roots are not tested
+      {{""}, std::nullopt},          // nor empty ones
       {{"src", "lib"}, std::nullopt},
-      {{"src", "src/"}, std::string(dup) + "'src'"},       // earlier entry in list order
+      {{"src", "src/"}, std::string(dup) + "'src'"},  // earlier entry in list order
       {{"src/", "src"}, std::string(dup) + "'src/'"},
       {{"src", "src//"}, std::string(dup) + "'src'"},
       {{"src\\", "src"}, std::string(dup) + "'src\\'"},
-      {{" src ", "src"}, std::string(dup) + "' src '"},    // shown with its blanks
+      {{" src ", "src"}, std::string(dup) + "' src '"},                  // shown with its blanks
       {{"\xc2\xa0src\t", "src"}, std::string(dup) + "'\xc2\xa0src\t'"},  // Unicode white space
       {{"src/app", "src"}, std::string(prefix) + "'src' is a prefix of 'src/app'"},
       {{"src", "src\\app"}, std::string(prefix) + "'src' is a prefix of 'src\\app'"},
@@ -59,31 +59,43 @@ TEST(Validate, ChecksInOrderWithExactMessages) {
       {"source-roots = [\"a\", \"a/b\"]\n[cycles]\nmin-scc-size = 0",
        "source roots must not overlap: 'a' is a prefix of 'a/b'"},
       {"source-roots = []\n[cycles]\nmin-scc-size = 0", "min-scc-size must be at least 1"},
-      {"source-roots = []\n[cycles]\nmin-scc-size = 0\nmax-scc-size = 0", "min-scc-size must be at least 1"},
+      {"source-roots = []\n[cycles]\nmin-scc-size = 0\nmax-scc-size = 0",
+       "min-scc-size must be at least 1"},
       {"source-roots = []\n[cycles]\nmax-scc-size = 0", "max-scc-size must be at least 1"},
       {"source-roots = []\n[cycles]\nmin-scc-size = 3\nmax-scc-size = 2",
        "max-scc-size must be greater than or equal to min-scc-size"},
-      {"source-roots = []\n[[cycles.ignore]]\nfiles = []", "[[cycles.ignore]] entry must have at least one file"},
+      {"source-roots = []\n[[cycles.ignore]]\nfiles = []",
+       "[[cycles.ignore]] entry must have at least one file"},
       {"source-roots = []\n[[cycles.ignore]]\nfiles = [\"a\"]\n[[cycles.ignore]]\nfiles = []",
        "[[cycles.ignore]] entry must have at least one file"},
-      {"source-roots = []\n[cycles]\ncyclic-files = [\"  \"]", "cyclic-files entry must not be empty"},
-      {"source-roots = []\n[cycles]\ncyclic-files = [\"\", \"/x\"]", "cyclic-files entry must not be empty"},
+      {"source-roots = []\n[cycles]\ncyclic-files = [\"  \"]",
+       "cyclic-files entry must not be empty"},
+      {"source-roots = []\n[cycles]\ncyclic-files = [\"\", \"/x\"]",
+       "cyclic-files entry must not be empty"},
       {"source-roots = []\n[cycles]\ncyclic-files = [\"/x\", \"\"]",
        "cyclic-files entry must be a relative path, got absolute: /x"},
-      {"source-roots = []\n[cycles]\nmin-scc-size = 0\ncyclic-files = [\"\"]", "min-scc-size must be at least 1"},
-      {"source-roots = []\nexclude = [\"/abs/x\"]", "exclude entry must be a relative path, got absolute: /abs/x"},
-      {"source-roots = []\nexclude = ['C:\\work']", "exclude entry must be a relative path, got absolute: C:\\work"},
+      {"source-roots = []\n[cycles]\nmin-scc-size = 0\ncyclic-files = [\"\"]",
+       "min-scc-size must be at least 1"},
+      {"source-roots = []\nexclude = [\"/abs/x\"]",
+       "exclude entry must be a relative path, got absolute: /abs/x"},
+      {"source-roots = []\nexclude = ['C:\\work']",
+       "exclude entry must be a relative path, got absolute: C:\\work"},
       {"source-roots = []\nexclude = ['\\\\server\\share']",
        "exclude entry must be a relative path, got absolute: \\\\server\\share"},
-      {"source-roots = []\nexclude = ['c:foo']", "exclude entry must be a relative path, got absolute: c:foo"},
-      {"source-roots = []\nexclude = ['  /x ']", "exclude entry must be a relative path, got absolute:   /x "},
+      {"source-roots = []\nexclude = ['c:foo']",
+       "exclude entry must be a relative path, got absolute: c:foo"},
+      {"source-roots = []\nexclude = ['  /x ']",
+       "exclude entry must be a relative path, got absolute:   /x "},
       {"source-roots = []\nexclude = [\"\\u3000\"]", "exclude entry must not be empty"},
-      {"source-roots = []\nexclude = [\"ok\"]\n[cycles]\nignore-dirs = [\"\"]", "ignore-dirs entry must not be empty"},
+      {"source-roots = []\nexclude = [\"ok\"]\n[cycles]\nignore-dirs = [\"\"]",
+       "ignore-dirs entry must not be empty"},
       {"source-roots = []\n[cycles]\nignore-dirs = [\"a:/b\"]",
        "ignore-dirs entry must be a relative path, got absolute: a:/b"},
-      {"source-roots = []\nexclude = [\"\"]\n[cycles]\ncyclic-files = [\"/x\"]\nignore-dirs = [\"\"]",
+      {"source-roots = []\nexclude = [\"\"]\n[cycles]\ncyclic-files = [\"/x\"]\nignore-dirs = "
+       "[\"\"]",
        "cyclic-files entry must be a relative path, got absolute: /x"},
-      {"source-roots = []\nexclude = [\"\"]\n[cycles]\nignore-dirs = [\"/x\"]", "exclude entry must not be empty"},
+      {"source-roots = []\nexclude = [\"\"]\n[cycles]\nignore-dirs = [\"/x\"]",
+       "exclude entry must not be empty"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

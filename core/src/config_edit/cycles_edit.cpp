@@ -21,7 +21,8 @@ std::set<std::vector<std::string>> existing_keys(const TomlDocument& doc) {
   const TomlNode* cycles = doc.get(doc.root(), kCycles);
   if (!is_table(cycles)) return keys;
   const TomlNode* ignore = doc.get(*cycles, "ignore");
-  if (!ignore || (ignore->kind != TomlNode::Kind::ArrayOfTables && ignore->kind != TomlNode::Kind::Array)) {
+  if (!ignore ||
+      (ignore->kind != TomlNode::Kind::ArrayOfTables && ignore->kind != TomlNode::Kind::Array)) {
     return keys;
   }
   for (const TomlNode* entry : doc.items(*ignore)) {
@@ -40,7 +41,8 @@ std::set<std::vector<std::string>> existing_keys(const TomlDocument& doc) {
 
 std::optional<TomlKeyPath> cycles_table_mut(TomlDocument& doc) {
   const TomlNode* cycles = doc.get(doc.root(), kCycles);
-  if (cycles && cycles->kind != TomlNode::Kind::Table && cycles->kind != TomlNode::Kind::InlineTable) {
+  if (cycles && cycles->kind != TomlNode::Kind::Table &&
+      cycles->kind != TomlNode::Kind::InlineTable) {
     return std::nullopt;
   }
   if (!doc.ensure_table({}, kCycles)) return std::nullopt;
@@ -69,7 +71,8 @@ bool set_cyclic_files(TomlDocument& doc, const std::vector<std::string>& files) 
   return cycles && doc.set_value(*cycles, "cyclic-files", array.render());
 }
 
-std::optional<size_t> merge_ignored_cycles(TomlDocument& doc, const std::vector<std::vector<std::string>>& cycles) {
+std::optional<size_t> merge_ignored_cycles(TomlDocument& doc,
+                                           const std::vector<std::vector<std::string>>& cycles) {
   std::set<std::vector<std::string>> known = existing_keys(doc);
   std::vector<std::vector<std::string>> added;
   for (const std::vector<std::string>& cycle : cycles) {

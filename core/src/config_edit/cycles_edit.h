@@ -49,6 +49,7 @@ bool set_cyclic_files(TomlDocument& doc, const std::vector<std::string>& files);
 // touched at all. Returns the number of entries appended, or nothing,
 // changing nothing, when the cycles table cannot be had or its `ignore`
 // holds something other than entries.
-std::optional<size_t> merge_ignored_cycles(TomlDocument& doc, const std::vector<std::vector<std::string>>& cycles);
+std::optional<size_t> merge_ignored_cycles(TomlDocument& doc,
+                                           const std::vector<std::vector<std::string>>& cycles);
 
 }  // namespace gyx

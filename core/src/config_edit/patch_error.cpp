@@ -5,7 +5,8 @@
 namespace gyx {
 
 std::string PatchError::to_string() const {
-  return (kind == Kind::Io ? "config file I/O error: " : "config parse error: ") + message_text(message);
+  return (kind == Kind::Io ? "config file I/O error: " : "config parse error: ") +
+         message_text(message);
 }
 
 }  // namespace gyx

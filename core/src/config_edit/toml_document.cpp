@@ -48,13 +48,27 @@ std::string toml_string(std::string_view text) {
     size_t start = pos;
     char32_t c = next_code_point(valid, &pos);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
       default:
         if (c < 0x20 || c == 0x7F) {
           out += fmt::format("\\u{:04X}", static_cast<uint32_t>(c));
@@ -68,7 +82,8 @@ std::string toml_string(std::string_view text) {
 }
 
 bool is_bare_key_char(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '_';
 }
 
 std::string toml_key(std::string_view key) {
@@ -86,7 +101,8 @@ const TomlNode* TomlDocument::get(const TomlNode& table, std::string_view key) c
 const TomlNode* TomlDocument::find(const TomlKeyPath& path) const {
   const TomlNode* node = &root();
   for (const std::string& key : path) {
-    if (node->kind != TomlNode::Kind::Table && node->kind != TomlNode::Kind::InlineTable) return nullptr;
+    if (node->kind != TomlNode::Kind::Table && node->kind != TomlNode::Kind::InlineTable)
+      return nullptr;
     node = get(*node, key);
     if (!node) return nullptr;
   }
@@ -122,7 +138,8 @@ size_t TomlDocument::region_end(const TomlKeyPath& path) const {
     if (has_prefix(sections_[s].path, path)) return sections_[s].body_end;
   }
   const TomlNode* node = find(path);
-  if (node && node->dotted_section != TomlNode::npos) return sections_[node->dotted_section].body_end;
+  if (node && node->dotted_section != TomlNode::npos)
+    return sections_[node->dotted_section].body_end;
   return sections_[0].body_end;
 }
 
@@ -136,7 +153,8 @@ void TomlDocument::insert_section(size_t pos, std::string section_text) {
   splice(pos, pos, insert);
 }
 
-std::string TomlDocument::header_text(const TomlKeyPath& path, std::string_view key, bool array) const {
+std::string TomlDocument::header_text(const TomlKeyPath& path, std::string_view key,
+                                      bool array) const {
   std::string out = array ? "[[" : "[";
   for (const std::string& part : path) out += toml_key(part) + ".";
   out += toml_key(key);
@@ -155,7 +173,8 @@ std::string TomlDocument::member_lines(const TomlNode& inline_table) const {
 
 std::string TomlDocument::line_tail(const TomlNode& node) const {
   const KeyValue& kv = key_values_[node.key_value];
-  std::string tail(without_line_break(std::string_view(text_).substr(kv.value_end, kv.line_end - kv.value_end)));
+  std::string tail(
+      without_line_break(std::string_view(text_).substr(kv.value_end, kv.line_end - kv.value_end)));
   if (tail.find('#') == std::string::npos) tail.clear();
   return tail;
 }
@@ -166,27 +185,30 @@ void TomlDocument::remove_line(const TomlNode& node) {
 }
 
 std::vector<std::pair<size_t, size_t>> TomlDocument::ranges_under(const TomlKeyPath& path,
-                                                                 bool to_next_section) const {
+                                                                  bool to_next_section) const {
   // Every section under the path and every key-value line elsewhere that
   // defines something under it.
   std::vector<std::pair<size_t, size_t>> ranges;
   for (size_t s = 1; s < sections_.size(); ++s) {
     if (!has_prefix(sections_[s].path, path)) continue;
     size_t end = sections_[s].body_end;
-    if (to_next_section) end = s + 1 < sections_.size() ? sections_[s + 1].line_begin : text_.size();
+    if (to_next_section)
+      end = s + 1 < sections_.size() ? sections_[s + 1].line_begin : text_.size();
     ranges.emplace_back(sections_[s].line_begin, end);
   }
   for (const TomlNode& n : nodes_) {
     if (n.key_value == TomlNode::npos || !has_prefix(n.path, path)) continue;
     const KeyValue& kv = key_values_[n.key_value];
-    if (has_prefix(sections_[kv.section].path, path) && kv.section != 0) continue;  // inside a section above
+    if (has_prefix(sections_[kv.section].path, path) && kv.section != 0)
+      continue;  // inside a section above
     ranges.emplace_back(kv.line_begin, kv.line_end);
   }
   std::sort(ranges.begin(), ranges.end());
   return ranges;
 }
 
-std::vector<std::pair<size_t, size_t>> TomlDocument::defining_ranges(const TomlKeyPath& path) const {
+std::vector<std::pair<size_t, size_t>> TomlDocument::defining_ranges(
+    const TomlKeyPath& path) const {
   return ranges_under(path, false);
 }
 
@@ -204,7 +226,8 @@ void TomlDocument::remove_item(const TomlNode& node) {
   }
 }
 
-bool TomlDocument::set_value(const TomlKeyPath& path, std::string_view key, std::string_view value_text) {
+bool TomlDocument::set_value(const TomlKeyPath& path, std::string_view key,
+                             std::string_view value_text) {
   const TomlNode* table = standard_table(path);
   if (!table) return false;
   const TomlNode* item = get(*table, key);
@@ -250,7 +273,8 @@ bool TomlDocument::ensure_table(const TomlKeyPath& path, std::string_view key) {
   }
   if (item->kind == TomlNode::Kind::Table) return true;
   if (item->kind != TomlNode::Kind::InlineTable || item->key_value == TomlNode::npos) return false;
-  std::string section = header_text(path, key, false) + line_tail(*item) + "\n" + member_lines(*item);
+  std::string section =
+      header_text(path, key, false) + line_tail(*item) + "\n" + member_lines(*item);
   remove_line(*item);
   insert_section(region_end(path), section);
   return true;

@@ -38,10 +38,11 @@ struct TomlNode {
   };
 
   Kind kind = Kind::Table;
-  TomlKeyPath path;                                    // keys from the root (array indices left out)
-  std::vector<std::pair<std::string, size_t>> children;  // tables: key and node index, in file order
-  std::vector<size_t> items;                           // array of tables or array: node indices
-  std::string string;                                  // String only
+  TomlKeyPath path;  // keys from the root (array indices left out)
+  std::vector<std::pair<std::string, size_t>>
+      children;               // tables: key and node index, in file order
+  std::vector<size_t> items;  // array of tables or array: node indices
+  std::string string;         // String only
 
   // Where the text defines it. Tables: the section of their [header] or
   // [[header]] entry, else the section whose dotted keys made them (both
@@ -153,7 +154,7 @@ class TomlDocument {
   // section 0 is the part before the first header.
   struct Section {
     TomlKeyPath path;
-    size_t table = 0;     // node index of the table the section fills
+    size_t table = 0;       // node index of the table the section fills
     size_t line_begin = 0;  // start of the header line
     size_t body_end = 0;    // end of the last key-value line, else of the header line
   };
@@ -177,7 +178,8 @@ class TomlDocument {
   const TomlNode* standard_table(const TomlKeyPath& path) const;
   // defining_ranges, with each section reaching up to the next section
   // when `to_next_section`.
-  std::vector<std::pair<size_t, size_t>> ranges_under(const TomlKeyPath& path, bool to_next_section) const;
+  std::vector<std::pair<size_t, size_t>> ranges_under(const TomlKeyPath& path,
+                                                      bool to_next_section) const;
   std::string header_text(const TomlKeyPath& path, std::string_view key, bool array) const;
   std::string member_lines(const TomlNode& inline_table) const;
   // What follows the value `node` on its key-value line when that holds a

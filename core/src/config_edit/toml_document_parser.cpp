@@ -1,10 +1,9 @@
-#include "config_edit/toml_document.h"
+#include <fmt/format.h>
 
 #include <toml++/toml.h>
 
-#include <fmt/format.h>
-
 #include "config/nesting.h"
+#include "config_edit/toml_document.h"
 #include "util/message_text.h"
 #include "util/utf8.h"
 
@@ -42,7 +41,8 @@ class TomlDocument::Parser {
     doc_.nodes_.assign(1, TomlNode{});
     doc_.sections_.assign(1, Section{});
     doc_.key_values_.clear();
-    doc_.content_begin_ = t_.substr(0, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size() : 0;
+    doc_.content_begin_ =
+        t_.substr(0, kByteOrderMark.size()) == kByteOrderMark ? kByteOrderMark.size() : 0;
     p_ = doc_.content_begin_;
     doc_.sections_[0].body_end = p_;
     size_t section = 0;
@@ -138,7 +138,8 @@ class TomlDocument::Parser {
   // by dotted keys remember the `section` that holds them. Headers step into
   // the last entry of an array of tables (`into_arrays`). Returns npos when
   // a key holds a value.
-  size_t walk(size_t from, const TomlKeyPath& keys, TomlNode::Kind kind, size_t section, bool into_arrays) {
+  size_t walk(size_t from, const TomlKeyPath& keys, TomlNode::Kind kind, size_t section,
+              bool into_arrays) {
     size_t current = from;
     TomlKeyPath path = doc_.nodes_[from].path;
     for (size_t i = 0; i + 1 < keys.size(); ++i) {
@@ -346,8 +347,8 @@ class TomlDocument::Parser {
   size_t scalar(const TomlKeyPath& path) {
     size_t begin = p_;
     auto stop = [&](char c) {
-      return c == ',' || c == ']' || c == '}' || c == '#' || c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
-             c == '[' || c == '{' || c == '"' || c == '\'' || c == '=';
+      return c == ',' || c == ']' || c == '}' || c == '#' || c == ' ' || c == '\t' || c == '\n' ||
+             c == '\r' || c == '[' || c == '{' || c == '"' || c == '\'' || c == '=';
     };
     while (p_ < t_.size() && !stop(t_[p_])) ++p_;
     bool date = p_ - begin == 10 && t_[begin + 4] == '-' && t_[begin + 7] == '-';
@@ -392,7 +393,8 @@ class TomlDocument::Parser {
       } else if ((c == '\n' || c == '\r') && !multi_line) {
         return fail("unterminated string");
       } else if (c == '\r' && starts("\r\n")) {
-        out->push_back('\n');  // line breaks inside a string read as "\n", as the TOML reader has them
+        out->push_back(
+            '\n');  // line breaks inside a string read as "\n", as the TOML reader has them
         p_ += 2;
       } else {
         out->push_back(c);
@@ -407,23 +409,45 @@ class TomlDocument::Parser {
     char c = t_[p_];
     if (multi_line && (c == ' ' || c == '\t' || c == '\n' || c == '\r')) {
       // A line-ending backslash drops the line break and the blanks that follow.
-      while (p_ < t_.size() && (t_[p_] == ' ' || t_[p_] == '\t' || t_[p_] == '\n' || t_[p_] == '\r')) ++p_;
+      while (p_ < t_.size() &&
+             (t_[p_] == ' ' || t_[p_] == '\t' || t_[p_] == '\n' || t_[p_] == '\r'))
+        ++p_;
       return true;
     }
     ++p_;
     switch (c) {
-      case 'b': out->push_back('\b'); return true;
-      case 't': out->push_back('\t'); return true;
-      case 'n': out->push_back('\n'); return true;
-      case 'f': out->push_back('\f'); return true;
-      case 'r': out->push_back('\r'); return true;
-      case 'e': out->push_back('\x1b'); return true;
-      case '"': out->push_back('"'); return true;
-      case '\\': out->push_back('\\'); return true;
-      case 'x': return hex_escape(2, out);
-      case 'u': return hex_escape(4, out);
-      case 'U': return hex_escape(8, out);
-      default: return fail("unknown escape in a string");
+      case 'b':
+        out->push_back('\b');
+        return true;
+      case 't':
+        out->push_back('\t');
+        return true;
+      case 'n':
+        out->push_back('\n');
+        return true;
+      case 'f':
+        out->push_back('\f');
+        return true;
+      case 'r':
+        out->push_back('\r');
+        return true;
+      case 'e':
+        out->push_back('\x1b');
+        return true;
+      case '"':
+        out->push_back('"');
+        return true;
+      case '\\':
+        out->push_back('\\');
+        return true;
+      case 'x':
+        return hex_escape(2, out);
+      case 'u':
+        return hex_escape(4, out);
+      case 'U':
+        return hex_escape(8, out);
+      default:
+        return fail("unknown escape in a string");
     }
   }
 
@@ -444,7 +468,8 @@ class TomlDocument::Parser {
       }
       code = code * 16 + digit;
     }
-    if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return fail("bad escape in a string");
+    if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+      return fail("bad escape in a string");
     p_ += digits;
     append_utf8(code, out);
     return true;
@@ -466,8 +491,8 @@ Result<TomlDocument, std::string> TomlDocument::parse(std::string text) {
   } catch (const toml::parse_error& e) {
     // The reader's description may quote a line break or other control
     // characters raw; the error is one line of text.
-    return failure(fmt::format("line {}, column {}: {}", e.source().begin.line, e.source().begin.column,
-                               message_text(e.description())));
+    return failure(fmt::format("line {}, column {}: {}", e.source().begin.line,
+                               e.source().begin.column, message_text(e.description())));
   }
   TomlDocument doc;
   doc.text_ = std::move(text);
@@ -476,6 +501,8 @@ Result<TomlDocument, std::string> TomlDocument::parse(std::string text) {
   return doc;
 }
 
-bool TomlDocument::build(std::string* error) { return Parser(*this).run(error); }
+bool TomlDocument::build(std::string* error) {
+  return Parser(*this).run(error);
+}
 
 }  // namespace gyx

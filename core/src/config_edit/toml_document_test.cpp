@@ -1,9 +1,10 @@
 #include "config_edit/toml_document.h"
 
 #include <gtest/gtest.h>
-#include <toml++/toml.h>
 
 #include <functional>
+
+#include <toml++/toml.h>
 
 namespace gyx {
 namespace {
@@ -26,7 +27,8 @@ const char* const kOddDocuments[] = {
     "d = 1979-05-27 07:32:00Z\nt = 07:32:00\nf = [1.5e3, -inf, nan, 0x1F, 1_000]\n",
     "a = [ # first\n  \"x\", # after x\n  [1, [2]],\n  # before end\n]\n",
     "i = { a = 1, b.c = { d = [\"e\"] } }\n",
-    "[[cycles.ignore]]\nfiles = [\"a.py\"]\n[cycles.ignore.meta]\nx = 1\n[[cycles.ignore]]\nfiles = []\n",
+    "[[cycles.ignore]]\nfiles = [\"a.py\"]\n[cycles.ignore.meta]\nx = 1\n[[cycles.ignore]]\nfiles "
+    "= []\n",
     "[ a . \"b\" ]\nx = 1\n[a]\ny = 2",
     "x = 1 # no final line break",
 };
@@ -41,12 +43,7 @@ TEST(TomlDocument, RendersUntouchedTextByteForByte) {
 
 TEST(TomlDocument, RejectsTextThatIsNotTomlWithOneLine) {
   const char* const cases[] = {
-      "a = \n",
-      "a = 1\na = 2\n",
-      "[t]\n[t]\n",
-      "a = \"unterminated\n",
-      "x = [1,\n",
-      "\xff = 1\n",
+      "a = \n", "a = 1\na = 2\n", "[t]\n[t]\n", "a = \"unterminated\n", "x = [1,\n", "\xff = 1\n",
   };
   for (const char* text : cases) {
     Result<TomlDocument, std::string> doc = TomlDocument::parse(text);
@@ -115,8 +112,8 @@ TEST(TomlDocument, TreeMatchesTheTomlReader) {
 }
 
 TEST(TomlDocument, LooksUpKinds) {
-  TomlDocument doc = parse_ok(
-      "a.b = 1\ninline = { x = 1 }\n[t]\ns = 'v'\n[[aot]]\n[[aot]]\n[implicit.sub]\n");
+  TomlDocument doc =
+      parse_ok("a.b = 1\ninline = { x = 1 }\n[t]\ns = 'v'\n[[aot]]\n[[aot]]\n[implicit.sub]\n");
   auto kind = [&](TomlKeyPath path) {
     const TomlNode* node = doc.find(path);
     return node ? static_cast<int>(node->kind) : -1;
@@ -171,42 +168,31 @@ TEST(TomlDocument, EditsInPlace) {
        "[t]\nx = 1\n\n# about u\n[u]\n",
        [](TomlDocument& d) { return d.set_value({"t"}, "k", "2"); },
        "[t]\nx = 1\nk = 2\n\n# about u\n[u]\n"},
-      {"a root key goes before the first header",
-       "a = 1\n[t]\n",
+      {"a root key goes before the first header", "a = 1\n[t]\n",
        [](TomlDocument& d) { return d.set_value({}, "b c", "'x'"); },
        "a = 1\n\"b c\" = 'x'\n[t]\n"},
-      {"a table of dotted keys gets a dotted key",
-       "t.x = 1\nother = 2\n[u]\n",
+      {"a table of dotted keys gets a dotted key", "t.x = 1\nother = 2\n[u]\n",
        [](TomlDocument& d) { return d.set_value({"t"}, "y", "3"); },
        "t.x = 1\nother = 2\nt.y = 3\n[u]\n"},
-      {"an implicit table gets its header after its sub-tables",
-       "[t.sub]\nx = 1\n[u]\n",
+      {"an implicit table gets its header after its sub-tables", "[t.sub]\nx = 1\n[u]\n",
        [](TomlDocument& d) { return d.set_value({"t"}, "y", "3"); },
        "[t.sub]\nx = 1\n\n[t]\ny = 3\n[u]\n"},
-      {"no final line break before an appended key",
-       "[t]\nx = 1",
-       [](TomlDocument& d) { return d.set_value({"t"}, "y", "2"); },
-       "[t]\nx = 1\ny = 2\n"},
+      {"no final line break before an appended key", "[t]\nx = 1",
+       [](TomlDocument& d) { return d.set_value({"t"}, "y", "2"); }, "[t]\nx = 1\ny = 2\n"},
       {"a sub-table under the key is replaced by the value",
        "[t]\nx = 1\n[t.k]\na = 1\n[u]\nv = 1\n",
        [](TomlDocument& d) { return d.set_value({"t"}, "k", "2"); },
        "[t]\nx = 1\nk = 2\n[u]\nv = 1\n"},
-      {"a value where a table is wanted is refused",
-       "t = 1\n",
+      {"a value where a table is wanted is refused", "t = 1\n",
        [](TomlDocument& d) { return !d.set_value({"t"}, "k", "2") && !d.ensure_table({}, "t"); },
        "t = 1\n"},
-      {"a new table goes after the last section",
-       "a = 1\n[t]\nx = 1\n# trailing\n",
+      {"a new table goes after the last section", "a = 1\n[t]\nx = 1\n# trailing\n",
        [](TomlDocument& d) { return d.ensure_table({}, "n"); },
        "a = 1\n[t]\nx = 1\n\n[n]\n# trailing\n"},
-      {"a new table in a document without sections",
-       "a = 1",
-       [](TomlDocument& d) { return d.ensure_table({}, "n"); },
-       "a = 1\n\n[n]\n"},
-      {"an existing table is kept",
-       "[t]\n",
-       [](TomlDocument& d) { return d.ensure_table({}, "t"); },
-       "[t]\n"},
+      {"a new table in a document without sections", "a = 1",
+       [](TomlDocument& d) { return d.ensure_table({}, "n"); }, "a = 1\n\n[n]\n"},
+      {"an existing table is kept", "[t]\n",
+       [](TomlDocument& d) { return d.ensure_table({}, "t"); }, "[t]\n"},
       {"an inline table becomes a section with its members as written",
        "t = { x=1, \"y z\" = [1,2] } # note\na = 2\n[u]\n",
        [](TomlDocument& d) { return d.ensure_table({}, "t"); },
@@ -224,14 +210,11 @@ TEST(TomlDocument, EditsInPlace) {
        [&](TomlDocument& d) { return d.push_table({"t"}, "a", files); },
        "[t]\nz = 1\n\n# entries\n[[t.a]]\nfiles = [\"x.py\"]\n\n# second\n[[t.a]]\nfiles=[]\n\n"
        "[[t.a]]\nfiles = [\"n.py\"]\n"},
-      {"an empty inline array is replaced",
-       "[t]\na = [] # none yet\n",
+      {"an empty inline array is replaced", "[t]\na = [] # none yet\n",
        [&](TomlDocument& d) { return d.push_table({"t"}, "a", files); },
        "[t]\n\n[[t.a]]\nfiles = [\"n.py\"]\n"},
-      {"an array of other values is refused",
-       "[t]\na = [1]\n",
-       [&](TomlDocument& d) { return !d.push_table({"t"}, "a", files); },
-       "[t]\na = [1]\n"},
+      {"an array of other values is refused", "[t]\na = [1]\n",
+       [&](TomlDocument& d) { return !d.push_table({"t"}, "a", files); }, "[t]\na = [1]\n"},
   };
   for (const EditCase& c : cases) {
     TomlDocument doc = parse_ok(c.before);

@@ -4,7 +4,8 @@
 
 namespace gyx {
 
-PathList collect_cyclic_files_with_direct_fallback(const CycleList& cycles, const FileGraph& direct_graph) {
+PathList collect_cyclic_files_with_direct_fallback(const CycleList& cycles,
+                                                   const FileGraph& direct_graph) {
   OrderedPaths result;
   for (const PathList& cycle : cycles) {
     OrderedPaths members(cycle.begin(), cycle.end());

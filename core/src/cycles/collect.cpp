@@ -11,9 +11,10 @@ PathList collect_cyclic_files(const CycleList& cycles) {
   for (const PathList& cycle : cycles) files.insert(files.end(), cycle.begin(), cycle.end());
   // Stable, so of two path-equal spellings the first one met stays.
   std::stable_sort(files.begin(), files.end(), path::Less{});
-  files.erase(std::unique(files.begin(), files.end(),
-                          [](const std::string& a, const std::string& b) { return path::equal(a, b); }),
-              files.end());
+  files.erase(
+      std::unique(files.begin(), files.end(),
+                  [](const std::string& a, const std::string& b) { return path::equal(a, b); }),
+      files.end());
   return files;
 }
 

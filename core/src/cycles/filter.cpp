@@ -1,9 +1,9 @@
 #include "cycles/filter.h"
 
+#include <tsl/robin_set.h>
+
 #include <algorithm>
 #include <cstdint>
-
-#include <tsl/robin_set.h>
 
 #include "util/path.h"
 #include "util/path_text.h"
@@ -22,7 +22,8 @@ bool lies_in(std::string_view text, std::string_view dir) {
 
 }  // namespace
 
-std::string strip_source_root_prefix(std::string_view path, const std::vector<std::string>& source_roots) {
+std::string strip_source_root_prefix(std::string_view path,
+                                     const std::vector<std::string>& source_roots) {
   if (source_roots.empty()) return std::string(path);
   std::vector<std::string_view> roots(source_roots.begin(), source_roots.end());
   std::stable_sort(roots.begin(), roots.end(),
@@ -61,8 +62,9 @@ std::pair<CycleList, CycleList> partition_dir_ignored(CycleList cycles,
                                                       const std::vector<std::string>& ignore_dirs) {
   std::vector<std::string> dirs;
   for (const std::string& entry : ignore_dirs) {
-    std::string dir = normalise_path_text(
-        entry, {.backslashes = Backslashes::ToSlashFirst, .strip_dot_slash = true, .strip_trailing_slashes = true});
+    std::string dir = normalise_path_text(entry, {.backslashes = Backslashes::ToSlashFirst,
+                                                  .strip_dot_slash = true,
+                                                  .strip_trailing_slashes = true});
     if (dir.empty() || dir == ".") continue;
     dirs.push_back(std::move(dir));
   }
@@ -74,7 +76,8 @@ std::pair<CycleList, CycleList> partition_dir_ignored(CycleList cycles,
   for (PathList& cycle : cycles) {
     bool all_inside = std::all_of(cycle.begin(), cycle.end(), [&](const std::string& file) {
       const std::string text = normalise_path_text(file, kSlashes);
-      return std::any_of(dirs.begin(), dirs.end(), [&](const std::string& d) { return lies_in(text, d); });
+      return std::any_of(dirs.begin(), dirs.end(),
+                         [&](const std::string& d) { return lies_in(text, d); });
     });
     (all_inside ? split.second : split.first).push_back(std::move(cycle));
   }
@@ -100,7 +103,8 @@ struct PathListEqual {
 
 }  // namespace
 
-std::pair<CycleList, CycleList> filter_ignored_cycles(CycleList cycles, const std::vector<IgnoredCycle>& ignore) {
+std::pair<CycleList, CycleList> filter_ignored_cycles(CycleList cycles,
+                                                      const std::vector<IgnoredCycle>& ignore) {
   tsl::robin_set<PathList, PathListHash, PathListEqual> entries;
   for (const IgnoredCycle& entry : ignore) {
     PathList files = entry.files;

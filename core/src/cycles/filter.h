@@ -18,7 +18,8 @@ namespace gyx {
 // length in configured order; a root's trailing '/' and '\' ignored, roots
 // that are then empty or "." skipped), with every '\' read as '/'. A path
 // under no root comes back unchanged, backslashes included.
-std::string strip_source_root_prefix(std::string_view path, const std::vector<std::string>& source_roots);
+std::string strip_source_root_prefix(std::string_view path,
+                                     const std::vector<std::string>& source_roots);
 
 // The first component of the stripped path when it has at least two
 // components ("/", "." or ".." for a leading special component); none for a

@@ -17,12 +17,15 @@ TEST(Packages, StripAndPackageTable) {
       {"src/app/pkg/mod.py", {"lib", "src/app"}, "pkg/mod.py", "pkg"},
       {"lib/x.py", {"lib", "src/app"}, "x.py", std::nullopt},
       {"src/app/m.py", {"src", "src/app"}, "m.py", std::nullopt},  // longest root first
-      {"src/a/m.py", {"src/", "src\\"}, "a/m.py", "a"},           // trailing separators ignored
-      {"src\\a\\m.py", {"src"}, "a/m.py", "a"},                   // '\' in the path reads as '/'
-      {"x\\y\\m.py", {"src"}, "x\\y\\m.py", std::nullopt},  // no root: text unchanged, one component
-      {"src\\a/m.py", {"src\\a"}, "src\\a/m.py", "src\\a"},     // a root's inner '\' never matches
-      {"pkg/m.py", {".", "./"}, "pkg/m.py", "pkg"},                // "." roots are skipped
-      {"./src/a/m.py", {"./src"}, "a/m.py", "a"},                 // a "./" root is used as written
+      {"src/a/m.py", {"src/", "src\\"}, "a/m.py", "a"},            // trailing separators ignored
+      {"src\\a\\m.py", {"src"}, "a/m.py", "a"},                    // '\' in the path reads as '/'
+      {"x\\y\\m.py",
+       {"src"},
+       "x\\y\\m.py",
+       std::nullopt},  // no root: text unchanged, one component
+      {"src\\a/m.py", {"src\\a"}, "src\\a/m.py", "src\\a"},  // a root's inner '\' never matches
+      {"pkg/m.py", {".", "./"}, "pkg/m.py", "pkg"},          // "." roots are skipped
+      {"./src/a/m.py", {"./src"}, "a/m.py", "a"},            // a "./" root is used as written
       {"tools/x.py", {"src"}, "tools/x.py", "tools"},
       {"src/mod.py", {"src"}, "mod.py", std::nullopt},
       {"src/app/mod.py", {"src"}, "app/mod.py", "app"},
@@ -43,14 +46,17 @@ TEST(CycleFilters, BySize) {
   EXPECT_EQ(filter_cycles_by_size(cycles, config), CycleList(cycles.begin() + 1, cycles.end()));
   config.min_scc_size = 2;
   config.max_scc_size = 3;
-  EXPECT_EQ(filter_cycles_by_size(cycles, config), CycleList(cycles.begin() + 1, cycles.begin() + 3));
+  EXPECT_EQ(filter_cycles_by_size(cycles, config),
+            CycleList(cycles.begin() + 1, cycles.begin() + 3));
   config.min_scc_size = 1;
   config.max_scc_size.reset();
   EXPECT_EQ(filter_cycles_by_size(cycles, config), cycles);
 }
 
 TEST(CycleFilters, DirIgnoredTable) {
-  const CycleList cycles = {{"vendor/a.py", "vendor/b/c.py"}, {"app/b.py", "vendor/a.py"}, {"vendor2/x.py", "vendor2/y.py"},
+  const CycleList cycles = {{"vendor/a.py", "vendor/b/c.py"},
+                            {"app/b.py", "vendor/a.py"},
+                            {"vendor2/x.py", "vendor2/y.py"},
                             {"lib\\a.py", "vendor/a.py"}};
   struct Case {
     const char* name;
@@ -101,10 +107,13 @@ TEST(CycleFilters, IgnoreEntriesTable) {
 }
 
 TEST(CycleFilters, ByPackage) {
-  CycleList cycles = {{"src/app/a.py", "src/app/b.py"}, {"src/a.py", "src/app/b.py"}, {"src/app/a.py", "src/lib/b.py"},
-                      {"src/app/self.py"}, {"src/app/x.py", "src/app/y/z.py"}, {}};
+  CycleList cycles = {{"src/app/a.py", "src/app/b.py"},   {"src/a.py", "src/app/b.py"},
+                      {"src/app/a.py", "src/lib/b.py"},   {"src/app/self.py"},
+                      {"src/app/x.py", "src/app/y/z.py"}, {}};
   EXPECT_EQ(filter_cycles_by_package(cycles, {"src"}),
-            (CycleList{{"src/app/a.py", "src/app/b.py"}, {"src/app/self.py"}, {"src/app/x.py", "src/app/y/z.py"}}));
+            (CycleList{{"src/app/a.py", "src/app/b.py"},
+                       {"src/app/self.py"},
+                       {"src/app/x.py", "src/app/y/z.py"}}));
 }
 
 }  // namespace

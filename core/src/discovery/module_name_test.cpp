@@ -34,7 +34,7 @@ TEST(ModuleName, ForPath) {
       {".hidden/x.py", ".hidden.x"},
       {"a-b/c d.py", "a-b.c d"},  // no identifier check
       {"caf\xC3\xA9/m.py", "caf\xC3\xA9.m"},
-      {"x/__init__.pyi", "x"},    // any extension is removed
+      {"x/__init__.pyi", "x"},             // any extension is removed
       {".venv/lib/.py", ".venv.lib..py"},  // ".py" has no extension
   };
   for (const auto& c : cases) {

@@ -10,8 +10,8 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
-#include <new>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -41,7 +41,8 @@ WalkFileType type_of_mode(mode_t mode) {
 // Directories still to be listed, shared by the workers of one walk, and the
 // workers started besides the calling thread.
 struct WorkStack {
-  WorkStack(WalkVisitorBuilder& b, size_t offset, size_t max) : builder(b), relative_offset(offset), max_threads(max) {}
+  WorkStack(WalkVisitorBuilder& b, size_t offset, size_t max)
+      : builder(b), relative_offset(offset), max_threads(max) {}
 
   WalkVisitorBuilder& builder;
   const size_t relative_offset;  // where the path below the start path begins
@@ -91,9 +92,15 @@ void list_directory(const std::string& dir, size_t relative_offset, WalkVisitor&
     path += name;
     WalkFileType type;
     switch (ent->d_type) {
-      case DT_REG: type = WalkFileType::Regular; break;
-      case DT_DIR: type = WalkFileType::Directory; break;
-      case DT_LNK: type = WalkFileType::Symlink; break;
+      case DT_REG:
+        type = WalkFileType::Regular;
+        break;
+      case DT_DIR:
+        type = WalkFileType::Directory;
+        break;
+      case DT_LNK:
+        type = WalkFileType::Symlink;
+        break;
       case DT_UNKNOWN: {
         // Some file systems do not report types while listing.
         struct stat st;
@@ -104,7 +111,9 @@ void list_directory(const std::string& dir, size_t relative_offset, WalkVisitor&
         type = type_of_mode(st.st_mode);
         break;
       }
-      default: type = WalkFileType::Other; break;
+      default:
+        type = WalkFileType::Other;
+        break;
     }
     std::string_view view = path;
     visitor.visit_entry(WalkEntry{view, view.substr(relative_offset), view.substr(base), type});
@@ -136,7 +145,8 @@ void walk_stack(WorkStack& work, WalkVisitor& visitor) {
     {
       std::unique_lock<std::mutex> lock(work.mu);
       ++work.waiting;
-      work.cv.wait(lock, [&] { return !work.dirs.empty() || work.outstanding == 0 || work.failure; });
+      work.cv.wait(lock,
+                   [&] { return !work.dirs.empty() || work.outstanding == 0 || work.failure; });
       --work.waiting;
       if (work.dirs.empty() || work.failure) break;
       dir = std::move(work.dirs.back());
@@ -202,7 +212,8 @@ void walk_parallel(const std::string& start, WalkVisitorBuilder& builder, size_t
     start_visitor->visit_entry(WalkEntry{start, std::string_view(), final_component(start), type});
     if (type != WalkFileType::Directory) return;
   }
-  const size_t relative_offset = !start.empty() && start.back() == '/' ? start.size() : start.size() + 1;
+  const size_t relative_offset =
+      !start.empty() && start.back() == '/' ? start.size() : start.size() + 1;
   WorkStack work(builder, relative_offset, threads);
   work.dirs.push_back(start);
   work.outstanding = 1;

@@ -1,5 +1,6 @@
 #include "discovery/parallel_walker.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -9,8 +10,6 @@
 #include <new>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "discovery/test_tree.h"
 
@@ -78,9 +77,9 @@ TEST(ParallelWalker, DeliversEveryEntryOnceWithoutFollowingLinks) {
   tree.symlink("../elsewhere", "root/d/link");
   tree.symlink("gone", "root/dangling");
   ASSERT_EQ(mkfifo(tree.path("root/pipe").c_str(), 0644), 0);
-  std::vector<std::string> want = {":dir",      ".hidden:dir", ".hidden/b.py:file", "a.py:file",
-                                   "dangling:link", "d:dir",   "d/e:dir",           "d/e/f.txt:file",
-                                   "d/link:link",   "pipe:other"};
+  std::vector<std::string> want = {
+      ":dir",  ".hidden:dir", ".hidden/b.py:file", "a.py:file",   "dangling:link",
+      "d:dir", "d/e:dir",     "d/e/f.txt:file",    "d/link:link", "pipe:other"};
   std::sort(want.begin(), want.end());
   for (size_t threads : {1, 2, 7, 40}) {
     Log log;
@@ -90,7 +89,7 @@ TEST(ParallelWalker, DeliversEveryEntryOnceWithoutFollowingLinks) {
     // wait), one for the start path.
     EXPECT_GE(log.built, 2);
     EXPECT_LE(log.built, static_cast<int>(std::min<size_t>(threads, 12)) + 1);
-    EXPECT_EQ(log.destroyed, log.built);                  // all gone when the walk returns
+    EXPECT_EQ(log.destroyed, log.built);  // all gone when the walk returns
   }
 }
 
@@ -130,8 +129,10 @@ TEST(ParallelWalker, ErrorsDoNotStopTheWalk) {
     for (const auto& e : log.errors) out += "| " + e;
     return out;
   });
-  EXPECT_EQ(got, ":dir a/b.py:file a/locked:dir a:dir z/y/x.py:file z/y:dir z:dir | cannot read directory '" +
-                     tree.path("root/a/locked") + "': Permission denied");
+  EXPECT_EQ(
+      got,
+      ":dir a/b.py:file a/locked:dir a:dir z/y/x.py:file z/y:dir z:dir | cannot read directory '" +
+          tree.path("root/a/locked") + "': Permission denied");
 }
 
 // A visitor that runs out of memory on one file.

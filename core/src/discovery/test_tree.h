@@ -47,7 +47,9 @@ class TestTree {
     std::ofstream out(p, std::ios::binary);
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
   }
-  void mkdir(std::string_view relative) const { std::filesystem::create_directories(path(relative)); }
+  void mkdir(std::string_view relative) const {
+    std::filesystem::create_directories(path(relative));
+  }
   // Creates the link `relative` pointing at `target` (as written).
   void symlink(std::string_view target, std::string_view relative) const {
     std::filesystem::path p = path(relative);

@@ -1,6 +1,9 @@
 #include "discovery/walk.h"
 
 #include <sys/stat.h>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_sort.h>
 
 #include <algorithm>
 #include <memory>
@@ -9,10 +12,6 @@
 #include <optional>
 #include <utility>
 #include <vector>
-
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-#include <tbb/parallel_sort.h>
 
 #include "discovery/module_name.h"
 #include "discovery/parallel_walker.h"
@@ -79,7 +78,6 @@ class CollectorBuilder : public WalkVisitorBuilder {
   WalkState& state_;
 };
 
-
 bool is_directory(const std::string& path, bool* exists) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) {
@@ -92,7 +90,8 @@ bool is_directory(const std::string& path, bool* exists) {
 
 }  // namespace
 
-Result<DiscoveryResult, DiscoveryError> discover(const Config& config, std::string_view project_root,
+Result<DiscoveryResult, DiscoveryError> discover(const Config& config,
+                                                 std::string_view project_root,
                                                  size_t walker_threads) {
   DiscoveryResult found;
   for (const std::string& entry : config.source_roots) {
@@ -110,20 +109,23 @@ Result<DiscoveryResult, DiscoveryError> discover(const Config& config, std::stri
     walk_parallel(root, builder, walker_threads);
     if (state.out_of_memory) throw std::bad_alloc();
     if (state.first_error) {
-      return failure(DiscoveryError{DiscoveryError::Kind::Walk, std::move(state.first_error->first), "",
-                                    std::move(state.first_error->second)});
+      return failure(DiscoveryError{DiscoveryError::Kind::Walk, std::move(state.first_error->first),
+                                    "", std::move(state.first_error->second)});
     }
 
     std::vector<std::string>& paths = state.files;
     // The walker's paths below a root are plain, so the cheap comparison
     // gives path order. A large tree is sorted and named in parallel; a small
     // one stays on this thread (below the grain, nothing is split).
-    tbb::parallel_sort(paths.begin(), paths.end(),
-                       [](std::string_view a, std::string_view b) { return path::compare_plain(a, b) < 0; });
-    std::vector<std::optional<std::string>> modules(paths.size());
-    tbb::parallel_for(tbb::blocked_range<size_t>(0, paths.size(), 4096), [&](const tbb::blocked_range<size_t>& r) {
-      for (size_t i = r.begin(); i != r.end(); ++i) modules[i] = module_name_for_path(paths[i]);
+    tbb::parallel_sort(paths.begin(), paths.end(), [](std::string_view a, std::string_view b) {
+      return path::compare_plain(a, b) < 0;
     });
+    std::vector<std::optional<std::string>> modules(paths.size());
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, paths.size(), 4096),
+                      [&](const tbb::blocked_range<size_t>& r) {
+                        for (size_t i = r.begin(); i != r.end(); ++i)
+                          modules[i] = module_name_for_path(paths[i]);
+                      });
 
     std::string_view prefix = source_root_prefix(entry);
     SourceRoot source_root;

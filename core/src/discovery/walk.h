@@ -30,7 +30,8 @@ namespace gyx {
 //
 // `walker_threads` is the walker's thread count, at most 12; 0 means the
 // default (the available processors, at most 12).
-Result<DiscoveryResult, DiscoveryError> discover(const Config& config, std::string_view project_root,
+Result<DiscoveryResult, DiscoveryError> discover(const Config& config,
+                                                 std::string_view project_root,
                                                  size_t walker_threads = 0);
 
 }  // namespace gyx

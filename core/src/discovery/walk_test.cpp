@@ -1,5 +1,6 @@
 #include "discovery/walk.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -7,8 +8,6 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "discovery/test_tree.h"
 #include "util/path.h"
@@ -81,8 +80,7 @@ TEST(Discover, InvalidRoots) {
     EXPECT_EQ(o.error.kind, DiscoveryError::Kind::InvalidRoot);
     EXPECT_EQ(o.error.path, tree.path(c.bad));
     EXPECT_EQ(o.error.reason, c.reason);
-    EXPECT_EQ(to_string(o.error),
-              "invalid source root '" + tree.path(c.bad) + "': " + c.reason);
+    EXPECT_EQ(to_string(o.error), "invalid source root '" + tree.path(c.bad) + "': " + c.reason);
   }
 }
 
@@ -196,14 +194,17 @@ TEST(Discover, NonUtf8NamesAreSkipped) {
   tree.write("src/z/ok.py");
   Outcome o = run(tree.root(), {"src"});
   ASSERT_TRUE(o.ok);
-  EXPECT_EQ(paths_of(o.result.roots.at(0)), (std::vector<std::string>{"src/good.py", "src/z/ok.py"}));
+  EXPECT_EQ(paths_of(o.result.roots.at(0)),
+            (std::vector<std::string>{"src/good.py", "src/z/ok.py"}));
 }
 
 TEST(DiscoveryError, PrintableFormsShowPathsAsText) {
   DiscoveryError invalid{DiscoveryError::Kind::InvalidRoot, "proj/s\xFFrc", "does not exist", ""};
   EXPECT_EQ(to_string(invalid), "invalid source root 'proj/s\xEF\xBF\xBDrc': does not exist");
-  DiscoveryError walk{DiscoveryError::Kind::Walk, "proj/src", "", "cannot read directory 'x': denied"};
-  EXPECT_EQ(to_string(walk), "error walking source root 'proj/src': cannot read directory 'x': denied");
+  DiscoveryError walk{DiscoveryError::Kind::Walk, "proj/src", "",
+                      "cannot read directory 'x': denied"};
+  EXPECT_EQ(to_string(walk),
+            "error walking source root 'proj/src': cannot read directory 'x': denied");
 }
 
 std::string discover_unprivileged(const std::string& project_root, std::vector<std::string> roots) {
@@ -237,7 +238,8 @@ TEST(Discover, ResultDoesNotDependOnThreads) {
   std::vector<std::string> want;
   for (int a = 0; a < 12; ++a) {
     for (int b = 0; b < 8; ++b) {
-      std::string dir = "src/p" + std::to_string(a) + "/q" + std::to_string(b) + (b % 3 ? "" : "/.r");
+      std::string dir =
+          "src/p" + std::to_string(a) + "/q" + std::to_string(b) + (b % 3 ? "" : "/.r");
       for (int f = 0; f < 6; ++f) {
         std::string file = dir + "/m" + std::to_string(f) + (f == 5 ? ".pyi" : ".py");
         tree.write(file);
@@ -260,16 +262,19 @@ TEST(Discover, ResultDoesNotDependOnThreads) {
 TEST(Discover, MatchesAnIndependentListingOfARealTree) {
   // The standard library of the machine's python3, wherever it lives.
   std::string root;
-  if (FILE* pipe = popen("python3 -c 'import sysconfig; print(sysconfig.get_paths()[\"stdlib\"])'", "r")) {
+  if (FILE* pipe =
+          popen("python3 -c 'import sysconfig; print(sysconfig.get_paths()[\"stdlib\"])'", "r")) {
     char line[4096];
     if (fgets(line, sizeof line, pipe)) root = line;
     pclose(pipe);
   }
   while (!root.empty() && root.back() == '\n') root.pop_back();
-  ASSERT_TRUE(std::filesystem::is_directory(root)) << "python3 names no standard library: '" << root << "'";
+  ASSERT_TRUE(std::filesystem::is_directory(root))
+      << "python3 names no standard library: '" << root << "'";
   std::vector<std::string> want;
   namespace fs = std::filesystem;
-  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+       ++it) {
     if (it->is_symlink()) {
       it.disable_recursion_pending();
       continue;

@@ -1,11 +1,11 @@
 #include "graph/build.h"
 
-#include <algorithm>
-#include <string_view>
-
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tsl/robin_map.h>
+
+#include <algorithm>
+#include <string_view>
 
 namespace gyx {
 
@@ -24,7 +24,8 @@ struct ModuleFiles {
 
 // Interns every discovered path into the graph's pool and maps each module to
 // its file. Paths are interned, so path-equal files share one text id.
-ModuleFiles map_modules_to_files(const DiscoveryResult& discovery, const ModuleIndex& index, FileGraph& graph) {
+ModuleFiles map_modules_to_files(const DiscoveryResult& discovery, const ModuleIndex& index,
+                                 FileGraph& graph) {
   ModuleFiles map;
   map.file_of.assign(index.id_count(), kNoId);
   size_t count = 0;
@@ -69,7 +70,7 @@ void list_ambiguous_modules(const ModuleFiles& map, const ModuleIndex& index, co
 struct Importers {
   std::vector<uint32_t> module_start;  // file text id -> into `modules`
   std::vector<uint32_t> modules;
-  std::vector<size_t> dep_start;       // module id -> into the dependency list
+  std::vector<size_t> dep_start;  // module id -> into the dependency list
 };
 
 Importers index_importers(const ResolveResult& resolved, const ModuleFiles& map, size_t file_ids) {
@@ -97,35 +98,38 @@ Importers index_importers(const ResolveResult& resolved, const ModuleFiles& map,
 // neighbour set, in path order without repeats (sorting by precomputed ranks
 // avoids comparing texts per edge), and its lines go to `edges` in
 // dependency order.
-void add_edges(const ResolveResult& resolved, const ModuleFiles& map, FileGraph& graph, EdgeMetadata& edges) {
+void add_edges(const ResolveResult& resolved, const ModuleFiles& map, FileGraph& graph,
+               EdgeMetadata& edges) {
   const size_t file_ids = graph.pool().size();
   Importers in = index_importers(resolved, map, file_ids);
   std::vector<uint32_t> rank = graph.pool().ranks();
   auto by_rank = [&](uint32_t a, uint32_t b) { return rank[a] < rank[b]; };
   std::vector<std::vector<uint32_t>> targets(file_ids);
   std::vector<EdgeMetadata::ImporterPairs> pairs(file_ids);
-  tbb::parallel_for(tbb::blocked_range<size_t>(0, file_ids, 64), [&](const tbb::blocked_range<size_t>& r) {
-    std::vector<std::pair<uint32_t, uint32_t>> lines;  // (target file, line), dependency order
-    for (size_t f = r.begin(); f != r.end(); ++f) {
-      lines.clear();
-      for (uint32_t i = in.module_start[f]; i != in.module_start[f + 1]; ++i) {
-        uint32_t m = in.modules[i];
-        for (size_t d = in.dep_start[m]; d != in.dep_start[m + 1]; ++d) {
-          uint32_t to = map.file_of[resolved.deps[d].to];
-          if (to != kNoId) lines.emplace_back(to, resolved.deps[d].line);
+  tbb::parallel_for(
+      tbb::blocked_range<size_t>(0, file_ids, 64), [&](const tbb::blocked_range<size_t>& r) {
+        std::vector<std::pair<uint32_t, uint32_t>> lines;  // (target file, line), dependency order
+        for (size_t f = r.begin(); f != r.end(); ++f) {
+          lines.clear();
+          for (uint32_t i = in.module_start[f]; i != in.module_start[f + 1]; ++i) {
+            uint32_t m = in.modules[i];
+            for (size_t d = in.dep_start[m]; d != in.dep_start[m + 1]; ++d) {
+              uint32_t to = map.file_of[resolved.deps[d].to];
+              if (to != kNoId) lines.emplace_back(to, resolved.deps[d].line);
+            }
+          }
+          if (lines.empty()) continue;
+          std::vector<uint32_t>& set = targets[f];
+          set.reserve(lines.size());
+          for (const auto& [to, line] : lines) set.push_back(to);
+          std::sort(set.begin(), set.end(), by_rank);
+          set.erase(std::unique(set.begin(), set.end()), set.end());
+          // Stable: the lines of one pair keep their order.
+          std::stable_sort(lines.begin(), lines.end(),
+                           [](const auto& a, const auto& b) { return a.first < b.first; });
+          for (const auto& [to, line] : lines) pairs[f].append(to, line);
         }
-      }
-      if (lines.empty()) continue;
-      std::vector<uint32_t>& set = targets[f];
-      set.reserve(lines.size());
-      for (const auto& [to, line] : lines) set.push_back(to);
-      std::sort(set.begin(), set.end(), by_rank);
-      set.erase(std::unique(set.begin(), set.end()), set.end());
-      // Stable: the lines of one pair keep their order.
-      std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-      for (const auto& [to, line] : lines) pairs[f].append(to, line);
-    }
-  });
+      });
   for (uint32_t f = 0; f < file_ids; ++f) {
     if (targets[f].empty()) continue;
     graph.set_neighbour_ids(f, std::move(targets[f]));
@@ -135,7 +139,8 @@ void add_edges(const ResolveResult& resolved, const ModuleFiles& map, FileGraph&
 
 }  // namespace
 
-GraphBuildResult build_file_dependency_graph(const DiscoveryResult& discovery, const ModuleIndex& index,
+GraphBuildResult build_file_dependency_graph(const DiscoveryResult& discovery,
+                                             const ModuleIndex& index,
                                              const ResolveResult& resolved) {
   GraphBuildResult result;
   FileGraph& graph = result.graph;

@@ -34,7 +34,8 @@ struct GraphBuildResult {
 // whose two modules both map to a file, recording its line (in dependency
 // order) in `edges`. A file importing its own module gets a self-loop. Cannot
 // fail; the caller owns the result.
-GraphBuildResult build_file_dependency_graph(const DiscoveryResult& discovery, const ModuleIndex& index,
+GraphBuildResult build_file_dependency_graph(const DiscoveryResult& discovery,
+                                             const ModuleIndex& index,
                                              const ResolveResult& resolved);
 
 // A new graph whose keys are exactly the paths of `paths` (absent ones get an

@@ -1,12 +1,12 @@
 #include "graph/build.h"
 
+#include <gtest/gtest.h>
+#include <tbb/global_control.h>
+
 #include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
-#include <tbb/global_control.h>
 
 #include "graph/test_util.h"
 
@@ -19,17 +19,21 @@ using testing::make_graph;
 using testing::neighbours_of;
 using testing::with_ids;
 
-SourceRoot root(std::vector<PythonFile> files) { return SourceRoot{"", std::move(files)}; }
+SourceRoot root(std::vector<PythonFile> files) {
+  return SourceRoot{"", std::move(files)};
+}
 
 TEST(BuildGraph, EmptyProject) {
-  GraphBuildResult r = build_file_dependency_graph(DiscoveryResult{}, ModuleIndex{}, ResolveResult{});
+  GraphBuildResult r =
+      build_file_dependency_graph(DiscoveryResult{}, ModuleIndex{}, ResolveResult{});
   EXPECT_TRUE(r.graph.empty());
   EXPECT_TRUE(r.ambiguous.empty());
   EXPECT_TRUE(r.edges.empty());
 }
 
 TEST(BuildGraph, PackageAndModuleFileShareAName) {
-  DiscoveryResult d{{root({{"src/pkg/__init__.py", "pkg"}, {"src/pkg.py", "pkg"}, {"src/app.py", "app"}})}};
+  DiscoveryResult d{
+      {root({{"src/pkg/__init__.py", "pkg"}, {"src/pkg.py", "pkg"}, {"src/app.py", "app"}})}};
   ModuleIndex index = index_of(d);
   ResolveResult res;
   res.deps = with_ids(index, {{"app", "pkg", 3}});
@@ -55,7 +59,8 @@ TEST(BuildGraph, AmbiguousNamesAcrossRootsAndWithinOne) {
   std::sort(r.ambiguous.begin(), r.ambiguous.end());
   ASSERT_EQ(r.ambiguous.size(), 2u);
   EXPECT_EQ(r.ambiguous[0].second, (std::vector<std::string>{"lib/m.py", "src/m.py"}));
-  EXPECT_EQ(r.ambiguous[1].second, (std::vector<std::string>{"a/t.py", "lib/t.py", "src/t/__init__.py"}));
+  EXPECT_EQ(r.ambiguous[1].second,
+            (std::vector<std::string>{"a/t.py", "lib/t.py", "src/t/__init__.py"}));
   EXPECT_EQ(neighbours_of(r.graph, "src/u.py"), (std::vector<std::string>{"a/t.py", "src/m.py"}));
 }
 
@@ -70,13 +75,14 @@ TEST(BuildGraph, EdgesLinesAndSelfLoops) {
   DiscoveryResult d{{root({{"src/__init__.py", ""}, {"src/a.py", "a"}, {"src/b.py", "b"}})}};
   ModuleIndex index = index_of(d, {"gone"});  // a module that no file defines
   ResolveResult res;
-  res.deps = with_ids(index, {
-      {"", "a", 1},    // a root-level __init__.py is never the start of an edge
-      {"a", "b", 9},   // two imports of one pair: one edge, both lines in list order
-      {"a", "b", 4},
-      {"a", "a", 5},   // self-import
-      {"a", "gone", 6},
-  });
+  res.deps = with_ids(
+      index, {
+                 {"", "a", 1},   // a root-level __init__.py is never the start of an edge
+                 {"a", "b", 9},  // two imports of one pair: one edge, both lines in list order
+                 {"a", "b", 4},
+                 {"a", "a", 5},  // self-import
+                 {"a", "gone", 6},
+             });
   GraphBuildResult r = build_file_dependency_graph(d, index, res);
   EXPECT_EQ(r.graph.size(), 3u);
   EXPECT_TRUE(neighbours_of(r.graph, "src/__init__.py").empty());
@@ -101,7 +107,8 @@ TEST(BuildGraph, SameAsAddingEdgesOneByOneForAnyPoolSize) {
   ModuleIndex index = index_of(d);
   ResolveResult res;
   for (int k = 0; k < 6000; ++k) {
-    res.deps.push_back({static_cast<uint32_t>(rng() % index.id_count()), static_cast<uint32_t>(rng() % index.id_count()),
+    res.deps.push_back({static_cast<uint32_t>(rng() % index.id_count()),
+                        static_cast<uint32_t>(rng() % index.id_count()),
                         static_cast<uint32_t>(rng() % 3 + 1)});
   }
   std::stable_sort(res.deps.begin(), res.deps.end(),
@@ -129,7 +136,8 @@ TEST(BuildGraph, SameAsAddingEdgesOneByOneForAnyPoolSize) {
     ASSERT_EQ(r.edges.size(), want_edges.size()) << workers;
     for (FileGraph::Node n : want) {
       for (std::string_view to : n.neighbours) {
-        EXPECT_EQ(lines_of(r.edges, n.path, to), lines_of(want_edges, n.path, to)) << n.path << " " << to;
+        EXPECT_EQ(lines_of(r.edges, n.path, to), lines_of(want_edges, n.path, to))
+            << n.path << " " << to;
       }
     }
   }

@@ -11,7 +11,8 @@ namespace {
 
 // Marks every node reached from the marked ones (breadth first; `visited`
 // holds the seeds on entry and the reached nodes on return).
-void mark_reachable(const InternedGraph& g, std::vector<uint8_t>& visited, std::vector<uint32_t> queue) {
+void mark_reachable(const InternedGraph& g, std::vector<uint8_t>& visited,
+                    std::vector<uint32_t> queue) {
   for (size_t head = 0; head < queue.size(); ++head) {
     for (uint32_t w : g.adj(queue[head])) {
       if (!visited[w]) {

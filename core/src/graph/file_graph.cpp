@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 namespace gyx {
 
 bool FileGraph::Neighbours::contains(std::string_view p) const {
@@ -50,7 +49,9 @@ std::vector<std::string_view> FileGraph::sorted_keys() const {
   return keys;
 }
 
-void FileGraph::add_node(std::string_view p) { add_node_id(intern(p)); }
+void FileGraph::add_node(std::string_view p) {
+  add_node_id(intern(p));
+}
 
 bool FileGraph::add_edge(std::string_view from, std::string_view to) {
   uint32_t f = intern(from);
@@ -99,7 +100,9 @@ namespace {
 
 struct ByTo {
   template <typename E>
-  bool operator()(const E& e, uint32_t to) const { return e.to < to; }
+  bool operator()(const E& e, uint32_t to) const {
+    return e.to < to;
+  }
 };
 
 }  // namespace
@@ -124,7 +127,8 @@ void EdgeMetadata::ImporterPairs::append(uint32_t to, uint32_t line) {
   // Lines usually arrive grouped by target, so the last entry is the one to
   // extend or to follow.
   auto it = entries_.end();
-  if (!entries_.empty() && entries_.back().to >= to) it = std::lower_bound(entries_.begin(), entries_.end(), to, ByTo{});
+  if (!entries_.empty() && entries_.back().to >= to)
+    it = std::lower_bound(entries_.begin(), entries_.end(), to, ByTo{});
   if (it == entries_.end() || it->to != to) {
     entries_.insert(it, Entry{to, line, kNoId});
     return;
@@ -150,6 +154,8 @@ void EdgeMetadata::set_importer(uint32_t from, ImporterPairs pairs) {
   by_from_[from] = std::move(pairs);
 }
 
-void EdgeMetadata::adopt_pool(PathPool pool) { pool_ = std::move(pool); }
+void EdgeMetadata::adopt_pool(PathPool pool) {
+  pool_ = std::move(pool);
+}
 
 }  // namespace gyx

@@ -43,12 +43,32 @@ class FileGraph {
       iterator() = default;
       std::string_view operator*() const { return pool_->text(*it_); }
       std::string_view operator[](difference_type n) const { return pool_->text(it_[n]); }
-      iterator& operator++() { ++it_; return *this; }
-      iterator operator++(int) { iterator t = *this; ++it_; return t; }
-      iterator& operator--() { --it_; return *this; }
-      iterator operator--(int) { iterator t = *this; --it_; return t; }
-      iterator& operator+=(difference_type n) { it_ += n; return *this; }
-      iterator& operator-=(difference_type n) { it_ -= n; return *this; }
+      iterator& operator++() {
+        ++it_;
+        return *this;
+      }
+      iterator operator++(int) {
+        iterator t = *this;
+        ++it_;
+        return t;
+      }
+      iterator& operator--() {
+        --it_;
+        return *this;
+      }
+      iterator operator--(int) {
+        iterator t = *this;
+        --it_;
+        return t;
+      }
+      iterator& operator+=(difference_type n) {
+        it_ += n;
+        return *this;
+      }
+      iterator& operator-=(difference_type n) {
+        it_ -= n;
+        return *this;
+      }
       iterator operator+(difference_type n) const { return {pool_, it_ + n}; }
       friend iterator operator+(difference_type n, const iterator& i) { return i + n; }
       iterator operator-(difference_type n) const { return {pool_, it_ - n}; }
@@ -95,8 +115,15 @@ class FileGraph {
 
     const_iterator() = default;
     Node operator*() const { return g_->node_of(g_->keys_[i_]); }
-    const_iterator& operator++() { ++i_; return *this; }
-    const_iterator operator++(int) { const_iterator t = *this; ++i_; return t; }
+    const_iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator t = *this;
+      ++i_;
+      return t;
+    }
     bool operator==(const const_iterator& o) const { return i_ == o.i_; }
 
    private:
@@ -160,9 +187,9 @@ class FileGraph {
   Node node_of(uint32_t text) const { return {pool_.text(text), Neighbours(&pool_, nbrs_[text])}; }
 
   PathPool pool_;
-  std::vector<uint8_t> is_key_;               // text id -> 1 when a key
-  std::vector<std::vector<uint32_t>> nbrs_;   // text id -> neighbour text ids, path order
-  std::vector<uint32_t> keys_;                // key text ids, in the order added
+  std::vector<uint8_t> is_key_;              // text id -> 1 when a key
+  std::vector<std::vector<uint32_t>> nbrs_;  // text id -> neighbour text ids, path order
+  std::vector<uint32_t> keys_;               // key text ids, in the order added
   size_t edge_count_ = 0;
 };
 

@@ -1,9 +1,9 @@
 #include "graph/file_graph.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "graph/test_util.h"
 
@@ -16,7 +16,8 @@ using testing::neighbours_of;
 TEST(FileGraph, NeighbourSetsAreInPathOrderWhateverTheInsertionOrder) {
   FileGraph g;
   for (const char* to : {"a.py", "b.py", "a/z.py", "a/b.py", "b.py"}) g.add_edge("m.py", to);
-  EXPECT_EQ(neighbours_of(g, "m.py"), (std::vector<std::string>{"a/b.py", "a/z.py", "a.py", "b.py"}));
+  EXPECT_EQ(neighbours_of(g, "m.py"),
+            (std::vector<std::string>{"a/b.py", "a/z.py", "a.py", "b.py"}));
   EXPECT_EQ(g.edge_count(), 4u);
   // Only the importer becomes a key.
   EXPECT_TRUE(g.contains("m.py"));
@@ -54,7 +55,8 @@ TEST(FileGraph, CopiesAndMovesKeepTheirTexts) {
 TEST(FileGraph, LongAndManyTextsStayIntact) {
   FileGraph g;
   std::vector<std::string> names;
-  for (int i = 0; i < 5000; ++i) names.push_back("dir/" + std::string(static_cast<size_t>(i % 97) * 7, 'x') + std::to_string(i));
+  for (int i = 0; i < 5000; ++i)
+    names.push_back("dir/" + std::string(static_cast<size_t>(i % 97) * 7, 'x') + std::to_string(i));
   names.push_back(std::string(100000, 'y'));
   for (const std::string& n : names) g.add_edge("root.py", n);
   auto nbrs = g.neighbours("root.py");

@@ -1,8 +1,8 @@
 #include "graph/impact.h"
 
-#include <algorithm>
-
 #include <tsl/robin_map.h>
+
+#include <algorithm>
 
 namespace gyx {
 
@@ -26,7 +26,8 @@ std::vector<bool> cycle_scc_flags(const std::set<size_t>& cycle_sccs, size_t scc
 
 namespace {
 
-bool in_flagged_scc(uint32_t v, const std::vector<uint32_t>& node_to_scc, const std::vector<bool>& scc_flags) {
+bool in_flagged_scc(uint32_t v, const std::vector<uint32_t>& node_to_scc,
+                    const std::vector<bool>& scc_flags) {
   uint32_t s = node_to_scc[v];
   return s != kNoId && scc_flags[s];
 }
@@ -76,7 +77,8 @@ std::vector<ReachableCycle> interned_reachable_cycles(const InternedGraph& g, ui
                                                       const std::vector<uint32_t>& node_to_scc,
                                                       const std::vector<bool>& scc_flags,
                                                       const std::vector<bool>* allowed) {
-  std::vector<ReachableChain> chains = interned_reachable_chains(g, seed, node_to_scc, scc_flags, allowed);
+  std::vector<ReachableChain> chains =
+      interned_reachable_chains(g, seed, node_to_scc, scc_flags, allowed);
   std::vector<ReachableCycle> result;
   result.reserve(chains.size());
   for (const ReachableChain& found : chains) {
@@ -136,7 +138,8 @@ std::vector<ReachableChain> interned_reachable_chains(const InternedGraph& g, ui
     // At equal distance the chain that is smaller id by id wins, that is the
     // one whose files come first in path order from the seed onwards.
     bool better = slot.entry == kNoId || dist[i] < slot.dist ||
-                  std::lexicographical_compare(chain.begin(), chain.end(), slot.chain.begin(), slot.chain.end());
+                  std::lexicographical_compare(chain.begin(), chain.end(), slot.chain.begin(),
+                                               slot.chain.end());
     if (better) {
       slot.chain = chain;
       slot.entry = i;

@@ -6,7 +6,8 @@ namespace gyx {
 namespace {
 
 TEST(MatchPath, Table) {
-  const OrderedPaths nodes = {"app/a.py", "app/sub/b.py", "application.py", "caf\xC3\xA9/x.py", "bad\xFF/y.py"};
+  const OrderedPaths nodes = {"app/a.py", "app/sub/b.py", "application.py", "caf\xC3\xA9/x.py",
+                              "bad\xFF/y.py"};
   struct Case {
     const char* query;
     std::optional<PathMatch> want;
@@ -15,7 +16,7 @@ TEST(MatchPath, Table) {
       {"app/a.py", PathMatch{{"app/a.py"}, false}},
       {"app/a.py/", PathMatch{{"app/a.py/"}, false}},  // file match keeps the query text
       {"app//a.py", PathMatch{{"app//a.py"}, false}},
-      {"app/", std::nullopt},                           // no node begins with "app//"
+      {"app/", std::nullopt},  // no node begins with "app//"
       {"ap", std::nullopt},
       {"./app", std::nullopt},
       {"app/sub", PathMatch{{"app/sub/b.py"}, true}},

@@ -6,13 +6,13 @@
 // copies the texts; views into the copy point into the copy.
 #pragma once
 
+#include <tsl/robin_map.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
-
-#include <tsl/robin_map.h>
 
 #include "util/path.h"
 
@@ -57,7 +57,7 @@ class PathPool {
   std::string_view store(std::string_view p);
 
   std::vector<std::unique_ptr<char[]>> chunks_;  // owns every text's bytes
-  char* bump_ = nullptr;                          // free space of the newest shared chunk
+  char* bump_ = nullptr;                         // free space of the newest shared chunk
   size_t bump_left_ = 0;
   std::vector<std::string_view> texts_;  // id -> text (into chunks_)
   tsl::robin_map<std::string_view, uint32_t, path::Hash, path::Equal,

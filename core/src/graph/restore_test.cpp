@@ -1,9 +1,9 @@
 #include "graph/restore.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "graph/scc.h"
 #include "graph/test_util.h"
@@ -32,7 +32,9 @@ const Project& project() {
   return p;
 }
 
-const ModulePaths& modules() { return project().paths; }
+const ModulePaths& modules() {
+  return project().paths;
+}
 
 std::vector<SuppressedAncestorEdge> withheld(const std::vector<testing::NamedDep>& named) {
   return testing::with_ids(project().index, named);
@@ -49,7 +51,8 @@ TEST(Restore, NothingToRestoreLeavesEverythingAlone) {
       {"on no cycle", {{"P.child", "P", 4}}},  // P/__init__.py imports nothing
   };
   for (const Case& c : cases) {
-    FileGraph g = make_graph({{"P/__init__.py", {}}, {"P/child.py", {"P/sibling.py"}}, {"P/sibling.py", {}}});
+    FileGraph g =
+        make_graph({{"P/__init__.py", {}}, {"P/child.py", {"P/sibling.py"}}, {"P/sibling.py", {}}});
     FileGraph before = g;
     EdgeMetadata edges;
     edges.append("P/child.py", "P/sibling.py", 1);
@@ -61,10 +64,15 @@ TEST(Restore, NothingToRestoreLeavesEverythingAlone) {
 
 TEST(Restore, EdgeClosingACycleComesBack) {
   // P/__init__.py imports P.child, which imports P.sibling and so runs P first.
-  FileGraph g = make_graph({{"P/__init__.py", {"P/child.py"}}, {"P/child.py", {"P/sibling.py"}}, {"P/sibling.py", {}},
-                            {"Q/__init__.py", {}}, {"Q/a.py", {"Q/b.py"}}, {"Q/b.py", {}}});
+  FileGraph g = make_graph({{"P/__init__.py", {"P/child.py"}},
+                            {"P/child.py", {"P/sibling.py"}},
+                            {"P/sibling.py", {}},
+                            {"Q/__init__.py", {}},
+                            {"Q/a.py", {"Q/b.py"}},
+                            {"Q/b.py", {}}});
   EdgeMetadata edges;
-  restore_self_ancestor_init_edges(g, edges, modules(), withheld({{"P.child", "P", 7}, {"Q.a", "Q", 8}}));
+  restore_self_ancestor_init_edges(g, edges, modules(),
+                                   withheld({{"P.child", "P", 7}, {"Q.a", "Q", 8}}));
   EXPECT_TRUE(g.has_edge("P/child.py", "P/__init__.py"));
   EXPECT_FALSE(g.has_edge("Q/a.py", "Q/__init__.py"));  // Q/__init__.py imports nothing
   EXPECT_TRUE(edges.lines("Q/a.py", "Q/__init__.py").empty());
@@ -77,10 +85,13 @@ TEST(Restore, EdgesThatCloseACycleOnlyTogether) {
   // Each package's __init__ imports a submodule of the other package:
   // P/__init__ -> Q/a -(withheld)-> Q/__init__ -> P/child -(withheld)-> P/__init__.
   // Neither withheld edge closes a cycle on its own.
-  FileGraph g = make_graph({{"P/__init__.py", {"Q/a.py"}}, {"Q/__init__.py", {"P/child.py"}},
-                            {"P/child.py", {}}, {"Q/a.py", {}}});
+  FileGraph g = make_graph({{"P/__init__.py", {"Q/a.py"}},
+                            {"Q/__init__.py", {"P/child.py"}},
+                            {"P/child.py", {}},
+                            {"Q/a.py", {}}});
   EdgeMetadata edges;
-  restore_self_ancestor_init_edges(g, edges, modules(), withheld({{"P.child", "P", 1}, {"Q.a", "Q", 2}}));
+  restore_self_ancestor_init_edges(g, edges, modules(),
+                                   withheld({{"P.child", "P", 1}, {"Q.a", "Q", 2}}));
   EXPECT_TRUE(g.has_edge("P/child.py", "P/__init__.py"));
   EXPECT_TRUE(g.has_edge("Q/a.py", "Q/__init__.py"));
 }
@@ -89,7 +100,8 @@ TEST(Restore, ExistingEdgeGainsTheLineAgain) {
   FileGraph g = make_graph({{"P/__init__.py", {"P/child.py"}}, {"P/child.py", {"P/__init__.py"}}});
   EdgeMetadata edges;
   edges.append("P/child.py", "P/__init__.py", 5);
-  restore_self_ancestor_init_edges(g, edges, modules(), withheld({{"P.child", "P", 5}, {"P.child", "P", 5}}));
+  restore_self_ancestor_init_edges(g, edges, modules(),
+                                   withheld({{"P.child", "P", 5}, {"P.child", "P", 5}}));
   EXPECT_EQ(g.edge_count(), 2u);
   EXPECT_EQ(lines_of(edges, "P/child.py", "P/__init__.py"), (std::vector<uint32_t>{5, 5, 5}));
 }

@@ -88,7 +88,8 @@ SccList strongly_connected_components(const FileGraph& graph) {
   {
     std::vector<uint32_t> by_first(count);
     for (uint32_t c = 0; c < count; ++c) by_first[c] = c;
-    std::sort(by_first.begin(), by_first.end(), [&](uint32_t a, uint32_t b) { return first[a] < first[b]; });
+    std::sort(by_first.begin(), by_first.end(),
+              [&](uint32_t a, uint32_t b) { return first[a] < first[b]; });
     for (uint32_t i = 0; i < count; ++i) slot[by_first[i]] = i;
   }
   SccList sccs(count);
@@ -100,7 +101,8 @@ SccList strongly_connected_components(const FileGraph& graph) {
 CycleList cycles_from_sccs(const FileGraph& graph, const SccList& sccs) {
   CycleList cycles;
   for (const PathList& scc : sccs) {
-    if (scc.size() > 1 || (scc.size() == 1 && graph.has_edge(scc[0], scc[0]))) cycles.push_back(scc);
+    if (scc.size() > 1 || (scc.size() == 1 && graph.has_edge(scc[0], scc[0])))
+      cycles.push_back(scc);
   }
   return cycles;
 }

@@ -1,10 +1,10 @@
 #include "graph/scc.h"
 
+#include <gtest/gtest.h>
+
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "graph/interned.h"
 #include "graph/test_util.h"
@@ -21,7 +21,8 @@ TEST(InternedGraph, NumbersNodesInPathOrder) {
   EXPECT_EQ(ig.id("x//y.py"), 1u);
   EXPECT_EQ(ig.id("nope.py"), std::nullopt);
   EXPECT_TRUE(ig.adj(0).empty());  // a node that is only a neighbour
-  EXPECT_EQ(std::vector<uint32_t>(ig.adj(2).begin(), ig.adj(2).end()), (std::vector<uint32_t>{0, 1}));
+  EXPECT_EQ(std::vector<uint32_t>(ig.adj(2).begin(), ig.adj(2).end()),
+            (std::vector<uint32_t>{0, 1}));
 }
 
 TEST(Scc, Table) {
@@ -33,14 +34,33 @@ TEST(Scc, Table) {
   } cases[] = {
       {"empty", FileGraph{}, {}, {}},
       {"isolated file", make_graph({{"a.py", {}}}), {{"a.py"}}, {}},
-      {"self import", make_graph({{"a.py", {"a.py"}}, {"b.py", {"a.py"}}}), {{"a.py"}, {"b.py"}}, {{"a.py"}}},
-      {"pair listed first to last", make_graph({{"b.py", {"a.py"}}, {"a.py", {"b.py"}}}),
-       {{"a.py", "b.py"}}, {{"a.py", "b.py"}}},
-      {"ordered by first path", make_graph({{"z.py", {"x/b.py"}}, {"x/b.py", {"z.py"}}, {"y.py", {"x/a.py"}}, {"x/a.py", {"y.py"}}}),
-       {{"x/a.py", "y.py"}, {"x/b.py", "z.py"}}, {{"x/a.py", "y.py"}, {"x/b.py", "z.py"}}},
-      {"component prefix first", make_graph({{"x.py", {"x/y.py"}}, {"x/y.py", {}}}), {{"x/y.py"}, {"x.py"}}, {}},
-      {"tangle with tail", make_graph({{"a.py", {"b.py"}}, {"b.py", {"c.py", "d.py"}}, {"c.py", {"a.py"}}, {"d.py", {"e.py"}}, {"e.py", {"d.py"}}}),
-       {{"a.py", "b.py", "c.py"}, {"d.py", "e.py"}}, {{"a.py", "b.py", "c.py"}, {"d.py", "e.py"}}},
+      {"self import",
+       make_graph({{"a.py", {"a.py"}}, {"b.py", {"a.py"}}}),
+       {{"a.py"}, {"b.py"}},
+       {{"a.py"}}},
+      {"pair listed first to last",
+       make_graph({{"b.py", {"a.py"}}, {"a.py", {"b.py"}}}),
+       {{"a.py", "b.py"}},
+       {{"a.py", "b.py"}}},
+      {"ordered by first path",
+       make_graph({{"z.py", {"x/b.py"}},
+                   {"x/b.py", {"z.py"}},
+                   {"y.py", {"x/a.py"}},
+                   {"x/a.py", {"y.py"}}}),
+       {{"x/a.py", "y.py"}, {"x/b.py", "z.py"}},
+       {{"x/a.py", "y.py"}, {"x/b.py", "z.py"}}},
+      {"component prefix first",
+       make_graph({{"x.py", {"x/y.py"}}, {"x/y.py", {}}}),
+       {{"x/y.py"}, {"x.py"}},
+       {}},
+      {"tangle with tail",
+       make_graph({{"a.py", {"b.py"}},
+                   {"b.py", {"c.py", "d.py"}},
+                   {"c.py", {"a.py"}},
+                   {"d.py", {"e.py"}},
+                   {"e.py", {"d.py"}}}),
+       {{"a.py", "b.py", "c.py"}, {"d.py", "e.py"}},
+       {{"a.py", "b.py", "c.py"}, {"d.py", "e.py"}}},
   };
   for (const Case& c : cases) {
     SccList sccs = strongly_connected_components(c.graph);

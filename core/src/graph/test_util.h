@@ -14,7 +14,8 @@
 namespace gyx::testing {
 
 // A graph from (file, imports) rows; every file named on the left is a key.
-inline FileGraph make_graph(std::initializer_list<std::pair<std::string, std::vector<std::string>>> rows) {
+inline FileGraph make_graph(
+    std::initializer_list<std::pair<std::string, std::vector<std::string>>> rows) {
   FileGraph g;
   for (const auto& [file, imports] : rows) {
     g.add_node(file);
@@ -30,7 +31,8 @@ inline std::vector<std::string> neighbours_of(const FileGraph& g, std::string_vi
   return out;
 }
 
-inline std::vector<uint32_t> lines_of(const EdgeMetadata& e, std::string_view from, std::string_view to) {
+inline std::vector<uint32_t> lines_of(const EdgeMetadata& e, std::string_view from,
+                                      std::string_view to) {
   auto l = e.lines(from, to);
   return {l.begin(), l.end()};
 }
@@ -52,7 +54,8 @@ struct NamedDep {
 };
 
 // The records of `named` with the ids of `index`, in the same order.
-inline std::vector<ResolvedDep> with_ids(const ModuleIndex& index, const std::vector<NamedDep>& named) {
+inline std::vector<ResolvedDep> with_ids(const ModuleIndex& index,
+                                         const std::vector<NamedDep>& named) {
   std::vector<ResolvedDep> out;
   for (const NamedDep& d : named) {
     out.push_back({index.id_of_file_module(d.from), index.id_of_file_module(d.to), d.line});

@@ -17,11 +17,13 @@ void* Arena::allocate_slow(size_t size, size_t align) {
   if (next < blocks_.size() && blocks_[next].size >= size + align) {
     block_ = next;
   } else {
-    size_t grow = blocks_.empty() ? kFirstBlock : blocks_[std::min(block_, blocks_.size() - 1)].size * 2;
+    size_t grow =
+        blocks_.empty() ? kFirstBlock : blocks_[std::min(block_, blocks_.size() - 1)].size * 2;
     size_t bytes = std::max(size + align, grow);
     auto owner = std::unique_ptr<char[]>(new char[bytes]);
     char* data = owner.get();
-    blocks_.insert(blocks_.begin() + static_cast<ptrdiff_t>(next), Block{std::move(owner), data, bytes});
+    blocks_.insert(blocks_.begin() + static_cast<ptrdiff_t>(next),
+                   Block{std::move(owner), data, bytes});
     block_ = next;
   }
   cur_ = blocks_[block_].data;
@@ -31,7 +33,8 @@ void* Arena::allocate_slow(size_t size, size_t align) {
 
 void Arena::reset() {
   size_t kept = 0, keep = 0;
-  while (keep < blocks_.size() && kept + blocks_[keep].size <= kKeptBytes) kept += blocks_[keep++].size;
+  while (keep < blocks_.size() && kept + blocks_[keep].size <= kKeptBytes)
+    kept += blocks_[keep++].size;
   // The first block is always kept, however large: it is what most files use.
   if (keep == 0 && !blocks_.empty()) keep = 1;
   blocks_.resize(keep);

@@ -20,9 +20,33 @@ namespace gyx::py {
 // Expressions
 
 enum class ExprKind : uint8_t {
-  BoolOp, NamedExpr, BinOp, UnaryOp, Lambda, IfExp, Dict, Set, ListComp, SetComp,
-  DictComp, GeneratorExp, Await, Yield, YieldFrom, Compare, Call, FormattedValue,
-  JoinedStr, TemplateStr, Constant, Attribute, Subscript, Starred, Name, List, Tuple,
+  BoolOp,
+  NamedExpr,
+  BinOp,
+  UnaryOp,
+  Lambda,
+  IfExp,
+  Dict,
+  Set,
+  ListComp,
+  SetComp,
+  DictComp,
+  GeneratorExp,
+  Await,
+  Yield,
+  YieldFrom,
+  Compare,
+  Call,
+  FormattedValue,
+  JoinedStr,
+  TemplateStr,
+  Constant,
+  Attribute,
+  Subscript,
+  Starred,
+  Name,
+  List,
+  Tuple,
   Slice,
 };
 
@@ -119,7 +143,7 @@ enum class ParamKind : uint8_t { PosOnly, Normal, VarArgs, KwOnly, VarKw };
 
 struct Param {
   std::string_view name;
-  Expr* annotation;  // may be null
+  Expr* annotation;     // may be null
   Expr* default_value;  // may be null
   uint32_t offset;
   ParamKind kind;
@@ -157,7 +181,14 @@ struct FormattedValue : Expr {
 // Patterns (match statements)
 
 enum class PatternKind : uint8_t {
-  MatchValue, MatchSingleton, MatchSequence, MatchMapping, MatchClass, MatchStar, MatchAs, MatchOr,
+  MatchValue,
+  MatchSingleton,
+  MatchSequence,
+  MatchMapping,
+  MatchClass,
+  MatchStar,
+  MatchAs,
+  MatchOr,
 };
 
 struct Pattern {
@@ -203,9 +234,34 @@ struct MatchAs : Pattern {
 // Statements
 
 enum class StmtKind : uint8_t {
-  FunctionDef, AsyncFunctionDef, ClassDef, Return, Delete, Assign, TypeAlias, AugAssign,
-  AnnAssign, For, AsyncFor, While, If, With, AsyncWith, Match, Raise, Try, TryStar, Assert,
-  Import, ImportFrom, Global, Nonlocal, Expr, Pass, Break, Continue,
+  FunctionDef,
+  AsyncFunctionDef,
+  ClassDef,
+  Return,
+  Delete,
+  Assign,
+  TypeAlias,
+  AugAssign,
+  AnnAssign,
+  For,
+  AsyncFor,
+  While,
+  If,
+  With,
+  AsyncWith,
+  Match,
+  Raise,
+  Try,
+  TryStar,
+  Assert,
+  Import,
+  ImportFrom,
+  Global,
+  Nonlocal,
+  Expr,
+  Pass,
+  Break,
+  Continue,
 };
 
 struct Stmt {

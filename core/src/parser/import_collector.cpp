@@ -75,7 +75,8 @@ void ImportCollector::test_string_import(const Expr* e) {
     auto* c = static_cast<const Constant*>(e);
     if (c->ckind != ConstKind::Str) return;
     if (config_.string_imports_min_dots > 0 &&
-        static_cast<size_t>(std::count(c->value.begin(), c->value.end(), '.')) < config_.string_imports_min_dots) {
+        static_cast<size_t>(std::count(c->value.begin(), c->value.end(), '.')) <
+            config_.string_imports_min_dots) {
       return;
     }
     record_string(c->value, c->offset);
@@ -260,8 +261,9 @@ void ImportCollector::visit_stmt(const Stmt* s) {
       RawImport r;
       r.names.reserve(imp->names.size());
       for (const Alias& a : imp->names) {
-        r.names.push_back(ImportedName{std::string(a.name),
-                                       a.has_asname ? std::optional<std::string>(std::string(a.asname)) : std::nullopt});
+        r.names.push_back(ImportedName{
+            std::string(a.name),
+            a.has_asname ? std::optional<std::string>(std::string(a.asname)) : std::nullopt});
       }
       r.line = line_of(s->offset);
       r.kind = ImportKind::Import;
@@ -272,8 +274,9 @@ void ImportCollector::visit_stmt(const Stmt* s) {
       if (imp->has_module) r.module = std::string(imp->module);
       r.names.reserve(imp->names.size());
       for (const Alias& a : imp->names) {
-        r.names.push_back(ImportedName{std::string(a.name),
-                                       a.has_asname ? std::optional<std::string>(std::string(a.asname)) : std::nullopt});
+        r.names.push_back(ImportedName{
+            std::string(a.name),
+            a.has_asname ? std::optional<std::string>(std::string(a.asname)) : std::nullopt});
       }
       r.level = imp->level;
       r.line = line_of(s->offset);

@@ -23,7 +23,8 @@ static_assert(kImportTextPadding == py::kTextPadding);
 
 ImportsResult extract_imports(std::string_view text, const ParseConfig& config) {
   size_t bad = utf8_valid_prefix(text);
-  if (bad != text.size()) return failure(fmt::format("{} at byte offset {}", "invalid UTF-8 in source", bad));
+  if (bad != text.size())
+    return failure(fmt::format("{} at byte offset {}", "invalid UTF-8 in source", bad));
   // One padded copy per thread, reused from file to file.
   thread_local std::string copy;
   struct Release {
@@ -51,9 +52,10 @@ ImportsResult extract_imports_of_padded_text(std::string_view text, const ParseC
   // The collector never enters a body unless local imports are on: bodies
   // are then only checked, not kept.
   py::SyntaxError syntax_error;
-  if (!py::parse_statements(text, &arena, &tokens, config.local_imports,
-                            [&](const py::Stmt* stmt) { collector.visit_stmt(stmt); }, &syntax_error,
-                            /*text_padded=*/true)) {
+  if (!py::parse_statements(
+          text, &arena, &tokens, config.local_imports,
+          [&](const py::Stmt* stmt) { collector.visit_stmt(stmt); }, &syntax_error,
+          /*text_padded=*/true)) {
     return failure(fmt::format("{} at byte offset {}", syntax_error.message, syntax_error.offset));
   }
   return collector.take_imports();

@@ -20,9 +20,15 @@ std::string render(const std::vector<RawImport>& imports) {
   for (const RawImport& r : imports) {
     if (!out.empty()) out += " | ";
     switch (r.kind) {
-      case ImportKind::Import: out += "import "; break;
-      case ImportKind::From: out += "from "; break;
-      case ImportKind::String: out += "string "; break;
+      case ImportKind::Import:
+        out += "import ";
+        break;
+      case ImportKind::From:
+        out += "from ";
+        break;
+      case ImportKind::String:
+        out += "string ";
+        break;
     }
     out += std::to_string(r.line) + " ";
     if (r.kind == ImportKind::From) {
@@ -68,7 +74,8 @@ TEST(ExtractImports, ImportStatements) {
       {"from . import x", kDefaults, "from 1 .: x"},
       {"from ..pkg.sub import *", kDefaults, "from 1 ..pkg.sub: *"},
       {"from ... import a as b", kDefaults, "from 1 ...: a as b"},
-      {"x = 1\nfrom a import (\n    b,\n    c as d,\n)\nimport e", kDefaults, "from 2 a: b, c as d | import 6 e"},
+      {"x = 1\nfrom a import (\n    b,\n    c as d,\n)\nimport e", kDefaults,
+       "from 2 a: b, c as d | import 6 e"},
       {"import a; import b", kDefaults, "import 1 a | import 1 b"},
       {"import \\\n  a", kDefaults, "import 1 a"},
       {"from __future__ import annotations\nimport typing", kDefaults,
@@ -114,14 +121,16 @@ TEST(ExtractImports, LocalImportsOnlyWhenAskedFor) {
   EXPECT_EQ(extract(source, kDefaults), "import 1 a");
   EXPECT_EQ(extract(source, kCalls), "import 1 a");  // string imports do not enter bodies
   EXPECT_EQ(extract(source, kLocal),
-            "import 1 a | import 3 b | from 5 c: d | import 7 e | import 9 f | import 11 g | import 13 h | "
+            "import 1 a | import 3 b | from 5 c: d | import 7 e | import 9 f | import 11 g | "
+            "import 13 h | "
             "import 15 i | import 17 j | import 19 k | import 21 l | import 23 m | import 27 n | "
             "import 29 o | import 32 p");
 }
 
 TEST(ExtractImports, StringImportsAtCallSites) {
   const Case cases[] = {
-      {"import importlib\nimportlib.import_module(\n    'pkg.mod')", kCalls, "import 1 importlib | string 3 pkg.mod"},
+      {"import importlib\nimportlib.import_module(\n    'pkg.mod')", kCalls,
+       "import 1 importlib | string 3 pkg.mod"},
       {"__import__('os')", kCalls, "string 1 os"},
       {"import_module('a.b')\nx.y.import_module('c')", kCalls, "string 1 a.b | string 2 c"},
       {"import_module('.sub', 'pkg')", kCalls, ""},
@@ -137,7 +146,8 @@ TEST(ExtractImports, StringImportsAtCallSites) {
       {"def f():\n    import_module('a.b')", kCalls, ""},
       {"def f():\n    import_module('a.b')", kLocalCalls, "string 2 a.b"},
       {"x = import_module('a.b')", kDefaults, ""},
-      {"x = [import_module('a.b'), __import__(import_module('c.d').name)]", kCalls, "string 1 a.b | string 1 c.d"},
+      {"x = [import_module('a.b'), __import__(import_module('c.d').name)]", kCalls,
+       "string 1 a.b | string 1 c.d"},
       {"import_module(__import__('a'))", kCalls, "string 1 a"},
       {"x = 'a.b.c'", kCalls, ""},
   };
@@ -147,14 +157,17 @@ TEST(ExtractImports, StringImportsAtCallSites) {
 TEST(ExtractImports, StringImportsEverywhere) {
   const Case cases[] = {
       {"x = 'pkg.sub.mod'", kAll2, "string 1 pkg.sub.mod"},
-      {"'a.b.c'\nimport x", kAll2, "string 1 a.b.c | import 2 x"},  // a docstring is a constant like any other
+      {"'a.b.c'\nimport x", kAll2,
+       "string 1 a.b.c | import 2 x"},  // a docstring is a constant like any other
       {"x = ['pkg.mod', 'pkg.sub.mod ', 'pkg.sub.mod-x', 'a..b.c', '.a.b.c']", kAll2, ""},
       {"x = f'pkg.sub.{x}'", kAll2, ""},
       {"x = f'{\"a.b.c\"}' f'{x:{\"d.e.f\"}}'", kAll2, "string 1 a.b.c | string 1 d.e.f"},
       {"x = b'a.b.c'", kAll2, ""},
       {"x = 'a.b' '.c'", kAll2, "string 1 a.b.c"},
-      {"x = ('os', 'hello', 'a.b', '', 'a b')", kAll0, "string 1 os | string 1 hello | string 1 a.b"},
-      {"x = '\\N{LATIN SMALL LETTER E WITH ACUTE}t\\u00e9.m\\x6fd.x'", kAll2, "string 1 \xC3\xA9t\xC3\xA9.mod.x"},
+      {"x = ('os', 'hello', 'a.b', '', 'a b')", kAll0,
+       "string 1 os | string 1 hello | string 1 a.b"},
+      {"x = '\\N{LATIN SMALL LETTER E WITH ACUTE}t\\u00e9.m\\x6fd.x'", kAll2,
+       "string 1 \xC3\xA9t\xC3\xA9.mod.x"},
       {"x = ['a.b.c' for y in 'd.e.f' if 'g.h.i']", kAll2, "string 1 a.b.c"},
       {"x = {'a.b.c': 'd.e.f' for k in 'x.y.z'}", kAll2, "string 1 a.b.c | string 1 d.e.f"},
       {"def f(a: 'p.p.p' = 'd.d.d', *b: 'q.q.q', **c: 'r.r.r') -> 'z.z.z':\n    'b.b.b'", kAll2,
@@ -167,17 +180,22 @@ TEST(ExtractImports, StringImportsEverywhere) {
       {"@dec('d.d.d')\nclass C('b.b.b', m='k.k.k'):\n    'x.x.x'", kAll2,
        "string 2 b.b.b | string 2 k.k.k | string 1 d.d.d"},
       {"if 'a.b.c':\n    'd.e.f'\nelif 'g.h.i':\n    pass", kAll2, "string 1 a.b.c"},
-      {"if 'a.b.c':\n    'd.e.f'\nelif 'g.h.i':\n    pass", kLocalAll2, "string 1 a.b.c | string 2 d.e.f | string 3 g.h.i"},
+      {"if 'a.b.c':\n    'd.e.f'\nelif 'g.h.i':\n    pass", kLocalAll2,
+       "string 1 a.b.c | string 2 d.e.f | string 3 g.h.i"},
       {"x = {'k.k.k': 'v.v.v', **d, 'l.l.l': 'w.w.w'}", kAll2,
        "string 1 k.k.k | string 1 l.l.l | string 1 v.v.v | string 1 w.w.w"},
       {"f('a.a.a', 'b.b.b', k='c.c.c')", kAll2, "string 1 a.a.a | string 1 b.b.b | string 1 c.c.c"},
       {"x = lambda a='d.d.d': 'b.b.b'", kAll2, "string 1 d.d.d | string 1 b.b.b"},
       {"match x:\n    case 'a.b.c' | {'d.e.f': 1} | k.C(x='g.h.i'):\n        'x.y.z'", kAll2,
        "string 2 a.b.c | string 2 d.e.f | string 2 g.h.i"},
-      {"match 'x.y.z':\n    case 'a.b.c' | {'d.e.f': 1} | k.C(x='g.h.i') if 'j.k.l':\n        'm.n.o'", kLocalAll2,
-       "string 1 x.y.z | string 2 a.b.c | string 2 d.e.f | string 2 g.h.i | string 2 j.k.l | string 3 m.n.o"},
+      {"match 'x.y.z':\n    case 'a.b.c' | {'d.e.f': 1} | k.C(x='g.h.i') if 'j.k.l':\n        "
+       "'m.n.o'",
+       kLocalAll2,
+       "string 1 x.y.z | string 2 a.b.c | string 2 d.e.f | string 2 g.h.i | string 2 j.k.l | "
+       "string 3 m.n.o"},
       {"type X[T: 'b.b.b', U = 'd.d.d'] = 'a.b.c'", kAll2, "string 1 b.b.b | string 1 a.b.c"},
-      {"try:\n    'a.b.c'\nexcept E('d.e.f'):\n    'g.h.i'", kLocalAll2, "string 2 a.b.c | string 3 d.e.f | string 4 g.h.i"},
+      {"try:\n    'a.b.c'\nexcept E('d.e.f'):\n    'g.h.i'", kLocalAll2,
+       "string 2 a.b.c | string 3 d.e.f | string 4 g.h.i"},
       {"with open('a.b.c') as f:\n    pass", kAll2, "string 1 a.b.c"},
       {"assert x, 'a.b.c'\nraise E('d.e.f')", kAll2, "string 1 a.b.c | string 2 d.e.f"},
       {"x = '''a.b.c'''", kAll2, "string 1 a.b.c"},
@@ -210,10 +228,13 @@ TEST(ExtractImports, LineNumbers) {
 }
 
 TEST(ExtractImports, SyntaxErrorsGiveTheErrorTextAndNoImports) {
-  EXPECT_EQ(extract("import a\nx = (\n", ParseConfig{}), "error: '(' was never closed at byte offset 13");
+  EXPECT_EQ(extract("import a\nx = (\n", ParseConfig{}),
+            "error: '(' was never closed at byte offset 13");
   std::string error = extract("import a\nprint 'x'\n", ParseConfig{});
-  EXPECT_EQ(error.substr(error.size() - std::string(" at byte offset 15").size()), " at byte offset 15");
-  EXPECT_EQ(extract("import a\n\xFF\n", ParseConfig{}), "error: invalid UTF-8 in source at byte offset 9");
+  EXPECT_EQ(error.substr(error.size() - std::string(" at byte offset 15").size()),
+            " at byte offset 15");
+  EXPECT_EQ(extract("import a\n\xFF\n", ParseConfig{}),
+            "error: invalid UTF-8 in source at byte offset 9");
 }
 
 TEST(DottedName, Table) {
@@ -221,12 +242,20 @@ TEST(DottedName, Table) {
     const char* text;
     bool dotted;
   } cases[] = {
-      {"pkg.mod", true},          {"_x.y2", true},          {"os", true},
-      {"\xC3\xA9t\xC3\xA9.m", true},                        // Unicode letters
-      {"a.b\xD9\xA3", true},      // an Arabic-Indic digit after the first character
-      {"", false},                {".rel", false},          {"pkg.", false},
-      {"a..b", false},            {"a-b.c", false},         {"1a.b", false},
-      {"pkg/mod", false},         {"a b", false},           {"a.b ", false},
+      {"pkg.mod", true},
+      {"_x.y2", true},
+      {"os", true},
+      {"\xC3\xA9t\xC3\xA9.m", true},  // Unicode letters
+      {"a.b\xD9\xA3", true},          // an Arabic-Indic digit after the first character
+      {"", false},
+      {".rel", false},
+      {"pkg.", false},
+      {"a..b", false},
+      {"a-b.c", false},
+      {"1a.b", false},
+      {"pkg/mod", false},
+      {"a b", false},
+      {"a.b ", false},
       {"a.\xC2\xB2", false},      // a digit (No) cannot start a part
       {"a.\xE2\x82\xAC", false},  // a currency sign
   };

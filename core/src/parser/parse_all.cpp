@@ -1,14 +1,14 @@
 #include "parser/parse_all.h"
 
-#include <string>
-
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
+#include <string>
+
+#include "parser/imports.h"
 #include "util/path_text.h"
 #include "util/text_file.h"
 #include "util/utf8.h"
-#include "parser/imports.h"
 
 namespace gyx {
 namespace {
@@ -17,7 +17,8 @@ namespace {
 // file does not pin its memory on its thread.
 constexpr size_t kKeptReadBuffer = 4 << 20;
 
-ParsedFile parse_one(const PythonFile& file, const ParseConfig& config, std::string_view project_root) {
+ParsedFile parse_one(const PythonFile& file, const ParseConfig& config,
+                     std::string_view project_root) {
   ParsedFile out;
   out.file = &file;
   out.path = join_path(project_root, file.path);
@@ -42,11 +43,13 @@ ParsedFile parse_one(const PythonFile& file, const ParseConfig& config, std::str
   // The buffer carries the padding that lets the tokenizer scan it in place.
   const size_t size = text.size();
   text.append(kImportTextPadding, '\0');
-  ImportsResult imports = extract_imports_of_padded_text(std::string_view(text.data(), size), config);
+  ImportsResult imports =
+      extract_imports_of_padded_text(std::string_view(text.data(), size), config);
   if (imports.ok()) {
     out.imports = std::move(imports).value();
   } else {
-    out.failure = FileFailure{FileFailure::Kind::ParseError, "invalid Python syntax: " + imports.error()};
+    out.failure =
+        FileFailure{FileFailure::Kind::ParseError, "invalid Python syntax: " + imports.error()};
   }
   return out;
 }
@@ -78,11 +81,12 @@ std::vector<ParsedFile> parse_all(const DiscoveryResult& discovery, const ParseC
     for (const PythonFile& file : root.files) files.push_back(&file);
   }
   std::vector<ParsedFile> parsed(files.size());
-  tbb::parallel_for(tbb::blocked_range<size_t>(0, files.size()), [&](const tbb::blocked_range<size_t>& range) {
-    for (size_t i = range.begin(); i != range.end(); ++i) {
-      parsed[i] = parse_one(*files[i], config, project_root);
-    }
-  });
+  tbb::parallel_for(tbb::blocked_range<size_t>(0, files.size()),
+                    [&](const tbb::blocked_range<size_t>& range) {
+                      for (size_t i = range.begin(); i != range.end(); ++i) {
+                        parsed[i] = parse_one(*files[i], config, project_root);
+                      }
+                    });
   if (progress) {
     for (const ParsedFile& record : parsed) progress(extract_event(record));
   }

@@ -1,12 +1,11 @@
 #include "parser/parse_all.h"
 
+#include <gtest/gtest.h>
+#include <tbb/global_control.h>
 #include <unistd.h>
 
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
-#include <tbb/global_control.h>
 
 #include "discovery/test_tree.h"
 #include "discovery/walk.h"
@@ -67,7 +66,8 @@ TEST(ParseAll, OutcomesAndEventsInDiscoveryOrder) {
   std::vector<Seen> seen = collect_events(d, tree.root(), &parsed);
   ASSERT_EQ(parsed.size(), 6u);
   ASSERT_EQ(seen.size(), 6u);
-  const char* order[] = {"src/__init__.py", "src/a.py", "src/b.py", "src/c.py", "src/d.py", "src/gone.py"};
+  const char* order[] = {"src/__init__.py", "src/a.py", "src/b.py",
+                         "src/c.py",        "src/d.py", "src/gone.py"};
   for (size_t i = 0; i < 6; ++i) {
     EXPECT_EQ(parsed[i].file, &d.roots[0].files[i]);
     EXPECT_EQ(parsed[i].path, tree.path(order[i]));
@@ -91,7 +91,8 @@ TEST(ParseAll, OutcomesAndEventsInDiscoveryOrder) {
 
   ASSERT_TRUE(parsed[2].failure.has_value());
   EXPECT_EQ(parsed[2].failure->kind, FileFailure::Kind::ParseError);
-  EXPECT_EQ(parsed[2].failure->message.rfind("invalid Python syntax: ", 0), 0u) << parsed[2].failure->message;
+  EXPECT_EQ(parsed[2].failure->message.rfind("invalid Python syntax: ", 0), 0u)
+      << parsed[2].failure->message;
   EXPECT_NE(parsed[2].failure->message.find(" at byte offset "), std::string::npos);
   EXPECT_EQ(seen[2].kind, ExtractEvent::Kind::ParseError);
   EXPECT_EQ(seen[2].module, "b");
@@ -185,10 +186,12 @@ TEST(ParseAll, HugeFileAmongSmallOnes) {
   huge += "]\n";
   size_t huge_imports = 0;
   while (huge.size() < (6u << 20)) {
-    huge += "import m" + std::to_string(huge_imports++) + "\ndef g(a=1):\n    import inner\n    return [a, b]\n";
+    huge += "import m" + std::to_string(huge_imports++) +
+            "\ndef g(a=1):\n    import inner\n    return [a, b]\n";
   }
   for (int i = 0; i < 40; ++i) {
-    tree.write("src/p/m" + std::to_string(i) + ".py", i == 7 ? huge : "import os\nfrom . import m" + std::to_string(i) + "\n");
+    tree.write("src/p/m" + std::to_string(i) + ".py",
+               i == 7 ? huge : "import os\nfrom . import m" + std::to_string(i) + "\n");
   }
   DiscoveryResult d = discover_src(tree);
   std::vector<ParsedFile> reference;
@@ -205,7 +208,8 @@ TEST(ParseAll, HugeFileAmongSmallOnes) {
   std::vector<ParsedFile> parsed;
   collect_events(d, tree.root(), &parsed);
   ASSERT_EQ(parsed.size(), reference.size());
-  for (size_t i = 0; i < parsed.size(); ++i) EXPECT_EQ(parsed[i].imports, reference[i].imports) << parsed[i].path;
+  for (size_t i = 0; i < parsed.size(); ++i)
+    EXPECT_EQ(parsed[i].imports, reference[i].imports) << parsed[i].path;
 }
 
 }  // namespace

@@ -20,8 +20,9 @@ bool parse_module(std::string_view text, Arena* arena, std::vector<Token>* token
   }
 }
 
-bool parse_statements(std::string_view text, Arena* arena, std::vector<Token>* tokens, bool keep_bodies,
-                      const StatementSink& sink, SyntaxError* error, bool text_padded) {
+bool parse_statements(std::string_view text, Arena* arena, std::vector<Token>* tokens,
+                      bool keep_bodies, const StatementSink& sink, SyntaxError* error,
+                      bool text_padded) {
   if (!check_source_text(text, error)) return false;
   tokens->clear();
   TokenStream stream(text, tokens, text_padded);
@@ -76,9 +77,21 @@ Parser::Scratch& Parser::thread_scratch() {
 }
 
 Parser::Marks Parser::marks() const {
-  return Marks{i_, exprs_.size(), stmts_.size(), keywords_.size(), params_.size(), aliases_.size(),
-               comps_.size(), with_items_.size(), cases_.size(), handlers_.size(),
-               type_params_.size(), patterns_.size(), names_.size(), if_chain_.size(), depth_};
+  return Marks{i_,
+               exprs_.size(),
+               stmts_.size(),
+               keywords_.size(),
+               params_.size(),
+               aliases_.size(),
+               comps_.size(),
+               with_items_.size(),
+               cases_.size(),
+               handlers_.size(),
+               type_params_.size(),
+               patterns_.size(),
+               names_.size(),
+               if_chain_.size(),
+               depth_};
 }
 
 void Parser::restore(const Marks& m) {
@@ -101,10 +114,13 @@ void Parser::restore(const Marks& m) {
 
 void Parser::fail_unexpected() {
   switch (kind()) {
-    case Tok::Indent: fail("unexpected indent");
+    case Tok::Indent:
+      fail("unexpected indent");
     case Tok::Newline:
-    case Tok::EndMarker: fail("invalid syntax (unexpected end of line)");
-    default: fail("invalid syntax");
+    case Tok::EndMarker:
+      fail("invalid syntax (unexpected end of line)");
+    default:
+      fail("invalid syntax");
   }
 }
 
@@ -178,7 +194,8 @@ StmtList Parser::statements_until_dedent() {
 StmtList Parser::block(const char* after) {
   Nest nest(this);
   if (accept_newline()) {
-    if (!accept(Tok::Indent)) fail_at(std::string("expected an indented block after ") + after, offset());
+    if (!accept(Tok::Indent))
+      fail_at(std::string("expected an indented block after ") + after, offset());
     return statements_until_dedent();
   }
   size_t mark = stmts_.size();
@@ -373,7 +390,8 @@ Stmt* Parser::from_import_statement() {
     else if (accept(Tok::Ellipsis)) level += 3;
     else break;
   }
-  ImportFrom* node = make<ImportFrom>(ImportFrom{{StmtKind::ImportFrom, start}, {}, false, level, {}});
+  ImportFrom* node =
+      make<ImportFrom>(ImportFrom{{StmtKind::ImportFrom, start}, {}, false, level, {}});
   if (at(Tok::Name)) {
     node->module = dotted_name();
     node->has_module = true;
@@ -396,7 +414,8 @@ Stmt* Parser::from_import_statement() {
       aliases_.push_back(a);
       if (!accept(Tok::Comma)) break;
       if (parens && at(Tok::RPar)) break;
-      if (!parens && !at(Tok::Name)) fail("trailing comma not allowed without surrounding parentheses");
+      if (!parens && !at(Tok::Name))
+        fail("trailing comma not allowed without surrounding parentheses");
     }
     if (parens) expect(Tok::RPar, "expected ')'");
   }
@@ -495,7 +514,8 @@ Arguments Parser::parameters(Tok end, bool is_lambda) {
       if (at(Tok::Comma) || at(end)) {
         bare_star = true;
       } else {
-        Param p{expect_name("expected a parameter name"), nullptr, nullptr, start, ParamKind::VarArgs};
+        Param p{expect_name("expected a parameter name"), nullptr, nullptr, start,
+                ParamKind::VarArgs};
         if (!is_lambda && accept(Tok::Colon)) p.annotation = star_expression();
         if (at(Tok::Equal)) fail("var-positional argument cannot have default value");
         params_.push_back(p);
@@ -536,8 +556,14 @@ Stmt* Parser::function_def(ExprList decorators, uint32_t start, bool is_async) {
   Expr* returns = accept(Tok::RArrow) ? expression() : nullptr;
   expect(Tok::Colon, "expected ':'");
   StmtList body = block("function definition");
-  return make<FunctionDef>(FunctionDef{{is_async ? StmtKind::AsyncFunctionDef : StmtKind::FunctionDef, start},
-                                       name, args, body, decorators, returns, tparams});
+  return make<FunctionDef>(
+      FunctionDef{{is_async ? StmtKind::AsyncFunctionDef : StmtKind::FunctionDef, start},
+                  name,
+                  args,
+                  body,
+                  decorators,
+                  returns,
+                  tparams});
 }
 
 Stmt* Parser::class_def(ExprList decorators, uint32_t start) {
@@ -549,7 +575,8 @@ Stmt* Parser::class_def(ExprList decorators, uint32_t start) {
   if (accept(Tok::LPar)) call_arguments(&bases, &keywords, false);
   expect(Tok::Colon, "expected ':'");
   StmtList body = block("class definition");
-  return make<ClassDef>(ClassDef{{StmtKind::ClassDef, start}, name, bases, keywords, body, decorators, tparams});
+  return make<ClassDef>(
+      ClassDef{{StmtKind::ClassDef, start}, name, bases, keywords, body, decorators, tparams});
 }
 
 Stmt* Parser::if_statement() {
@@ -609,7 +636,8 @@ Stmt* Parser::for_statement(uint32_t start, bool is_async) {
     expect(Tok::Colon, "expected ':'");
     orelse = block("'else' statement");
   }
-  return make<For>(For{{is_async ? StmtKind::AsyncFor : StmtKind::For, start}, target, iter, body, orelse});
+  return make<For>(
+      For{{is_async ? StmtKind::AsyncFor : StmtKind::For, start}, target, iter, body, orelse});
 }
 
 // expression ['as' target], pushed onto with_items_.
@@ -670,7 +698,8 @@ Stmt* Parser::try_statement() {
     } else {
       plain = true;
     }
-    if (star && plain) fail_at("cannot have both 'except' and 'except*' on the same 'try'", h.offset);
+    if (star && plain)
+      fail_at("cannot have both 'except' and 'except*' on the same 'try'", h.offset);
     if (!at(Tok::Colon)) {
       Expr* type = expression();
       if (at(Tok::Comma)) {
@@ -702,7 +731,8 @@ Stmt* Parser::try_statement() {
     finalbody = block("'finally' statement");
   }
   if (handlers.empty() && !has_finally) fail("expected 'except' or 'finally' block");
-  return make<Try>(Try{{star ? StmtKind::TryStar : StmtKind::Try, start}, body, handlers, orelse, finalbody});
+  return make<Try>(
+      Try{{star ? StmtKind::TryStar : StmtKind::Try, start}, body, handlers, orelse, finalbody});
 }
 
 // A logical line that starts with the name "match" and ends with ':' may be a
@@ -798,12 +828,14 @@ namespace {
 // A name, attribute or subscription: what may stand alone before '=', ':'
 // or an augmented assignment.
 bool is_single_target(const Expr* e) {
-  return e->kind == ExprKind::Name || e->kind == ExprKind::Attribute || e->kind == ExprKind::Subscript;
+  return e->kind == ExprKind::Name || e->kind == ExprKind::Attribute ||
+         e->kind == ExprKind::Subscript;
 }
 
 const char* describe(const Expr* e) {
   switch (e->kind) {
-    case ExprKind::Call: return "function call";
+    case ExprKind::Call:
+      return "function call";
     case ExprKind::Constant: {
       auto k = static_cast<const Constant*>(e)->ckind;
       if (k == ConstKind::True) return "True";
@@ -813,22 +845,37 @@ const char* describe(const Expr* e) {
       return "literal";
     }
     case ExprKind::JoinedStr:
-    case ExprKind::TemplateStr: return "f-string expression";
-    case ExprKind::Compare: return "comparison";
-    case ExprKind::Lambda: return "lambda";
-    case ExprKind::IfExp: return "conditional expression";
-    case ExprKind::NamedExpr: return "named expression";
-    case ExprKind::Await: return "await expression";
+    case ExprKind::TemplateStr:
+      return "f-string expression";
+    case ExprKind::Compare:
+      return "comparison";
+    case ExprKind::Lambda:
+      return "lambda";
+    case ExprKind::IfExp:
+      return "conditional expression";
+    case ExprKind::NamedExpr:
+      return "named expression";
+    case ExprKind::Await:
+      return "await expression";
     case ExprKind::Yield:
-    case ExprKind::YieldFrom: return "yield expression";
-    case ExprKind::ListComp: return "list comprehension";
-    case ExprKind::SetComp: return "set comprehension";
-    case ExprKind::DictComp: return "dict comprehension";
-    case ExprKind::GeneratorExp: return "generator expression";
-    case ExprKind::Dict: return "dict literal";
-    case ExprKind::Set: return "set display";
-    case ExprKind::Slice: return "slice";
-    default: return "expression";
+    case ExprKind::YieldFrom:
+      return "yield expression";
+    case ExprKind::ListComp:
+      return "list comprehension";
+    case ExprKind::SetComp:
+      return "set comprehension";
+    case ExprKind::DictComp:
+      return "dict comprehension";
+    case ExprKind::GeneratorExp:
+      return "generator expression";
+    case ExprKind::Dict:
+      return "dict literal";
+    case ExprKind::Set:
+      return "set display";
+    case ExprKind::Slice:
+      return "slice";
+    default:
+      return "expression";
   }
 }
 
@@ -852,14 +899,19 @@ void Parser::check_targets(Expr* e, bool del) {
 
 void Parser::check_augmented_target(Expr* e) {
   if (is_single_target(e)) return;
-  const char* what = e->kind == ExprKind::Tuple ? "tuple" : e->kind == ExprKind::List ? "list" : describe(e);
-  fail_at(std::string("'") + what + "' is an illegal expression for augmented assignment", e->offset);
+  const char* what = e->kind == ExprKind::Tuple  ? "tuple"
+                     : e->kind == ExprKind::List ? "list"
+                                                 : describe(e);
+  fail_at(std::string("'") + what + "' is an illegal expression for augmented assignment",
+          e->offset);
 }
 
 void Parser::check_annotated_target(Expr* e) {
   if (is_single_target(e)) return;
-  if (e->kind == ExprKind::Tuple) fail_at("only single target (not tuple) can be annotated", e->offset);
-  if (e->kind == ExprKind::List) fail_at("only single target (not list) can be annotated", e->offset);
+  if (e->kind == ExprKind::Tuple)
+    fail_at("only single target (not tuple) can be annotated", e->offset);
+  if (e->kind == ExprKind::List)
+    fail_at("only single target (not list) can be annotated", e->offset);
   fail_at("illegal target for annotation", e->offset);
 }
 

@@ -47,7 +47,8 @@ using StatementSink = std::function<void(const Stmt*)>;
 // thread: the parser's scratch memory belongs to the thread. With
 // `text_padded`, `text` is followed in memory by kTextPadding null bytes
 // (tokenizer.h), which saves the tokenizer a copy of it.
-bool parse_statements(std::string_view text, Arena* arena, std::vector<Token>* tokens, bool keep_bodies,
-                      const StatementSink& sink, SyntaxError* error, bool text_padded = false);
+bool parse_statements(std::string_view text, Arena* arena, std::vector<Token>* tokens,
+                      bool keep_bodies, const StatementSink& sink, SyntaxError* error,
+                      bool text_padded = false);
 
 }  // namespace gyx::py

@@ -59,9 +59,13 @@ Expr* Parser::starred() {
   return make<UnaryExpr>(UnaryExpr{{ExprKind::Starred, 0, start}, value});
 }
 
-Expr* Parser::star_expression() { return at(Tok::Star) ? starred() : expression(); }
+Expr* Parser::star_expression() {
+  return at(Tok::Star) ? starred() : expression();
+}
 
-Expr* Parser::star_named_expression() { return at(Tok::Star) ? starred() : named_expression(); }
+Expr* Parser::star_named_expression() {
+  return at(Tok::Star) ? starred() : named_expression();
+}
 
 Expr* Parser::named_expression() {
   if (at(Tok::Name) && peek_kind() == Tok::ColonEqual) {
@@ -78,13 +82,15 @@ Expr* Parser::named_expression() {
 
 namespace {
 
-constexpr uint64_t token_bit(Tok k) { return uint64_t{1} << static_cast<unsigned>(k); }
+constexpr uint64_t token_bit(Tok k) {
+  return uint64_t{1} << static_cast<unsigned>(k);
+}
 
 // Tokens that no level of an expression continues with: what follows a
 // whole operand (an argument, an element, a value, an index).
-constexpr uint64_t kEndsOperand = token_bit(Tok::Comma) | token_bit(Tok::RPar) | token_bit(Tok::RSqb) |
-                                  token_bit(Tok::RBrace) | token_bit(Tok::Colon) | token_bit(Tok::Equal) |
-                                  token_bit(Tok::Newline) | token_bit(Tok::Semi);
+constexpr uint64_t kEndsOperand =
+    token_bit(Tok::Comma) | token_bit(Tok::RPar) | token_bit(Tok::RSqb) | token_bit(Tok::RBrace) |
+    token_bit(Tok::Colon) | token_bit(Tok::Equal) | token_bit(Tok::Newline) | token_bit(Tok::Semi);
 // Tokens that are a whole atom on their own.
 constexpr uint64_t kLoneAtom = token_bit(Tok::Name) | token_bit(Tok::Number);
 
@@ -97,7 +103,8 @@ bool in_set(uint64_t set, Tok k) {
 // token the levels from the disjunction down reach the primary without
 // consuming anything.
 bool is_prefix_operator(Tok k) {
-  return k == Tok::Minus || k == Tok::Plus || k == Tok::Tilde || k == Tok::KwNot || k == Tok::KwAwait;
+  return k == Tok::Minus || k == Tok::Plus || k == Tok::Tilde || k == Tok::KwNot ||
+         k == Tok::KwAwait;
 }
 
 }  // namespace
@@ -198,19 +205,26 @@ namespace {
 // Binding power of a binary operator token; 0 when it is none.
 inline int binary_precedence(Tok k) {
   switch (k) {
-    case Tok::VBar: return 1;
-    case Tok::CircumFlex: return 2;
-    case Tok::Amper: return 3;
+    case Tok::VBar:
+      return 1;
+    case Tok::CircumFlex:
+      return 2;
+    case Tok::Amper:
+      return 3;
     case Tok::LeftShift:
-    case Tok::RightShift: return 4;
+    case Tok::RightShift:
+      return 4;
     case Tok::Plus:
-    case Tok::Minus: return 5;
+    case Tok::Minus:
+      return 5;
     case Tok::Star:
     case Tok::Slash:
     case Tok::DoubleSlash:
     case Tok::Percent:
-    case Tok::At: return 6;
-    default: return 0;
+    case Tok::At:
+      return 6;
+    default:
+      return 0;
   }
 }
 
@@ -304,7 +318,8 @@ void Parser::call_arguments(ExprList* args, std::span<Keyword>* keywords, bool a
     ++count;
     trailing_comma = false;
     if (accept(Tok::Star)) {
-      if (seen_double_star) fail_at("iterable argument unpacking follows keyword argument unpacking", start);
+      if (seen_double_star)
+        fail_at("iterable argument unpacking follows keyword argument unpacking", start);
       Nest nest(this);
       Expr* value = expression();
       exprs_.push_back(make<UnaryExpr>(UnaryExpr{{ExprKind::Starred, 0, start}, value}));
@@ -320,19 +335,22 @@ void Parser::call_arguments(ExprList* args, std::span<Keyword>* keywords, bool a
       Expr* e = named_expression();
       if (at(Tok::KwFor) || (at(Tok::KwAsync) && peek_kind() == Tok::KwFor)) {
         if (!allow_genexp) fail("invalid syntax");
-        if (e->kind == ExprKind::Starred) fail_at("iterable unpacking cannot be used in comprehension", e->offset);
+        if (e->kind == ExprKind::Starred)
+          fail_at("iterable unpacking cannot be used in comprehension", e->offset);
         std::span<Comprehension> gens = comprehension_clauses();
         e = make<Comp>(Comp{{ExprKind::GeneratorExp, 0, start}, e, nullptr, gens});
         bare_genexp = true;
       }
-      if (seen_double_star) fail_at("positional argument follows keyword argument unpacking", start);
+      if (seen_double_star)
+        fail_at("positional argument follows keyword argument unpacking", start);
       if (seen_keyword) fail_at("positional argument follows keyword argument", start);
       exprs_.push_back(e);
     }
     if (!accept(Tok::Comma)) break;
     trailing_comma = true;
   }
-  if (bare_genexp && (count > 1 || trailing_comma)) fail("Generator expression must be parenthesized");
+  if (bare_genexp && (count > 1 || trailing_comma))
+    fail("Generator expression must be parenthesized");
   expect(Tok::RPar, "invalid syntax");
   *args = take(exprs_, mark);
   *keywords = take(keywords_, kmark);
@@ -362,7 +380,8 @@ Expr* Parser::slice_item() {
   if (!at(Tok::Colon)) {
     lower = named_expression();
     if (!at(Tok::Colon)) return lower;
-    if (lower->kind == ExprKind::NamedExpr && !(lower->flags & kParenthesized)) fail("invalid syntax");
+    if (lower->kind == ExprKind::NamedExpr && !(lower->flags & kParenthesized))
+      fail("invalid syntax");
   }
   ++i_;  // :
   Expr* upper = nullptr;
@@ -445,13 +464,15 @@ Expr* Parser::paren_atom() {
   }
   Expr* first = star_named_expression();
   if (at(Tok::KwFor) || (at(Tok::KwAsync) && peek_kind() == Tok::KwFor)) {
-    if (first->kind == ExprKind::Starred) fail_at("iterable unpacking cannot be used in comprehension", first->offset);
+    if (first->kind == ExprKind::Starred)
+      fail_at("iterable unpacking cannot be used in comprehension", first->offset);
     std::span<Comprehension> gens = comprehension_clauses();
     expect(Tok::RPar, "expected ')'");
     return make<Comp>(Comp{{ExprKind::GeneratorExp, kParenthesized, open}, first, nullptr, gens});
   }
   if (accept(Tok::RPar)) {
-    if (first->kind == ExprKind::Starred) fail_at("cannot use starred expression here", first->offset);
+    if (first->kind == ExprKind::Starred)
+      fail_at("cannot use starred expression here", first->offset);
     first->flags |= kParenthesized;
     return first;
   }
@@ -475,7 +496,8 @@ Expr* Parser::list_atom() {
   if (!at(Tok::RSqb)) {
     Expr* first = star_named_expression();
     if (at(Tok::KwFor) || (at(Tok::KwAsync) && peek_kind() == Tok::KwFor)) {
-      if (first->kind == ExprKind::Starred) fail_at("iterable unpacking cannot be used in comprehension", first->offset);
+      if (first->kind == ExprKind::Starred)
+        fail_at("iterable unpacking cannot be used in comprehension", first->offset);
       std::span<Comprehension> gens = comprehension_clauses();
       expect(Tok::RSqb, "expected ']'");
       return make<Comp>(Comp{{ExprKind::ListComp, 0, open}, first, nullptr, gens});
@@ -506,18 +528,22 @@ Expr* Parser::brace_atom() {
     first_key = star_named_expression();
     is_dict = at(Tok::Colon);
     if (is_dict) {
-      if (first_key->kind == ExprKind::Starred) fail_at("cannot use a starred expression in a dictionary key", first_key->offset);
-      if (first_key->kind == ExprKind::NamedExpr && !(first_key->flags & kParenthesized)) fail("invalid syntax");
+      if (first_key->kind == ExprKind::Starred)
+        fail_at("cannot use a starred expression in a dictionary key", first_key->offset);
+      if (first_key->kind == ExprKind::NamedExpr && !(first_key->flags & kParenthesized))
+        fail("invalid syntax");
       ++i_;
       first_value = expression();
     }
   }
   if (at(Tok::KwFor) || (at(Tok::KwAsync) && peek_kind() == Tok::KwFor)) {
     if (is_dict && !first_key) fail_at("dict unpacking cannot be used in dict comprehension", open);
-    if (!is_dict && first_key->kind == ExprKind::Starred) fail_at("iterable unpacking cannot be used in comprehension", first_key->offset);
+    if (!is_dict && first_key->kind == ExprKind::Starred)
+      fail_at("iterable unpacking cannot be used in comprehension", first_key->offset);
     std::span<Comprehension> gens = comprehension_clauses();
     expect(Tok::RBrace, "expected '}'");
-    if (is_dict) return make<Comp>(Comp{{ExprKind::DictComp, 0, open}, first_key, first_value, gens});
+    if (is_dict)
+      return make<Comp>(Comp{{ExprKind::DictComp, 0, open}, first_key, first_value, gens});
     return make<Comp>(Comp{{ExprKind::SetComp, 0, open}, first_key, nullptr, gens});
   }
   if (!is_dict) {
@@ -603,7 +629,8 @@ Expr* Parser::strings() {
     std::string_view body = literal_body(text_, tok());
     if (!(tok().flags & kStrNeedsDecoding) && (!bytes || literal_is_verbatim(body, true))) {
       ++i_;
-      return make<Constant>(Constant{{ExprKind::Constant, 0, start}, bytes ? ConstKind::Bytes : ConstKind::Str,
+      return make<Constant>(Constant{{ExprKind::Constant, 0, start},
+                                     bytes ? ConstKind::Bytes : ConstKind::Str,
                                      bytes ? std::string_view{} : body});
     }
   }
@@ -620,7 +647,8 @@ Expr* Parser::strings() {
       std::string_view body = literal_body(text_, t);
       const char* err = nullptr;
       size_t err_at = 0;
-      if (!decode_literal(body, (t.flags & kStrRaw) != 0, bytes, bytes ? nullptr : &pending, &err, &err_at)) {
+      if (!decode_literal(body, (t.flags & kStrRaw) != 0, bytes, bytes ? nullptr : &pending, &err,
+                          &err_at)) {
         fail_at(std::string("(unicode error) ") + err,
                 static_cast<uint32_t>(static_cast<size_t>(body.data() - text_.data()) + err_at));
       }
@@ -631,20 +659,25 @@ Expr* Parser::strings() {
       fstring_parts(&pending, &pending_at, false);
     }
   }
-  if (any_bytes && (any_text || any_f || any_t)) fail_at("cannot mix bytes and nonbytes literals", start);
-  if (any_t && (any_text || any_f)) fail_at("cannot mix t-string literals with string or bytes literals", start);
+  if (any_bytes && (any_text || any_f || any_t))
+    fail_at("cannot mix bytes and nonbytes literals", start);
+  if (any_t && (any_text || any_f))
+    fail_at("cannot mix t-string literals with string or bytes literals", start);
   if (!any_f && !any_t) {
-    if (any_bytes) return make<Constant>(Constant{{ExprKind::Constant, 0, start}, ConstKind::Bytes, {}});
-    return make<Constant>(Constant{{ExprKind::Constant, 0, start}, ConstKind::Str, arena_->copy_text(pending)});
+    if (any_bytes)
+      return make<Constant>(Constant{{ExprKind::Constant, 0, start}, ConstKind::Bytes, {}});
+    return make<Constant>(
+        Constant{{ExprKind::Constant, 0, start}, ConstKind::Str, arena_->copy_text(pending)});
   }
   flush_literal(&pending, pending_at);
-  return make<SequenceExpr>(
-      SequenceExpr{{any_t ? ExprKind::TemplateStr : ExprKind::JoinedStr, 0, start}, take(exprs_, mark)});
+  return make<SequenceExpr>(SequenceExpr{
+      {any_t ? ExprKind::TemplateStr : ExprKind::JoinedStr, 0, start}, take(exprs_, mark)});
 }
 
 void Parser::flush_literal(std::string* pending, uint32_t at) {
   if (pending->empty()) return;
-  exprs_.push_back(make<Constant>(Constant{{ExprKind::Constant, 0, at}, ConstKind::Str, arena_->copy_text(*pending)}));
+  exprs_.push_back(make<Constant>(
+      Constant{{ExprKind::Constant, 0, at}, ConstKind::Str, arena_->copy_text(*pending)}));
   pending->clear();
 }
 
@@ -663,7 +696,8 @@ void Parser::append_fstring_text(const Token& t, std::string* pending) {
   const char* err = nullptr;
   size_t err_at = 0;
   if (!decode_literal(text, (t.flags & kStrRaw) != 0, false, pending, &err, &err_at)) {
-    fail_at(std::string("(unicode error) ") + err, t.start + static_cast<uint32_t>(std::min(err_at, text.size())));
+    fail_at(std::string("(unicode error) ") + err,
+            t.start + static_cast<uint32_t>(std::min(err_at, text.size())));
   }
 }
 
@@ -718,7 +752,8 @@ Expr* Parser::fstring_field(std::string_view* debug_text) {
     ++i_;
     if (!at(Tok::Name) || tok().start != bang_end) fail("f-string: missing conversion character");
     std::string_view c = text_of(tok());
-    if (c != "s" && c != "r" && c != "a") fail("f-string: invalid conversion character: expected 's', 'r', or 'a'");
+    if (c != "s" && c != "r" && c != "a")
+      fail("f-string: invalid conversion character: expected 's', 'r', or 'a'");
     conversion = c[0];
     ++i_;
   }
@@ -735,7 +770,8 @@ Expr* Parser::fstring_field(std::string_view* debug_text) {
   }
   if (!accept(Tok::RBrace)) fail("f-string: expecting '}'");
   if (debug && conversion == 0 && spec == nullptr) conversion = 'r';
-  return make<FormattedValue>(FormattedValue{{ExprKind::FormattedValue, 0, start}, value, spec, conversion});
+  return make<FormattedValue>(
+      FormattedValue{{ExprKind::FormattedValue, 0, start}, value, spec, conversion});
 }
 
 }  // namespace gyx::py

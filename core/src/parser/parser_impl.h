@@ -89,13 +89,16 @@ class Parser {
   }
   [[noreturn]] void fail(const char* message) { fail_at(message, offset()); }
   [[noreturn]] void fail_at(const char* message, uint32_t off) { throw_syntax_error(message, off); }
-  [[noreturn]] void fail_at(std::string message, uint32_t off) { throw_syntax_error(std::move(message), off); }
+  [[noreturn]] void fail_at(std::string message, uint32_t off) {
+    throw_syntax_error(std::move(message), off);
+  }
   [[noreturn]] void fail_unexpected();
 
   // Counts nesting; past kMaxNestingDepth the input is rejected.
   struct Nest {
     explicit Nest(Parser* p) : parser(p) {
-      if (++parser->depth_ > kMaxNestingDepth) parser->fail("too many nested expressions or blocks");
+      if (++parser->depth_ > kMaxNestingDepth)
+        parser->fail("too many nested expressions or blocks");
     }
     ~Nest() { --parser->depth_; }
     Parser* parser;
@@ -108,7 +111,8 @@ class Parser {
   // Moves the items pushed onto `scratch` since `mark` into the arena.
   template <typename T>
   std::span<T> take(std::vector<T>& scratch, size_t mark) {
-    std::span<T> out = arena_->copy<T>(std::span<const T>(scratch.data() + mark, scratch.size() - mark));
+    std::span<T> out =
+        arena_->copy<T>(std::span<const T>(scratch.data() + mark, scratch.size() - mark));
     scratch.resize(mark);
     return out;
   }

@@ -19,7 +19,8 @@ Pattern* Parser::patterns() {
     if (at(Tok::Colon) || at(Tok::KwIf)) break;
     patterns_.push_back(maybe_star_pattern());
   }
-  return make<MatchSequence>(MatchSequence{{PatternKind::MatchSequence, start}, take(patterns_, mark)});
+  return make<MatchSequence>(
+      MatchSequence{{PatternKind::MatchSequence, start}, take(patterns_, mark)});
 }
 
 Pattern* Parser::maybe_star_pattern() {
@@ -72,9 +73,11 @@ Expr* Parser::signed_number() {
   Expr* e = make<Constant>(Constant{{ExprKind::Constant, 0, number.start}, ConstKind::Number, {}});
   if (negative) e = make<UnaryExpr>(UnaryExpr{{ExprKind::UnaryOp, 0, start}, e});
   if (!at(Tok::Plus) && !at(Tok::Minus)) return e;
-  if (is_imaginary(text_of(number))) fail_at("real number required in complex literal", number.start);
+  if (is_imaginary(text_of(number)))
+    fail_at("real number required in complex literal", number.start);
   ++i_;
-  if (!at(Tok::Number) || !is_imaginary(text_of(tok()))) fail("imaginary number required in complex literal");
+  if (!at(Tok::Number) || !is_imaginary(text_of(tok())))
+    fail("imaginary number required in complex literal");
   Expr* imag = make<Constant>(Constant{{ExprKind::Constant, 0, offset()}, ConstKind::Number, {}});
   ++i_;
   return make<BinOp>(BinOp{{ExprKind::BinOp, 0, start}, e, imag});
@@ -105,7 +108,9 @@ Expr* Parser::literal_expr() {
     case Tok::KwNone:
     case Tok::KwTrue:
     case Tok::KwFalse: {
-      ConstKind k = at(Tok::KwNone) ? ConstKind::None : at(Tok::KwTrue) ? ConstKind::True : ConstKind::False;
+      ConstKind k = at(Tok::KwNone)   ? ConstKind::None
+                    : at(Tok::KwTrue) ? ConstKind::True
+                                      : ConstKind::False;
       ++i_;
       return make<Constant>(Constant{{ExprKind::Constant, 0, start}, k, {}});
     }
@@ -128,7 +133,9 @@ Pattern* Parser::closed_pattern() {
     case Tok::KwNone:
     case Tok::KwTrue:
     case Tok::KwFalse: {
-      ConstKind k = at(Tok::KwNone) ? ConstKind::None : at(Tok::KwTrue) ? ConstKind::True : ConstKind::False;
+      ConstKind k = at(Tok::KwNone)   ? ConstKind::None
+                    : at(Tok::KwTrue) ? ConstKind::True
+                                      : ConstKind::False;
       ++i_;
       return make<MatchSingleton>(MatchSingleton{{PatternKind::MatchSingleton, start}, k});
     }
@@ -149,7 +156,8 @@ Pattern* Parser::closed_pattern() {
     }
     case Tok::LPar: {
       ++i_;
-      if (accept(Tok::RPar)) return make<MatchSequence>(MatchSequence{{PatternKind::MatchSequence, start}, {}});
+      if (accept(Tok::RPar))
+        return make<MatchSequence>(MatchSequence{{PatternKind::MatchSequence, start}, {}});
       Pattern* first = maybe_star_pattern();
       if (accept(Tok::RPar)) {
         if (first->kind == PatternKind::MatchStar) fail_at("invalid pattern", first->offset);
@@ -163,7 +171,8 @@ Pattern* Parser::closed_pattern() {
         patterns_.push_back(maybe_star_pattern());
       }
       expect(Tok::RPar, "expected ')'");
-      return make<MatchSequence>(MatchSequence{{PatternKind::MatchSequence, start}, take(patterns_, mark)});
+      return make<MatchSequence>(
+          MatchSequence{{PatternKind::MatchSequence, start}, take(patterns_, mark)});
     }
     case Tok::LSqb: {
       ++i_;
@@ -173,7 +182,8 @@ Pattern* Parser::closed_pattern() {
         if (!accept(Tok::Comma)) break;
       }
       expect(Tok::RSqb, "expected ']'");
-      return make<MatchSequence>(MatchSequence{{PatternKind::MatchSequence, start}, take(patterns_, mark)});
+      return make<MatchSequence>(
+          MatchSequence{{PatternKind::MatchSequence, start}, take(patterns_, mark)});
     }
     case Tok::LBrace:
       return mapping_pattern();
@@ -201,7 +211,8 @@ Pattern* Parser::mapping_pattern() {
     if (!accept(Tok::Comma)) break;
   }
   expect(Tok::RBrace, "expected '}'");
-  MatchMapping* m = make<MatchMapping>(MatchMapping{{PatternKind::MatchMapping, start}, {}, {}, rest});
+  MatchMapping* m =
+      make<MatchMapping>(MatchMapping{{PatternKind::MatchMapping, start}, {}, {}, rest});
   m->keys = take(exprs_, kmark);
   m->patterns = take(patterns_, pmark);
   return m;
@@ -227,7 +238,8 @@ Pattern* Parser::class_pattern(Expr* cls, uint32_t start) {
   MatchClass* c = make<MatchClass>(MatchClass{{PatternKind::MatchClass, start}, cls, {}, {}, {}});
   c->patterns = take(patterns_, pmark);
   c->kwd_attrs = take(names_, nmark);
-  c->kwd_patterns = arena_->copy<Pattern*>(std::span<Pattern* const>(kwd_patterns.data(), kwd_patterns.size()));
+  c->kwd_patterns =
+      arena_->copy<Pattern*>(std::span<Pattern* const>(kwd_patterns.data(), kwd_patterns.size()));
   return c;
 }
 

@@ -17,7 +17,9 @@ struct Parsed {
   bool ok = false;
 };
 
-void parse(std::string_view text, Parsed* p) { p->ok = parse_module(text, &p->arena, &p->tokens, &p->module, &p->error); }
+void parse(std::string_view text, Parsed* p) {
+  p->ok = parse_module(text, &p->arena, &p->tokens, &p->module, &p->error);
+}
 
 // Valid Python 3.13 (and 3.14 where noted): each must parse.
 const char* const kValid[] = {
@@ -53,7 +55,8 @@ const char* const kValid[] = {
     "def f(a, /, b, *, c): pass",
     "def f(a=1, /, b=2, *args: *Ts, c, d=3, **kw,): pass",
     "def f(*a,): pass",
-    "async def f():\n  async with a as b, c:\n    async for x in y:\n      await z\n  return [i async for i in w]",
+    "async def f():\n  async with a as b, c:\n    async for x in y:\n      await z\n  return [i "
+    "async for i in w]",
     "@a.b(c)[d]\n@x := y\nclass A(B, *c, metaclass=M, **k): pass",
     "with (a as b, c as d,): pass",
     "with (a, b): pass",
@@ -66,8 +69,8 @@ const char* const kValid[] = {
     "if a: pass\nelif b: pass\nelif c: pass\nelse: pass",
     "try: pass\nexcept (A, B) as e: pass\nexcept: pass\nelse: pass\nfinally: pass",
     "try: pass\nexcept* A: pass\nexcept* (B, C) as e: pass",
-    "try: pass\nexcept A, B: pass",  // 3.14
-    "try: pass\nexcept A, : pass",  // 3.14, trailing comma
+    "try: pass\nexcept A, B: pass",     // 3.14
+    "try: pass\nexcept A, : pass",      // 3.14, trailing comma
     "try: pass\nexcept* A, B, : pass",  // 3.14
     "try: pass\nfinally: pass",
     "import a.b as c, d\nfrom . import (x, y,)\nfrom ...a.b import *\nfrom .... import z",
@@ -82,7 +85,7 @@ const char* const kValid[] = {
     "x = f'{x!r:>{width}.{prec}}'",
     "x = f'{x=}' f'{x = !r:10}' f'{x=:>10}'",
     "x = f'{a!=b}' f'{x:=5}' f'{(x:=5)}'",
-    "x = f'{f'{f'{x}'}'}'",  // PEP 701: the same quotes nested
+    "x = f'{f'{f'{x}'}'}'",    // PEP 701: the same quotes nested
     "x = f'{'\\n'.join(a)}'",  // PEP 701: backslash in the expression
     "x = f'''{\n  a  # a comment\n  + b\n}'''",
     "x = f'{x:{y}}' f'{{literal}}' f'\\N{BULLET}{x}'",
@@ -311,12 +314,13 @@ TEST(Parser, StatementByStatementParsingKeepsTheVerdict) {
       SyntaxError error;
       std::vector<StmtKind> kinds;
       std::vector<uint32_t> offsets;
-      bool ok = parse_statements(source, &arena, &tokens, keep_bodies,
-                                 [&](const Stmt* s) {
-                                   kinds.push_back(s->kind);
-                                   offsets.push_back(s->offset);
-                                 },
-                                 &error);
+      bool ok = parse_statements(
+          source, &arena, &tokens, keep_bodies,
+          [&](const Stmt* s) {
+            kinds.push_back(s->kind);
+            offsets.push_back(s->offset);
+          },
+          &error);
       ASSERT_EQ(ok, whole.ok) << source << " keep_bodies=" << keep_bodies;
       if (!ok) {
         EXPECT_EQ(error.message, whole.error.message) << source;
@@ -337,12 +341,14 @@ TEST(Parser, StatementByStatementParsingKeepsTheVerdict) {
 // ones, keeping its blocks only up to its bound.
 TEST(Parser, ArenaHoldsOneStatementAtATime) {
   std::string many;
-  for (int k = 0; k < 20000; ++k) many += "x = [a + b * c for a in range(10) if a] + f(1, 2, key=3)\n";
+  for (int k = 0; k < 20000; ++k)
+    many += "x = [a + b * c for a in range(10) if a] + f(1, 2, key=3)\n";
   Arena arena;
   std::vector<Token> tokens;
   SyntaxError error;
   size_t seen = 0;
-  ASSERT_TRUE(parse_statements(many, &arena, &tokens, false, [&](const Stmt*) { ++seen; }, &error));
+  ASSERT_TRUE(parse_statements(
+      many, &arena, &tokens, false, [&](const Stmt*) { ++seen; }, &error));
   EXPECT_EQ(seen, 20000u);
   size_t one_statement = arena.capacity();
   EXPECT_LE(one_statement, 1u << 20);
@@ -351,15 +357,16 @@ TEST(Parser, ArenaHoldsOneStatementAtATime) {
   std::string huge = "x = [";
   for (int k = 0; k < 200000; ++k) huge += "f(a, b), ";
   huge += "]\n";
-  ASSERT_TRUE(parse_statements(huge, &arena, &tokens, false, [&](const Stmt*) {}, &error));
+  ASSERT_TRUE(parse_statements(
+      huge, &arena, &tokens, false, [&](const Stmt*) {}, &error));
   EXPECT_GT(arena.capacity(), Arena::kKeptBytes);
   arena.reset();
   EXPECT_LE(arena.capacity(), Arena::kKeptBytes);
   for (int round = 0; round < 3; ++round) {
     std::vector<std::string_view> names;
-    ASSERT_TRUE(parse_statements("import a.b\nfrom c import d\n", &arena, &tokens, false,
-                                 [&](const Stmt* s) { names.push_back(s->kind == StmtKind::Import ? "i" : "f"); },
-                                 &error));
+    ASSERT_TRUE(parse_statements(
+        "import a.b\nfrom c import d\n", &arena, &tokens, false,
+        [&](const Stmt* s) { names.push_back(s->kind == StmtKind::Import ? "i" : "f"); }, &error));
     EXPECT_EQ(names, (std::vector<std::string_view>{"i", "f"}));
     arena.reset();
   }
@@ -398,8 +405,9 @@ TEST(Parser, DeepNestingIsASyntaxErrorNotACrash) {
     EXPECT_FALSE(p.ok) << source.substr(0, 20);
   }
   // Nesting as deep as CPython's own parser takes is fine.
-  for (const std::string& source : {"x = " + std::string(200, '(') + std::string(2500, '-') + "1" + std::string(200, ')'),
-                                    "x = " + std::string(2000, '~') + "1"}) {
+  for (const std::string& source :
+       {"x = " + std::string(200, '(') + std::string(2500, '-') + "1" + std::string(200, ')'),
+        "x = " + std::string(2000, '~') + "1"}) {
     Parsed p;
     parse(source, &p);
     EXPECT_TRUE(p.ok) << p.error.message;
@@ -425,7 +433,8 @@ TEST(Parser, LongFlatInputsNeedNoDeepRecursion) {
 // The value of the expression statement that is the module's only statement.
 const Expr* only_expr(const Parsed& p) {
   EXPECT_TRUE(p.ok) << p.error.message;
-  if (!p.ok || p.module.body.size() != 1 || p.module.body[0]->kind != StmtKind::Expr) return nullptr;
+  if (!p.ok || p.module.body.size() != 1 || p.module.body[0]->kind != StmtKind::Expr)
+    return nullptr;
   return static_cast<const ValueStmt*>(p.module.body[0])->value;
 }
 
@@ -438,7 +447,9 @@ TEST(Parser, StringConstantsCarryTheirDecodedValue) {
   const ValueCase cases[] = {
       {"'plain'", "plain"},
       {"'a' \"b\" '''c''' r'\\d'", "abc\\d"},
-      {"'\\n\\t\\\\\\'\\x41\\u00e9\\U0001F600\\101\\q'", "\n\t\\'A\xC3\xA9\xF0\x9F\x98\x80" "A\\q"},
+      {"'\\n\\t\\\\\\'\\x41\\u00e9\\U0001F600\\101\\q'",
+       "\n\t\\'A\xC3\xA9\xF0\x9F\x98\x80"
+       "A\\q"},
       {"'\\N{BULLET}\\N{latin small letter e with acute}'", "\xE2\x80\xA2\xC3\xA9"},
       {"'a\\\nb'", "ab"},
       {"'''a\r\nb\rc'''", "a\nb\nc"},
@@ -531,7 +542,8 @@ TEST(Parser, NodesCarryTheOffsetOfTheirFirstCharacter) {
 
 TEST(Parser, NormalisesIdentifiersAsPython) {
   Parsed p;
-  parse("import \xEF\xBD\x8D\xEF\xBD\x8F\xEF\xBD\x84.\xEF\xAC\x81le", &p);  // fullwidth "mod", U+FB01 ligature
+  parse("import \xEF\xBD\x8D\xEF\xBD\x8F\xEF\xBD\x84.\xEF\xAC\x81le",
+        &p);  // fullwidth "mod", U+FB01 ligature
   ASSERT_TRUE(p.ok) << p.error.message;
   auto* imp = static_cast<const Import*>(p.module.body[0]);
   EXPECT_EQ(imp->names[0].name, "mod.file");

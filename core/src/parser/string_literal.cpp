@@ -19,7 +19,8 @@ int hex_value(char c) {
 // step. A failure leaves its message and position in `error`, `error_at`.
 class LiteralDecoder {
  public:
-  LiteralDecoder(std::string_view body, bool bytes, std::string* out) : body_(body), bytes_(bytes), out_(out) {}
+  LiteralDecoder(std::string_view body, bool bytes, std::string* out)
+      : body_(body), bytes_(bytes), out_(out) {}
 
   bool run(bool raw);
 
@@ -83,24 +84,54 @@ bool LiteralDecoder::escape() {
   char e = body_[i_ + 1];
   i_ += 2;
   switch (e) {
-    case '\n': return true;
+    case '\n':
+      return true;
     case '\r':
       if (i_ < size() && body_[i_] == '\n') ++i_;
       return true;
-    case '\\': put('\\'); return true;
-    case '\'': put('\''); return true;
-    case '"': put('"'); return true;
-    case 'a': put('\a'); return true;
-    case 'b': put('\b'); return true;
-    case 'f': put('\f'); return true;
-    case 'n': put('\n'); return true;
-    case 'r': put('\r'); return true;
-    case 't': put('\t'); return true;
-    case 'v': put('\v'); return true;
-    case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7':
+    case '\\':
+      put('\\');
+      return true;
+    case '\'':
+      put('\'');
+      return true;
+    case '"':
+      put('"');
+      return true;
+    case 'a':
+      put('\a');
+      return true;
+    case 'b':
+      put('\b');
+      return true;
+    case 'f':
+      put('\f');
+      return true;
+    case 'n':
+      put('\n');
+      return true;
+    case 'r':
+      put('\r');
+      return true;
+    case 't':
+      put('\t');
+      return true;
+    case 'v':
+      put('\v');
+      return true;
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
       octal_escape();
       return true;
-    case 'x': case 'u': case 'U':
+    case 'x':
+    case 'u':
+    case 'U':
       return hex_escape(e, start);
     case 'N':
       return named_escape(start);
@@ -159,7 +190,8 @@ bool LiteralDecoder::named_escape(size_t start) {
   }
   if (i_ >= size() || body_[i_] != '{') return fail("malformed \\N character escape", start);
   size_t close = body_.find('}', i_ + 1);
-  if (close == std::string_view::npos || close == i_ + 1) return fail("malformed \\N character escape", start);
+  if (close == std::string_view::npos || close == i_ + 1)
+    return fail("malformed \\N character escape", start);
   int32_t cp = code_point_from_name(body_.substr(i_ + 1, close - i_ - 1));
   if (cp < 0) return fail("unknown Unicode character name", start);
   put_code_point(static_cast<char32_t>(cp));

@@ -35,8 +35,12 @@ constexpr struct CharTable {
   }
 } kChars;
 
-inline bool is_string_special(unsigned char c) { return kChars.cls[c] & 4; }
-inline bool is_blank(unsigned char c) { return kChars.cls[c] & 8; }
+inline bool is_string_special(unsigned char c) {
+  return kChars.cls[c] & 4;
+}
+inline bool is_blank(unsigned char c) {
+  return kChars.cls[c] & 8;
+}
 
 // The first byte at or after `p` that ends plain string content. At least
 // 16 bytes from `p` on must be readable: the text's padding guarantees it
@@ -44,14 +48,17 @@ inline bool is_blank(unsigned char c) { return kChars.cls[c] & 8; }
 inline const char* skip_string_content(const char* p) {
 #ifdef __SSE2__
   // Sixteen bytes at a time: long strings (docstrings) are much of a file.
-  const __m128i quote = _mm_set1_epi8('\''), dquote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'),
-                lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), nul = _mm_setzero_si128();
+  const __m128i quote = _mm_set1_epi8('\''), dquote = _mm_set1_epi8('"'),
+                backslash = _mm_set1_epi8('\\'), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'),
+                nul = _mm_setzero_si128();
   for (;;) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, dquote)),
-                               _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, lf)),
-                                            _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, nul))));
-    if (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit))) return p + std::countr_zero(mask);
+    __m128i hit =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, dquote)),
+                     _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, lf)),
+                                  _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, nul))));
+    if (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit)))
+      return p + std::countr_zero(mask);
     p += 16;
   }
 #else
@@ -59,9 +66,15 @@ inline const char* skip_string_content(const char* p) {
   return p;
 #endif
 }
-inline bool is_ascii_ident_start(unsigned char c) { return kChars.cls[c] & 1; }
-inline bool is_ascii_ident_char(unsigned char c) { return kChars.cls[c] & 2; }
-inline bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+inline bool is_ascii_ident_start(unsigned char c) {
+  return kChars.cls[c] & 1;
+}
+inline bool is_ascii_ident_char(unsigned char c) {
+  return kChars.cls[c] & 2;
+}
+inline bool is_digit(unsigned char c) {
+  return c >= '0' && c <= '9';
+}
 inline bool is_hex(unsigned char c) {
   return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -69,7 +82,8 @@ inline bool is_hex(unsigned char c) {
 // A name of up to eight bytes as one number, first byte lowest.
 constexpr uint64_t pack_name(std::string_view name) {
   uint64_t word = 0;
-  for (size_t i = 0; i < name.size(); ++i) word |= uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
+  for (size_t i = 0; i < name.size(); ++i)
+    word |= uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
   return word;
 }
 
@@ -80,17 +94,41 @@ struct Keyword {
 
 // The hard keywords (none is longer than eight bytes).
 constexpr Keyword kKeywords[] = {
-    {"if", Tok::KwIf}, {"in", Tok::KwIn}, {"is", Tok::KwIs}, {"as", Tok::KwAs}, {"or", Tok::KwOr},
-    {"def", Tok::KwDef}, {"for", Tok::KwFor}, {"and", Tok::KwAnd}, {"not", Tok::KwNot},
-    {"del", Tok::KwDel}, {"try", Tok::KwTry},
-    {"None", Tok::KwNone}, {"True", Tok::KwTrue}, {"else", Tok::KwElse}, {"elif", Tok::KwElif},
-    {"from", Tok::KwFrom}, {"pass", Tok::KwPass}, {"with", Tok::KwWith},
-    {"False", Tok::KwFalse}, {"class", Tok::KwClass}, {"while", Tok::KwWhile}, {"yield", Tok::KwYield},
-    {"break", Tok::KwBreak}, {"raise", Tok::KwRaise}, {"async", Tok::KwAsync}, {"await", Tok::KwAwait},
-    {"import", Tok::KwImport}, {"return", Tok::KwReturn}, {"lambda", Tok::KwLambda},
-    {"global", Tok::KwGlobal}, {"assert", Tok::KwAssert}, {"except", Tok::KwExcept},
+    {"if", Tok::KwIf},
+    {"in", Tok::KwIn},
+    {"is", Tok::KwIs},
+    {"as", Tok::KwAs},
+    {"or", Tok::KwOr},
+    {"def", Tok::KwDef},
+    {"for", Tok::KwFor},
+    {"and", Tok::KwAnd},
+    {"not", Tok::KwNot},
+    {"del", Tok::KwDel},
+    {"try", Tok::KwTry},
+    {"None", Tok::KwNone},
+    {"True", Tok::KwTrue},
+    {"else", Tok::KwElse},
+    {"elif", Tok::KwElif},
+    {"from", Tok::KwFrom},
+    {"pass", Tok::KwPass},
+    {"with", Tok::KwWith},
+    {"False", Tok::KwFalse},
+    {"class", Tok::KwClass},
+    {"while", Tok::KwWhile},
+    {"yield", Tok::KwYield},
+    {"break", Tok::KwBreak},
+    {"raise", Tok::KwRaise},
+    {"async", Tok::KwAsync},
+    {"await", Tok::KwAwait},
+    {"import", Tok::KwImport},
+    {"return", Tok::KwReturn},
+    {"lambda", Tok::KwLambda},
+    {"global", Tok::KwGlobal},
+    {"assert", Tok::KwAssert},
+    {"except", Tok::KwExcept},
     {"finally", Tok::KwFinally},
-    {"continue", Tok::KwContinue}, {"nonlocal", Tok::KwNonlocal},
+    {"continue", Tok::KwContinue},
+    {"nonlocal", Tok::KwNonlocal},
 };
 // Where a name of `n` bytes that starts with `first` and ends with `last`
 // is looked for: a hash that puts every keyword in a slot of its own.
@@ -126,7 +164,8 @@ Tok keyword_kind(const char* s, size_t n, size_t readable) {
   } else {
     word = pack_name(std::string_view(s, n));
   }
-  size_t slot = keyword_slot(static_cast<unsigned char>(s[0]), static_cast<unsigned char>(s[n - 1]), n);
+  size_t slot =
+      keyword_slot(static_cast<unsigned char>(s[0]), static_cast<unsigned char>(s[n - 1]), n);
   return kKeywordTable.words[slot] == word ? kKeywordTable.kinds[slot] : Tok::Name;
 }
 
@@ -227,7 +266,9 @@ class LineTokenizer {
   void emit(Tok kind, uint32_t start, uint32_t end, uint8_t flags = 0) {
     out_->push_back(Token{start, end, kind, flags});
   }
-  [[noreturn]] void fail(const char* message, uint32_t offset) { throw_syntax_error(message, offset); }
+  [[noreturn]] void fail(const char* message, uint32_t offset) {
+    throw_syntax_error(message, offset);
+  }
 
   bool at_line_start_indent();
   void finish();
@@ -388,9 +429,11 @@ bool LineTokenizer::at_line_start_indent() {
     return false;
   }
   if (col == indents_.back()) {
-    if (alt != alt_indents_.back()) fail("inconsistent use of tabs and spaces in indentation", pos_);
+    if (alt != alt_indents_.back())
+      fail("inconsistent use of tabs and spaces in indentation", pos_);
   } else if (col > indents_.back()) {
-    if (alt <= alt_indents_.back()) fail("inconsistent use of tabs and spaces in indentation", pos_);
+    if (alt <= alt_indents_.back())
+      fail("inconsistent use of tabs and spaces in indentation", pos_);
     if (indents_.size() >= kMaxIndentDepth) fail("too many levels of indentation", pos_);
     indents_.push_back(col);
     alt_indents_.push_back(alt);
@@ -402,7 +445,8 @@ bool LineTokenizer::at_line_start_indent() {
       emit(Tok::Dedent, pos_, pos_);
     }
     if (col != indents_.back()) fail("unindent does not match any outer indentation level", pos_);
-    if (alt != alt_indents_.back()) fail("inconsistent use of tabs and spaces in indentation", pos_);
+    if (alt != alt_indents_.back())
+      fail("inconsistent use of tabs and spaces in indentation", pos_);
   }
   return true;
 }
@@ -415,7 +459,8 @@ void LineTokenizer::finish() {
   }
   if (!out_->empty()) {
     Tok last = out_->back().kind;
-    if (last != Tok::Newline && last != Tok::Dedent && last != Tok::Indent) emit(Tok::Newline, n_, n_);
+    if (last != Tok::Newline && last != Tok::Dedent && last != Tok::Indent)
+      emit(Tok::Newline, n_, n_);
   }
   while (indents_.size() > 1) {
     indents_.pop_back();
@@ -492,13 +537,26 @@ bool LineTokenizer::end_of_number_ok(uint32_t p, const char* kind) {
   };
   bool ok = false;
   switch (c) {
-    case 'a': ok = look("nd"); break;
-    case 'e': ok = look("lse"); break;
-    case 'f': ok = look("or"); break;
-    case 'i': ok = at(p + 1) == 'f' || at(p + 1) == 'n' || at(p + 1) == 's'; break;
-    case 'o': ok = look("r"); break;
-    case 'n': ok = look("ot"); break;
-    default: break;
+    case 'a':
+      ok = look("nd");
+      break;
+    case 'e':
+      ok = look("lse");
+      break;
+    case 'f':
+      ok = look("or");
+      break;
+    case 'i':
+      ok = at(p + 1) == 'f' || at(p + 1) == 'n' || at(p + 1) == 's';
+      break;
+    case 'o':
+      ok = look("r");
+      break;
+    case 'n':
+      ok = look("ot");
+      break;
+    default:
+      break;
   }
   if (ok) return true;
   if (!eof(p) && c < 0x80 && is_ascii_ident_char(c)) {
@@ -513,7 +571,8 @@ void LineTokenizer::scan_number() {
   unsigned char base = at(start + 1) | 0x20;
   uint32_t end;
   if (at(start) == '0' && base == 'x') end = hex_number(start);
-  else if (at(start) == '0' && (base == 'o' || base == 'b')) end = octal_or_binary_number(start, base == 'o');
+  else if (at(start) == '0' && (base == 'o' || base == 'b'))
+    end = octal_or_binary_number(start, base == 'o');
   else end = decimal_number(start);
   emit(Tok::Number, start, end);
   pos_ = end;
@@ -548,7 +607,8 @@ uint32_t LineTokenizer::octal_or_binary_number(uint32_t start, bool octal) {
     any = true;
   }
   if (is_digit(at(p))) {
-    std::string msg = std::string("invalid digit '") + static_cast<char>(at(p)) + "' in " + kind + " literal";
+    std::string msg =
+        std::string("invalid digit '") + static_cast<char>(at(p)) + "' in " + kind + " literal";
     throw_syntax_error(std::move(msg), p);
   }
   if (!any || at(p - 1) == '_') {
@@ -638,7 +698,8 @@ bool LineTokenizer::exponent(uint32_t* p) {
 void LineTokenizer::scan_string(uint32_t start, int flags) {
   uint32_t p = pos_;
   char q = static_cast<char>(at(p));
-  bool triple = at(p + 1) == static_cast<unsigned char>(q) && at(p + 2) == static_cast<unsigned char>(q);
+  bool triple =
+      at(p + 1) == static_cast<unsigned char>(q) && at(p + 2) == static_cast<unsigned char>(q);
   uint8_t tflags = static_cast<uint8_t>((flags & ~0x80) | (triple ? kStrTriple : 0));
   p += triple ? 3 : 1;
   if (flags & (0x80 | kStrTemplate)) {
@@ -656,7 +717,8 @@ void LineTokenizer::scan_string(uint32_t start, int flags) {
     if (!fmodes_.empty() && fmodes_.back().quote == q && fmodes_.back().triple == triple) {
       fail("f-string: expecting '}'", start);
     }
-    fail(triple ? "unterminated triple-quoted string literal" : "unterminated string literal", start);
+    fail(triple ? "unterminated triple-quoted string literal" : "unterminated string literal",
+         start);
   };
   for (;;) {
     p = static_cast<uint32_t>(skip_string_content(s_ + p) - s_);
@@ -698,7 +760,10 @@ void LineTokenizer::scan_fstring_text() {
     if (end > start) emit(Tok::FStringMiddle, start, end, m.raw ? kStrRaw : 0);
   };
   for (;;) {
-    if (eof(p)) fail(m.triple ? "unterminated triple-quoted f-string literal" : "unterminated f-string literal", m.start);
+    if (eof(p))
+      fail(m.triple ? "unterminated triple-quoted f-string literal"
+                    : "unterminated f-string literal",
+           m.start);
     unsigned char c = at(p);
     if (c == static_cast<unsigned char>(m.quote) &&
         (!m.triple || (at(p + 1) == c && at(p + 2) == c))) {
@@ -718,11 +783,13 @@ void LineTokenizer::scan_fstring_text() {
       flush(p);
       if (brackets_.size() >= kMaxBracketDepth) fail("too many nested parentheses", p);
       size_t fields = 0;
-      for (auto it = fmodes_.rbegin(); it != fmodes_.rend() && it->mode != Mode::Literal; ++it) ++fields;
+      for (auto it = fmodes_.rbegin(); it != fmodes_.rend() && it->mode != Mode::Literal; ++it)
+        ++fields;
       if (fields >= 3) fail("f-string: expressions nested too deeply", p);
       emit(Tok::LBrace, p, p + 1);
       brackets_.push_back(Bracket{'{', p});
-      FMode field{Mode::Expr, m.quote, m.triple, m.raw, static_cast<uint32_t>(brackets_.size()), m.start};
+      FMode field{Mode::Expr, m.quote, m.triple, m.raw, static_cast<uint32_t>(brackets_.size()),
+                  m.start};
       fmodes_.push_back(field);
       pos_ = p + 1;
       return;
@@ -748,7 +815,9 @@ void LineTokenizer::scan_fstring_text() {
       }
       if (!m.raw && d == 'N' && at(p + 2) == '{') {
         p += 3;
-        while (!eof(p) && at(p) != '}' && at(p) != static_cast<unsigned char>(m.quote) && at(p) != '\n') ++p;
+        while (!eof(p) && at(p) != '}' && at(p) != static_cast<unsigned char>(m.quote) &&
+               at(p) != '\n')
+          ++p;
         if (at(p) == '}') ++p;
         continue;
       }
@@ -761,7 +830,9 @@ void LineTokenizer::scan_fstring_text() {
       continue;
     }
     if ((c == '\n' || c == '\r') && !m.triple) {
-      if (spec) fail("f-string: newlines are not allowed in format specifiers for single quoted f-strings", p);
+      if (spec)
+        fail("f-string: newlines are not allowed in format specifiers for single quoted f-strings",
+             p);
       fail("unterminated f-string literal", m.start);
     }
     ++p;
@@ -790,8 +861,8 @@ void LineTokenizer::unmatched_bracket(char c, uint32_t offset) {
     std::string msg = std::string("unmatched '") + c + "'";
     throw_syntax_error(std::move(msg), offset);
   }
-  std::string msg = std::string("closing parenthesis '") + c + "' does not match opening parenthesis '" +
-                    brackets_.back().ch + "'";
+  std::string msg = std::string("closing parenthesis '") + c +
+                    "' does not match opening parenthesis '" + brackets_.back().ch + "'";
   throw_syntax_error(std::move(msg), offset);
 }
 
@@ -824,18 +895,40 @@ void LineTokenizer::scan_operator() {
     }
   }
   switch (c) {
-    case '(': open_bracket('(', p); kind = Tok::LPar; break;
-    case '[': open_bracket('[', p); kind = Tok::LSqb; break;
-    case '{': open_bracket('{', p); kind = Tok::LBrace; break;
-    case ')': close_bracket(')', p); kind = Tok::RPar; break;
-    case ']': close_bracket(']', p); kind = Tok::RSqb; break;
-    case '}': close_bracket('}', p); kind = Tok::RBrace; break;
+    case '(':
+      open_bracket('(', p);
+      kind = Tok::LPar;
+      break;
+    case '[':
+      open_bracket('[', p);
+      kind = Tok::LSqb;
+      break;
+    case '{':
+      open_bracket('{', p);
+      kind = Tok::LBrace;
+      break;
+    case ')':
+      close_bracket(')', p);
+      kind = Tok::RPar;
+      break;
+    case ']':
+      close_bracket(']', p);
+      kind = Tok::RSqb;
+      break;
+    case '}':
+      close_bracket('}', p);
+      kind = Tok::RBrace;
+      break;
     case ':':
       if (c1 == '=') kind = Tok::ColonEqual, len = 2;
       else kind = Tok::Colon;
       break;
-    case ',': kind = Tok::Comma; break;
-    case ';': kind = Tok::Semi; break;
+    case ',':
+      kind = Tok::Comma;
+      break;
+    case ';':
+      kind = Tok::Semi;
+      break;
     case '.':
       if (c1 == '.' && c2 == '.') kind = Tok::Ellipsis, len = 3;
       else kind = Tok::Dot;
@@ -877,7 +970,9 @@ void LineTokenizer::scan_operator() {
       if (c1 == '=') kind = Tok::PercentEqual, len = 2;
       else kind = Tok::Percent;
       break;
-    case '~': kind = Tok::Tilde; break;
+    case '~':
+      kind = Tok::Tilde;
+      break;
     case '|':
       if (c1 == '=') kind = Tok::VBarEqual, len = 2;
       else kind = Tok::VBar;
@@ -922,7 +1017,8 @@ void LineTokenizer::scan_operator() {
       [[fallthrough]];
     default: {
       char buf[64];
-      if (c >= 0x20 && c < 0x7F) std::snprintf(buf, sizeof buf, "invalid character '%c' (U+%04X)", c, c);
+      if (c >= 0x20 && c < 0x7F)
+        std::snprintf(buf, sizeof buf, "invalid character '%c' (U+%04X)", c, c);
       else std::snprintf(buf, sizeof buf, "invalid non-printable character U+%04X", c);
       fail(buf, p);
     }

@@ -15,14 +15,29 @@ std::string render(std::string_view text, const std::vector<Token>& tokens) {
   for (const Token& t : tokens) {
     if (!out.empty()) out += ' ';
     switch (t.kind) {
-      case Tok::Newline: out += "NL"; break;
-      case Tok::Indent: out += "IN"; break;
-      case Tok::Dedent: out += "DE"; break;
-      case Tok::EndMarker: out += "END"; break;
-      case Tok::FStringStart: out += "FS(" + std::string(text.substr(t.start, t.end - t.start)) + ")"; break;
-      case Tok::FStringMiddle: out += "FM(" + std::string(text.substr(t.start, t.end - t.start)) + ")"; break;
-      case Tok::FStringEnd: out += "FE"; break;
-      default: out += std::string(text.substr(t.start, t.end - t.start));
+      case Tok::Newline:
+        out += "NL";
+        break;
+      case Tok::Indent:
+        out += "IN";
+        break;
+      case Tok::Dedent:
+        out += "DE";
+        break;
+      case Tok::EndMarker:
+        out += "END";
+        break;
+      case Tok::FStringStart:
+        out += "FS(" + std::string(text.substr(t.start, t.end - t.start)) + ")";
+        break;
+      case Tok::FStringMiddle:
+        out += "FM(" + std::string(text.substr(t.start, t.end - t.start)) + ")";
+        break;
+      case Tok::FStringEnd:
+        out += "FE";
+        break;
+      default:
+        out += std::string(text.substr(t.start, t.end - t.start));
     }
   }
   return out;
@@ -45,14 +60,15 @@ TEST(Tokenizer, ProducesTheTokensCPythonDoes) {
       {"if a:\n  if b:\n    c\n", "if a : NL IN if b : NL IN c NL DE DE END"},
       {"\tif a:\n\t\tb\n", "IN if a : NL IN b NL DE DE END"},
       {"if a:\n\tb\n\tc\n", "if a : NL IN b NL c NL DE END"},
-      {"if a:\n \fb\n", "if a : NL b NL END"},                     // form feed resets the column
+      {"if a:\n \fb\n", "if a : NL b NL END"},  // form feed resets the column
       {"x = (1,\n  2)\n", "x = ( 1 , 2 ) NL END"},
       {"x = [\n\n# c\n]\n", "x = [ ] NL END"},
       {"x = 1 + \\\n  2\n", "x = 1 + 2 NL END"},
       {"if a:\n    b\n  \\\n  # c\n    d\n", "if a : NL IN b NL d NL DE END"},
       {"a.b...c", "a . b ... c NL END"},
       {"a->b:=c**=d//=e>>=f<<=g!=h@=i", "a -> b := c **= d //= e >>= f <<= g != h @= i NL END"},
-      {"1 1_000 0x_1F 0o17 0b1 1. .5 1e5 1E+5 1.5j 0 00 0_0 09.5 0e0 1jif", "1 1_000 0x_1F 0o17 0b1 1. .5 1e5 1E+5 1.5j 0 00 0_0 09.5 0e0 1j if NL END"},
+      {"1 1_000 0x_1F 0o17 0b1 1. .5 1e5 1E+5 1.5j 0 00 0_0 09.5 0e0 1jif",
+       "1 1_000 0x_1F 0o17 0b1 1. .5 1e5 1E+5 1.5j 0 00 0_0 09.5 0e0 1j if NL END"},
       {"1if x else 2", "1 if x else 2 NL END"},
       {"1..real", "1. . real NL END"},
       {"1else", "1 else NL END"},
@@ -171,7 +187,8 @@ TEST(Tokenizer, RejectsWhatCPythonsTokenizerRejects) {
 std::string outcome(std::string_view text) {
   std::vector<Token> tokens;
   SyntaxError error;
-  if (!tokenize(text, &tokens, &error)) return "error: " + error.message + " @" + std::to_string(error.offset);
+  if (!tokenize(text, &tokens, &error))
+    return "error: " + error.message + " @" + std::to_string(error.offset);
   return render(text, tokens);
 }
 

@@ -1,16 +1,18 @@
 #include "parser/unicode.h"
 
-#include <unicode/normalizer2.h>
+#include <tsl/robin_map.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <string>
 
-#include <tsl/robin_map.h>
+#include <unicode/normalizer2.h>
 
 namespace gyx::py {
 
-bool is_xid_start(char32_t cp) { return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_XID_START); }
+bool is_xid_start(char32_t cp) {
+  return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_XID_START);
+}
 
 bool is_xid_continue(char32_t cp) {
   return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_XID_CONTINUE);
@@ -20,8 +22,8 @@ std::string nfkc(std::string_view utf8) {
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* norm = icu::Normalizer2::getNFKCInstance(status);
   if (U_FAILURE(status)) return std::string(utf8);
-  icu::UnicodeString src =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+  icu::UnicodeString src = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
   icu::UnicodeString dst = norm->normalize(src, status);
   if (U_FAILURE(status)) return std::string(utf8);
   std::string out;

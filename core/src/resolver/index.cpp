@@ -1,10 +1,10 @@
 #include "resolver/index.h"
 
-#include <algorithm>
-
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_sort.h>
+
+#include <algorithm>
 
 namespace gyx {
 
@@ -20,18 +20,20 @@ ModuleIndex::ModuleIndex(std::vector<std::string> names) : names_(std::move(name
     }
   }
   parent_.assign(names_.size(), kNoModule);
-  tbb::parallel_for(tbb::blocked_range<size_t>(0, names_.size(), 1024), [&](const tbb::blocked_range<size_t>& r) {
-    for (size_t id = r.begin(); id != r.end(); ++id) {
-      std::string_view name = names_[id];
-      for (size_t dot = name.rfind('.'); dot != std::string_view::npos && dot > 0; dot = name.rfind('.', dot - 1)) {
-        uint32_t found = find(name.substr(0, dot));
-        if (found != kNoModule) {
-          parent_[id] = found;
-          break;
-        }
-      }
-    }
-  });
+  tbb::parallel_for(tbb::blocked_range<size_t>(0, names_.size(), 1024),
+                    [&](const tbb::blocked_range<size_t>& r) {
+                      for (size_t id = r.begin(); id != r.end(); ++id) {
+                        std::string_view name = names_[id];
+                        for (size_t dot = name.rfind('.'); dot != std::string_view::npos && dot > 0;
+                             dot = name.rfind('.', dot - 1)) {
+                          uint32_t found = find(name.substr(0, dot));
+                          if (found != kNoModule) {
+                            parent_[id] = found;
+                            break;
+                          }
+                        }
+                      }
+                    });
 }
 
 ModuleIndex ModuleIndex::from_discovery(const DiscoveryResult& discovery) {
@@ -45,6 +47,8 @@ ModuleIndex ModuleIndex::from_discovery(const DiscoveryResult& discovery) {
   return ModuleIndex(std::move(names));
 }
 
-ModuleIndex ModuleIndex::from_names(std::vector<std::string> names) { return ModuleIndex(std::move(names)); }
+ModuleIndex ModuleIndex::from_names(std::vector<std::string> names) {
+  return ModuleIndex(std::move(names));
+}
 
 }  // namespace gyx

@@ -1,11 +1,11 @@
 #include "resolver/resolve.h"
 
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <span>
 #include <string>
-
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
 
 #include "resolver/string_import.h"
 
@@ -38,8 +38,9 @@ std::string join_dotted(std::string_view a, std::string_view b) {
   return out;
 }
 
-void resolve_import_statement(std::string_view module, const RawImport& raw, const ModuleIndex& index,
-                              const ResolveContext& context, FileResolution* out) {
+void resolve_import_statement(std::string_view module, const RawImport& raw,
+                              const ModuleIndex& index, const ResolveContext& context,
+                              FileResolution* out) {
   for (const ImportedName& name : raw.names) {
     // Looked up whole: "import a.b.c" never falls back to a.b or a.
     uint32_t id = index.find(name.name);
@@ -130,7 +131,8 @@ void merge_group(std::span<const uint32_t> files, std::vector<FileResolution>& s
   std::vector<T>& into = slots[files[0]].*list;
   for (uint32_t f : files.subspan(1)) {
     std::vector<T>& from = slots[f].*list;
-    into.insert(into.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+    into.insert(into.end(), std::make_move_iterator(from.begin()),
+                std::make_move_iterator(from.end()));
     std::vector<T>().swap(from);
   }
   sort_unique(&into);
@@ -147,15 +149,15 @@ namespace {
 
 // Records the ancestors of `target` that the index holds, shortest first
 // (the parent links run nearest first, hence the recursion).
-void emit_ancestors(std::string_view importer, uint32_t target, uint32_t line, const ModuleIndex& index,
-                    const ResolveContext& context, FileResolution* out) {
+void emit_ancestors(std::string_view importer, uint32_t target, uint32_t line,
+                    const ModuleIndex& index, const ResolveContext& context, FileResolution* out) {
   uint32_t ancestor = index.parent(target);
   if (ancestor == kNoModule) return;
   emit_ancestors(importer, ancestor, line, index, context, out);
   std::string_view name = index.name(ancestor);
   if (name == importer) return;
-  bool contains_importer = importer.size() > name.size() && importer.substr(0, name.size()) == name &&
-                           importer[name.size()] == '.';
+  bool contains_importer = importer.size() > name.size() &&
+                           importer.substr(0, name.size()) == name && importer[name.size()] == '.';
   if (!contains_importer) {
     out->deps.push_back(FileEdge{ancestor, line});
   } else if (context.keep_suppressed) {
@@ -166,7 +168,8 @@ void emit_ancestors(std::string_view importer, uint32_t target, uint32_t line, c
 }  // namespace
 
 void emit_resolved_edge(std::string_view importer, uint32_t target, uint32_t line,
-                        const ModuleIndex& index, const ResolveContext& context, FileResolution* out) {
+                        const ModuleIndex& index, const ResolveContext& context,
+                        FileResolution* out) {
   if (context.include_ancestor_init) emit_ancestors(importer, target, line, index, context, out);
   out->deps.push_back(FileEdge{target, line});
 }
@@ -197,21 +200,23 @@ ResolveResult resolve_parsed(const std::vector<ParsedFile>& parsed, const Module
   ResolveContext base;
   base.min_dots = config.parse.string_imports_min_dots;
   base.include_ancestor_init = config.resolve.include_ancestor_init;
-  base.keep_suppressed = config.resolve.include_ancestor_init && config.resolve.include_self_ancestor_init;
+  base.keep_suppressed =
+      config.resolve.include_ancestor_init && config.resolve.include_self_ancestor_init;
   base.mode = config.parse.string_imports_mode;
 
   std::vector<FileResolution> slots(parsed.size());
   std::vector<uint32_t> module_of(parsed.size(), kNoModule);
-  tbb::parallel_for(tbb::blocked_range<size_t>(0, parsed.size()), [&](const tbb::blocked_range<size_t>& range) {
-    for (size_t i = range.begin(); i != range.end(); ++i) {
-      const ParsedFile& file = parsed[i];
-      if (!file.imports) continue;
-      module_of[i] = index.id_of_file_module(file.file->module);
-      ResolveContext context = base;
-      context.is_init = is_init_path(file.file->path);
-      slots[i] = resolve_file(file.file->module, *file.imports, index, context);
-    }
-  });
+  tbb::parallel_for(tbb::blocked_range<size_t>(0, parsed.size()),
+                    [&](const tbb::blocked_range<size_t>& range) {
+                      for (size_t i = range.begin(); i != range.end(); ++i) {
+                        const ParsedFile& file = parsed[i];
+                        if (!file.imports) continue;
+                        module_of[i] = index.id_of_file_module(file.file->module);
+                        ResolveContext context = base;
+                        context.is_init = is_init_path(file.file->path);
+                        slots[i] = resolve_file(file.file->module, *file.imports, index, context);
+                      }
+                    });
 
   // Every record of a file has the file's module as importer, and ids follow
   // name order, so sorting each module's records on their own and laying the
@@ -219,17 +224,19 @@ ResolveResult resolve_parsed(const std::vector<ParsedFile>& parsed, const Module
   const size_t modules = index.id_count();
   FilesByModule groups = group_by_module(module_of, modules);
   auto files_of = [&](size_t m) {
-    return std::span<const uint32_t>(groups.files).subspan(groups.start[m], groups.start[m + 1] - groups.start[m]);
+    return std::span<const uint32_t>(groups.files)
+        .subspan(groups.start[m], groups.start[m + 1] - groups.start[m]);
   };
-  tbb::parallel_for(tbb::blocked_range<size_t>(0, modules), [&](const tbb::blocked_range<size_t>& range) {
-    for (size_t m = range.begin(); m != range.end(); ++m) {
-      std::span<const uint32_t> files = files_of(m);
-      if (files.empty()) continue;
-      merge_group(files, slots, &FileResolution::deps);
-      merge_group(files, slots, &FileResolution::unresolved);
-      merge_group(files, slots, &FileResolution::suppressed);
-    }
-  });
+  tbb::parallel_for(tbb::blocked_range<size_t>(0, modules),
+                    [&](const tbb::blocked_range<size_t>& range) {
+                      for (size_t m = range.begin(); m != range.end(); ++m) {
+                        std::span<const uint32_t> files = files_of(m);
+                        if (files.empty()) continue;
+                        merge_group(files, slots, &FileResolution::deps);
+                        merge_group(files, slots, &FileResolution::unresolved);
+                        merge_group(files, slots, &FileResolution::suppressed);
+                      }
+                    });
 
   // Where each module's records begin in the merged lists.
   struct Offsets {
@@ -249,21 +256,25 @@ ResolveResult resolve_parsed(const std::vector<ParsedFile>& parsed, const Module
   result.deps.resize(at[modules].deps);
   result.unresolved.resize(at[modules].unresolved);
   result.suppressed.resize(at[modules].suppressed);
-  tbb::parallel_for(tbb::blocked_range<size_t>(0, modules), [&](const tbb::blocked_range<size_t>& range) {
-    for (size_t m = range.begin(); m != range.end(); ++m) {
-      std::span<const uint32_t> files = files_of(m);
-      if (files.empty()) continue;
-      FileResolution& slot = slots[files[0]];
-      const auto from = static_cast<uint32_t>(m);
-      size_t d = at[m].deps;
-      for (const FileEdge& e : slot.deps) result.deps[d++] = ResolvedDep{from, e.to, e.line};
-      size_t u = at[m].unresolved;
-      for (std::string& text : slot.unresolved) result.unresolved[u++] = UnresolvedImport{from, std::move(text)};
-      size_t s = at[m].suppressed;
-      for (const FileEdge& e : slot.suppressed) result.suppressed[s++] = SuppressedAncestorEdge{from, e.to, e.line};
-      slot = FileResolution();
-    }
-  });
+  tbb::parallel_for(tbb::blocked_range<size_t>(0, modules),
+                    [&](const tbb::blocked_range<size_t>& range) {
+                      for (size_t m = range.begin(); m != range.end(); ++m) {
+                        std::span<const uint32_t> files = files_of(m);
+                        if (files.empty()) continue;
+                        FileResolution& slot = slots[files[0]];
+                        const auto from = static_cast<uint32_t>(m);
+                        size_t d = at[m].deps;
+                        for (const FileEdge& e : slot.deps)
+                          result.deps[d++] = ResolvedDep{from, e.to, e.line};
+                        size_t u = at[m].unresolved;
+                        for (std::string& text : slot.unresolved)
+                          result.unresolved[u++] = UnresolvedImport{from, std::move(text)};
+                        size_t s = at[m].suppressed;
+                        for (const FileEdge& e : slot.suppressed)
+                          result.suppressed[s++] = SuppressedAncestorEdge{from, e.to, e.line};
+                        slot = FileResolution();
+                      }
+                    });
   return result;
 }
 

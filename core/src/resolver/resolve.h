@@ -50,6 +50,7 @@ FileResolution resolve_file(std::string_view module, const std::vector<RawImport
 // skipped when it is `importer` itself, else a dependency - then always the
 // direct dependency, even on itself or on an ancestor of the importer.
 void emit_resolved_edge(std::string_view importer, uint32_t target, uint32_t line,
-                        const ModuleIndex& index, const ResolveContext& context, FileResolution* out);
+                        const ModuleIndex& index, const ResolveContext& context,
+                        FileResolution* out);
 
 }  // namespace gyx

@@ -1,5 +1,8 @@
 #include "resolver/resolve.h"
 
+#include <gtest/gtest.h>
+#include <tbb/global_control.h>
+
 #include <algorithm>
 #include <initializer_list>
 #include <random>
@@ -7,9 +10,6 @@
 #include <tuple>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
-#include <tbb/global_control.h>
 
 #include "discovery/test_tree.h"
 #include "discovery/walk.h"
@@ -25,8 +25,8 @@ RawImport imp(std::initializer_list<const char*> names, uint32_t line) {
   return r;
 }
 
-RawImport from(uint32_t level, std::optional<std::string> module, std::initializer_list<const char*> names,
-               uint32_t line) {
+RawImport from(uint32_t level, std::optional<std::string> module,
+               std::initializer_list<const char*> names, uint32_t line) {
   RawImport r;
   r.kind = ImportKind::From;
   r.module = std::move(module);
@@ -108,68 +108,225 @@ void check(const ModuleIndex& index, const std::vector<Case>& cases,
 }
 
 TEST(Resolve, ImportStatementsAndAncestors) {
-  ModuleIndex index = index_of({"pkg", "pkg.a", "pkg.b", "pkg.sub", "pkg.sub.deep", "app", "app.b", "a.b"});
-  check(index, {
-      {"sibling: ancestor withheld", "pkg.a", false, {imp({"pkg.b"}, 3)},
-       {{"pkg.a", "pkg.b", 3}}, {}, {{"pkg.a", "pkg", 3}}},
-      {"ancestor edges off", "pkg.a", false, {imp({"pkg.b"}, 3)}, {{"pkg.a", "pkg.b", 3}}, {}, {}, false},
-      {"outsider gets the ancestor edge", "lib.x", false, {imp({"app.b"}, 3)},
-       {{"lib.x", "app", 3}, {"lib.x", "app.b", 3}}, {}, {}},
-      {"name prefix is not package containment", "pkgx.a", false, {imp({"pkg.b"}, 1)},
-       {{"pkgx.a", "pkg", 1}, {"pkgx.a", "pkg.b", 1}}, {}, {}},
-      {"several ancestors, all containing", "pkg.sub.x", false, {imp({"pkg.sub.deep"}, 2)},
-       {{"pkg.sub.x", "pkg.sub.deep", 2}}, {}, {{"pkg.sub.x", "pkg", 2}, {"pkg.sub.x", "pkg.sub", 2}}},
-      {"the importer itself as ancestor adds nothing", "pkg", true, {imp({"pkg.b"}, 4)},
-       {{"pkg", "pkg.b", 4}}, {}, {}},
-      {"direct edge to own package is kept", "pkg.a", false, {imp({"pkg"}, 5)}, {{"pkg.a", "pkg", 5}}, {}, {}},
-      {"self import", "pkg.a", false, {imp({"pkg.a"}, 6)}, {{"pkg.a", "pkg.a", 6}}, {}, {{"pkg.a", "pkg", 6}}},
-      {"no fallback to a parent", "m", false, {imp({"a.b.c", "os.path", "a"}, 1)}, {},
-       {{"m", "a.b.c"}, {"m", "os.path"}, {"m", "a"}}, {}},
-      {"ancestor not in the index", "m", false, {imp({"a.b"}, 1)}, {{"m", "a.b", 1}}, {}, {}},
-  });
+  ModuleIndex index =
+      index_of({"pkg", "pkg.a", "pkg.b", "pkg.sub", "pkg.sub.deep", "app", "app.b", "a.b"});
+  check(index,
+        {
+            {"sibling: ancestor withheld",
+             "pkg.a",
+             false,
+             {imp({"pkg.b"}, 3)},
+             {{"pkg.a", "pkg.b", 3}},
+             {},
+             {{"pkg.a", "pkg", 3}}},
+            {"ancestor edges off",
+             "pkg.a",
+             false,
+             {imp({"pkg.b"}, 3)},
+             {{"pkg.a", "pkg.b", 3}},
+             {},
+             {},
+             false},
+            {"outsider gets the ancestor edge",
+             "lib.x",
+             false,
+             {imp({"app.b"}, 3)},
+             {{"lib.x", "app", 3}, {"lib.x", "app.b", 3}},
+             {},
+             {}},
+            {"name prefix is not package containment",
+             "pkgx.a",
+             false,
+             {imp({"pkg.b"}, 1)},
+             {{"pkgx.a", "pkg", 1}, {"pkgx.a", "pkg.b", 1}},
+             {},
+             {}},
+            {"several ancestors, all containing",
+             "pkg.sub.x",
+             false,
+             {imp({"pkg.sub.deep"}, 2)},
+             {{"pkg.sub.x", "pkg.sub.deep", 2}},
+             {},
+             {{"pkg.sub.x", "pkg", 2}, {"pkg.sub.x", "pkg.sub", 2}}},
+            {"the importer itself as ancestor adds nothing",
+             "pkg",
+             true,
+             {imp({"pkg.b"}, 4)},
+             {{"pkg", "pkg.b", 4}},
+             {},
+             {}},
+            {"direct edge to own package is kept",
+             "pkg.a",
+             false,
+             {imp({"pkg"}, 5)},
+             {{"pkg.a", "pkg", 5}},
+             {},
+             {}},
+            {"self import",
+             "pkg.a",
+             false,
+             {imp({"pkg.a"}, 6)},
+             {{"pkg.a", "pkg.a", 6}},
+             {},
+             {{"pkg.a", "pkg", 6}}},
+            {"no fallback to a parent",
+             "m",
+             false,
+             {imp({"a.b.c", "os.path", "a"}, 1)},
+             {},
+             {{"m", "a.b.c"}, {"m", "os.path"}, {"m", "a"}},
+             {}},
+            {"ancestor not in the index", "m", false, {imp({"a.b"}, 1)}, {{"m", "a.b", 1}}, {}, {}},
+        });
 }
 
 TEST(Resolve, FromImports) {
-  ModuleIndex index = index_of({"pkg", "pkg.a", "pkg.b", "pkg.sub", "x", "mod", "a", "a.z", "a.b", "a.b.c"});
-  check(index, {
-      {"relative sibling module", "pkg.a", false, {from(1, std::nullopt, {"b"}, 2)},
-       {{"pkg.a", "pkg.b", 2}}, {}, {{"pkg.a", "pkg", 2}}},
-      {"name that is no module: plain edge to the package", "pkg.a", false,
-       {from(1, std::nullopt, {"setup"}, 2)}, {{"pkg.a", "pkg", 2}}, {}, {}},
-      {"in __init__.py one dot is the package itself", "pkg", true, {from(1, std::nullopt, {"setup"}, 1)},
-       {{"pkg", "pkg", 1}}, {}, {}},
-      {"in __init__.py .sub", "pkg", true, {from(1, "sub", {"y"}, 1)}, {{"pkg", "pkg.sub", 1}}, {}, {}},
-      {"plain module: one dot is the parent", "a.b.c", false, {from(1, std::nullopt, {"c"}, 1)},
-       {{"a.b.c", "a.b.c", 1}}, {}, {{"a.b.c", "a", 1}, {"a.b.c", "a.b", 1}}},
-      {"plain module: two dots", "a.b.c", false, {from(2, std::nullopt, {"z"}, 7)},
-       {{"a.b.c", "a.z", 7}}, {}, {{"a.b.c", "a", 7}}},
-      {"top-level: one dot is the root", "mod", false, {from(1, std::nullopt, {"x"}, 1)},
-       {{"mod", "x", 1}}, {}, {}},
-      {"top-level: unknown name", "mod", false, {from(1, std::nullopt, {"nothing"}, 1)}, {},
-       {{"mod", ""}}, {}},
-      {"top-level: climbing", "mod", false, {from(2, std::nullopt, {"x"}, 1)}, {}, {{"mod", ".."}}, {}},
-      {"in __init__.py two dots are the parent package", "a.b", true, {from(2, std::nullopt, {"z"}, 3)},
-       {{"a.b", "a.z", 3}}, {}, {{"a.b", "a", 3}}},
-      {"climbing keeps the module text", "pkg.mod", false, {from(3, "a", {"b"}, 1)}, {},
-       {{"pkg.mod", "...a"}}, {}},
-      {"exactly to the root from a package", "pkg.a", false, {from(2, std::nullopt, {"x"}, 1)},
-       {{"pkg.a", "x", 1}}, {}, {}},
-      {"root __init__: one dot", "", true, {from(1, std::nullopt, {"x"}, 1)}, {{"", "x", 1}}, {}, {}},
-      {"root __init__: two dots climb", "", true, {from(2, std::nullopt, {"x"}, 1)}, {}, {{"", ".."}}, {}},
-      {"from os import path", "m", false, {from(0, "os", {"path"}, 1)}, {}, {{"m", "os"}}, {}},
-      {"star import of a package", "m", false, {from(0, "pkg", {"*"}, 1)}, {{"m", "pkg", 1}}, {}, {}},
-      {"star import of nothing known", "m", false, {from(0, "nothere", {"*"}, 1)}, {}, {{"m", "nothere"}}, {}},
-      {"one module among names: the target gets no edge of its own", "lib.x", false,
-       {from(0, "pkg", {"a", "func"}, 4)}, {{"lib.x", "pkg", 4}, {"lib.x", "pkg.a", 4}}, {}, {}},
-      {"module names only, ancestors off", "lib.x", false, {from(0, "pkg", {"a", "b"}, 4)},
-       {{"lib.x", "pkg.a", 4}, {"lib.x", "pkg.b", 4}}, {}, {}, false},
-  });
+  ModuleIndex index =
+      index_of({"pkg", "pkg.a", "pkg.b", "pkg.sub", "x", "mod", "a", "a.z", "a.b", "a.b.c"});
+  check(
+      index,
+      {
+          {"relative sibling module",
+           "pkg.a",
+           false,
+           {from(1, std::nullopt, {"b"}, 2)},
+           {{"pkg.a", "pkg.b", 2}},
+           {},
+           {{"pkg.a", "pkg", 2}}},
+          {"name that is no module: plain edge to the package",
+           "pkg.a",
+           false,
+           {from(1, std::nullopt, {"setup"}, 2)},
+           {{"pkg.a", "pkg", 2}},
+           {},
+           {}},
+          {"in __init__.py one dot is the package itself",
+           "pkg",
+           true,
+           {from(1, std::nullopt, {"setup"}, 1)},
+           {{"pkg", "pkg", 1}},
+           {},
+           {}},
+          {"in __init__.py .sub",
+           "pkg",
+           true,
+           {from(1, "sub", {"y"}, 1)},
+           {{"pkg", "pkg.sub", 1}},
+           {},
+           {}},
+          {"plain module: one dot is the parent",
+           "a.b.c",
+           false,
+           {from(1, std::nullopt, {"c"}, 1)},
+           {{"a.b.c", "a.b.c", 1}},
+           {},
+           {{"a.b.c", "a", 1}, {"a.b.c", "a.b", 1}}},
+          {"plain module: two dots",
+           "a.b.c",
+           false,
+           {from(2, std::nullopt, {"z"}, 7)},
+           {{"a.b.c", "a.z", 7}},
+           {},
+           {{"a.b.c", "a", 7}}},
+          {"top-level: one dot is the root",
+           "mod",
+           false,
+           {from(1, std::nullopt, {"x"}, 1)},
+           {{"mod", "x", 1}},
+           {},
+           {}},
+          {"top-level: unknown name",
+           "mod",
+           false,
+           {from(1, std::nullopt, {"nothing"}, 1)},
+           {},
+           {{"mod", ""}},
+           {}},
+          {"top-level: climbing",
+           "mod",
+           false,
+           {from(2, std::nullopt, {"x"}, 1)},
+           {},
+           {{"mod", ".."}},
+           {}},
+          {"in __init__.py two dots are the parent package",
+           "a.b",
+           true,
+           {from(2, std::nullopt, {"z"}, 3)},
+           {{"a.b", "a.z", 3}},
+           {},
+           {{"a.b", "a", 3}}},
+          {"climbing keeps the module text",
+           "pkg.mod",
+           false,
+           {from(3, "a", {"b"}, 1)},
+           {},
+           {{"pkg.mod", "...a"}},
+           {}},
+          {"exactly to the root from a package",
+           "pkg.a",
+           false,
+           {from(2, std::nullopt, {"x"}, 1)},
+           {{"pkg.a", "x", 1}},
+           {},
+           {}},
+          {"root __init__: one dot",
+           "",
+           true,
+           {from(1, std::nullopt, {"x"}, 1)},
+           {{"", "x", 1}},
+           {},
+           {}},
+          {"root __init__: two dots climb",
+           "",
+           true,
+           {from(2, std::nullopt, {"x"}, 1)},
+           {},
+           {{"", ".."}},
+           {}},
+          {"from os import path", "m", false, {from(0, "os", {"path"}, 1)}, {}, {{"m", "os"}}, {}},
+          {"star import of a package",
+           "m",
+           false,
+           {from(0, "pkg", {"*"}, 1)},
+           {{"m", "pkg", 1}},
+           {},
+           {}},
+          {"star import of nothing known",
+           "m",
+           false,
+           {from(0, "nothere", {"*"}, 1)},
+           {},
+           {{"m", "nothere"}},
+           {}},
+          {"one module among names: the target gets no edge of its own",
+           "lib.x",
+           false,
+           {from(0, "pkg", {"a", "func"}, 4)},
+           {{"lib.x", "pkg", 4}, {"lib.x", "pkg.a", 4}},
+           {},
+           {}},
+          {"module names only, ancestors off",
+           "lib.x",
+           false,
+           {from(0, "pkg", {"a", "b"}, 4)},
+           {{"lib.x", "pkg.a", 4}, {"lib.x", "pkg.b", 4}},
+           {},
+           {},
+           false},
+      });
 }
 
 TEST(Resolve, StringImports) {
   ModuleIndex index = index_of({"pkg", "pkg.mod", "x", "self", "self.mod"});
   std::vector<Case> call_sites = {
-      {"exact module", "m", false, {str("pkg.mod", 2)}, {{"m", "pkg", 2}, {"m", "pkg.mod", 2}}, {}, {}},
+      {"exact module",
+       "m",
+       false,
+       {str("pkg.mod", 2)},
+       {{"m", "pkg", 2}, {"m", "pkg.mod", 2}},
+       {},
+       {}},
       {"no prefix search", "m", false, {str("pkg.mod.func", 2)}, {}, {}, {}},
       {"no dots needed", "m", false, {str("x", 3)}, {{"m", "x", 3}}, {}, {}},
       {"never unresolved", "m", false, {str("os.path", 3)}, {}, {}, {}},
@@ -182,7 +339,13 @@ TEST(Resolve, StringImports) {
   };
   check(index, all_2, StringImportsMode::All, 2);
   std::vector<Case> all_1 = {
-      {"longest prefix first", "m", false, {str("pkg.mod.func", 2)}, {{"m", "pkg", 2}, {"m", "pkg.mod", 2}}, {}, {}},
+      {"longest prefix first",
+       "m",
+       false,
+       {str("pkg.mod.func", 2)},
+       {{"m", "pkg", 2}, {"m", "pkg.mod", 2}},
+       {},
+       {}},
       {"shortest tried prefix has two parts", "m", false, {str("pkg.nothing", 2)}, {}, {}, {}},
       {"self by prefix", "self.mod", false, {str("self.mod.attr", 1)}, {}, {}, {}},
   };
@@ -190,20 +353,27 @@ TEST(Resolve, StringImports) {
   std::vector<Case> all_0 = {
       {"single words", "m", false, {str("x", 1), str("hello", 2)}, {{"m", "x", 1}}, {}, {}},
       {"down to one part", "m", false, {str("pkg.other.thing", 5)}, {{"m", "pkg", 5}}, {}, {}},
-      {"the importer itself ends the search", "self.mod", false, {str("self.mod.attr", 6)}, {}, {}, {}},
+      {"the importer itself ends the search",
+       "self.mod",
+       false,
+       {str("self.mod.attr", 6)},
+       {},
+       {},
+       {}},
   };
   check(index, all_0, StringImportsMode::All, 0);
 }
 
 TEST(ResolveParsed, MergesSortsAndDeduplicates) {
   DiscoveryResult discovery;
-  discovery.roots.push_back(SourceRoot{"src", {
-      PythonFile{"src/lib/x.py", "lib.x"},
-      PythonFile{"src/pkg/__init__.py", "pkg"},
-      PythonFile{"src/pkg/a.py", "pkg.a"},
-      PythonFile{"src/pkg/b.py", "pkg.b"},
-      PythonFile{"src/pkg/broken.py", "pkg.broken"},
-  }});
+  discovery.roots.push_back(SourceRoot{"src",
+                                       {
+                                           PythonFile{"src/lib/x.py", "lib.x"},
+                                           PythonFile{"src/pkg/__init__.py", "pkg"},
+                                           PythonFile{"src/pkg/a.py", "pkg.a"},
+                                           PythonFile{"src/pkg/b.py", "pkg.b"},
+                                           PythonFile{"src/pkg/broken.py", "pkg.broken"},
+                                       }});
   ModuleIndex index = ModuleIndex::from_discovery(discovery);
   const auto& f = discovery.roots[0].files;
   std::vector<ParsedFile> parsed(5);
@@ -218,9 +388,9 @@ TEST(ResolveParsed, MergesSortsAndDeduplicates) {
   config.resolve.include_self_ancestor_init = true;  // the withheld edges are kept only for it
   ResolveResult got = resolve_parsed(parsed, index, config);
   Deps want_deps = {
-      {"lib.x", "pkg", 1}, {"lib.x", "pkg", 2}, {"lib.x", "pkg.a", 1}, {"lib.x", "pkg.b", 1},
-      {"lib.x", "pkg.broken", 2},  // a failed file is still a module
-      {"pkg", "pkg.a", 1},         // is_init from the path: "." is pkg itself
+      {"lib.x", "pkg", 1},   {"lib.x", "pkg", 2},        {"lib.x", "pkg.a", 1},
+      {"lib.x", "pkg.b", 1}, {"lib.x", "pkg.broken", 2},  // a failed file is still a module
+      {"pkg", "pkg.a", 1},  // is_init from the path: "." is pkg itself
       {"pkg.a", "pkg.b", 3}, {"pkg.a", "pkg.b", 9},
   };
   EXPECT_EQ(named(index, got.deps), want_deps);
@@ -243,9 +413,10 @@ TEST(ResolveParsed, MergesSortsAndDeduplicates) {
 
 TEST(ResolveParsed, TextsSortByteByByte) {
   DiscoveryResult discovery;
-  discovery.roots.push_back(SourceRoot{"", {PythonFile{"z.py", "z"}, PythonFile{"a.py", "a"},
-                                            PythonFile{"ab.py", "ab"}, PythonFile{"a/b.py", "a.b"},
-                                            PythonFile{"\xC3\xA9.py", "\xC3\xA9"}}});
+  discovery.roots.push_back(
+      SourceRoot{"",
+                 {PythonFile{"z.py", "z"}, PythonFile{"a.py", "a"}, PythonFile{"ab.py", "ab"},
+                  PythonFile{"a/b.py", "a.b"}, PythonFile{"\xC3\xA9.py", "\xC3\xA9"}}});
   ModuleIndex index = ModuleIndex::from_discovery(discovery);
   std::vector<ParsedFile> parsed(5);
   for (size_t i = 0; i < 5; ++i) {
@@ -260,10 +431,10 @@ TEST(ResolveParsed, TextsSortByteByByte) {
 
 TEST(ModuleIndex, FromDiscovery) {
   DiscoveryResult discovery;
-  discovery.roots.push_back(SourceRoot{"src", {PythonFile{"src/__init__.py", ""},
-                                               PythonFile{"src/pkg/__init__.py", "pkg"},
-                                               PythonFile{"src/pkg/mod.py", "pkg.mod"},
-                                               PythonFile{"src/a/b.py", "a.b"}}});
+  discovery.roots.push_back(
+      SourceRoot{"src",
+                 {PythonFile{"src/__init__.py", ""}, PythonFile{"src/pkg/__init__.py", "pkg"},
+                  PythonFile{"src/pkg/mod.py", "pkg.mod"}, PythonFile{"src/a/b.py", "a.b"}}});
   discovery.roots.push_back(SourceRoot{"lib", {PythonFile{"lib/a/b/__init__.py", "a.b"}}});
   ModuleIndex index = ModuleIndex::from_discovery(discovery);
   EXPECT_EQ(index.size(), 3u);
@@ -380,7 +551,10 @@ TEST(ResolveParsed, OnADiscoveredTree) {
   std::vector<ParsedFile> parsed = parse_all(discovery, config.parse, tree.root());
   config.resolve.include_self_ancestor_init = true;
   ResolveResult got = resolve_parsed(parsed, index, config);
-  EXPECT_EQ(named(index, got.deps), (Deps{{"app", "app.a", 1}, {"app.a", "app.b", 2}, {"app.b", "app.a", 3}, {"app.b", "top", 4}}));
+  EXPECT_EQ(
+      named(index, got.deps),
+      (Deps{
+          {"app", "app.a", 1}, {"app.a", "app.b", 2}, {"app.b", "app.a", 3}, {"app.b", "top", 4}}));
   EXPECT_EQ(named(index, got.unresolved), (Unresolved{{"app.a", "os"}}));
   EXPECT_EQ(named(index, got.suppressed), (Suppressed{{"app.a", "app", 2}, {"app.b", "app", 3}}));
 }

@@ -12,7 +12,9 @@
 
 namespace gyx {
 
-inline uint64_t hash_text(std::string_view s) { return XXH3_64bits(s.data(), s.size()); }
+inline uint64_t hash_text(std::string_view s) {
+  return XXH3_64bits(s.data(), s.size());
+}
 
 // Heterogeneous text hash: look up std::string keys by std::string_view.
 struct TextHash {

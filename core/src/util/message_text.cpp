@@ -5,7 +5,9 @@
 namespace gyx {
 namespace {
 
-bool is_c0_or_del(unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7F; }
+bool is_c0_or_del(unsigned char c) {
+  return (c < 0x20 && c != '\t') || c == 0x7F;
+}
 
 // True when the valid UTF-8 text at `i` starts with a C1 control (U+0080 to
 // U+009F, encoded as C2 80 to C2 9F).

@@ -1,8 +1,8 @@
 #include "util/message_text.h"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace gyx {
 namespace {
@@ -21,9 +21,11 @@ TEST(MessageText, EscapesControlCharactersOnly) {
       {"\x1b]0;title\x07", "\\x1b]0;title\\x07"},  // terminal title, BEL
       {"a\0b"s, "a\\x00b"},
       {"one\ntwo\rthree\x7f", "one\\x0atwo\\x0dthree\\x7f"},
-      {"csi \xC2\x9B" "2J", "csi \\xc2\\x9b2J"},           // C1 control U+009B
-      {"nbsp \xC2\xA0 ok", "nbsp \xC2\xA0 ok"},             // U+00A0 is not a control
-      {"bad \xFF\x1b", "bad \xEF\xBF\xBD\\x1b"},            // ill-formed byte as U+FFFD
+      {"csi \xC2\x9B"
+       "2J",
+       "csi \\xc2\\x9b2J"},                       // C1 control U+009B
+      {"nbsp \xC2\xA0 ok", "nbsp \xC2\xA0 ok"},   // U+00A0 is not a control
+      {"bad \xFF\x1b", "bad \xEF\xBF\xBD\\x1b"},  // ill-formed byte as U+FFFD
   };
   for (const auto& c : cases) EXPECT_EQ(message_text(c.bytes), c.shown) << c.bytes;
 }

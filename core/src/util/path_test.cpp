@@ -1,19 +1,21 @@
 #include "util/path.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace gyx::path {
 namespace {
 
 TEST(PathOrder, SortsComponentByComponent) {
-  std::vector<std::string> paths = {"a.py", "a/b.py", "b", "a/b/c.py", "..", ".", "/", "a-b/x.py", "a/"};
+  std::vector<std::string> paths = {"a.py", "a/b.py", "b",        "a/b/c.py", "..",
+                                    ".",    "/",      "a-b/x.py", "a/"};
   std::sort(paths.begin(), paths.end(), Less{});
   // "a" and "a/" are equal and stable_sort is not needed: both precede a-b.
-  std::vector<std::string> want = {"/", ".", "..", "a/", "a/b/c.py", "a/b.py", "a-b/x.py", "a.py", "b"};
+  std::vector<std::string> want = {"/",      ".",        "..",   "a/", "a/b/c.py",
+                                   "a/b.py", "a-b/x.py", "a.py", "b"};
   EXPECT_EQ(paths, want);
 }
 
@@ -23,32 +25,32 @@ TEST(PathOrder, CompareTable) {
     const char* b;
     int want;
   } cases[] = {
-      {"a/b.py", "a.py", -1},      // component "a" before "a.py"
+      {"a/b.py", "a.py", -1},  // component "a" before "a.py"
       {"a.py", "a/b.py", 1},
-      {"a", "a/b", -1},            // proper prefix first
-      {"a//b.py", "a/b.py", 0},    // repeated separator
-      {"a/b.py/", "a/b.py", 0},    // trailing separator
-      {"a/./b.py", "a/b.py", 0},   // inner "." dropped
-      {"./a.py", "a.py", -1},      // leading "." is a component and sorts first
-      {"/a", "./a", -1},           // "/" before "."
-      {"./a", "../a", -1},         // "." before ".."
-      {"../a", "a", -1},           // ".." before named
+      {"a", "a/b", -1},           // proper prefix first
+      {"a//b.py", "a/b.py", 0},   // repeated separator
+      {"a/b.py/", "a/b.py", 0},   // trailing separator
+      {"a/./b.py", "a/b.py", 0},  // inner "." dropped
+      {"./a.py", "a.py", -1},     // leading "." is a component and sorts first
+      {"/a", "./a", -1},          // "/" before "."
+      {"./a", "../a", -1},        // "." before ".."
+      {"../a", "a", -1},          // ".." before named
       {"/", "", 1},
       {"", "", 0},
-      {"a\\b", "a/b", 1},          // backslash is an ordinary character
-      {"a/../b", "a/-", -1},       // ".." before any named component
+      {"a\\b", "a/b", 1},     // backslash is an ordinary character
+      {"a/../b", "a/-", -1},  // ".." before any named component
       {"src/app/z.py", "src/app/__init__.py", 1},
-      {"//a", "/a", 0},            // repeated root separator
+      {"//a", "/a", 0},  // repeated root separator
       {"./", ".", 0},
       {".//a/", "./a", 0},
       {"a/.", "a", 0},
       {"/./a", "/a", 0},
       {"a/./../b", "a/../b", 0},
-      {"a/x", "a-b", -1},          // '-' sorts before '/' as a byte, not as a component end
+      {"a/x", "a-b", -1},  // '-' sorts before '/' as a byte, not as a component end
       {"a!/x", "a/x", 1},
       {"a\xC3\xA9.py", "ab.py", 1},  // bytes compare unsigned
-      {"x/..", "x/.-", -1},        // ".." is no named component even at the end
-      {"x/./b", "x/.c", 1},        // an inner "." is dropped before comparing
+      {"x/..", "x/.-", -1},          // ".." is no named component even at the end
+      {"x/./b", "x/.c", 1},          // an inner "." is dropped before comparing
   };
   for (const auto& c : cases) {
     int got = compare(c.a, c.b);
@@ -66,9 +68,10 @@ TEST(PathOrder, PlainTable) {
     const char* p;
     bool plain;
   } cases[] = {
-      {"src/app/a.py", true}, {"a", true}, {".hidden/x.py", true}, {"a/...", true}, {"a\\b", true},
-      {"", false}, {"/a", false}, {"./a", false}, {"../a", false}, {"a/", false}, {"a//b", false},
-      {"a/./b", false}, {"a/../b", false}, {"a/.", false}, {"..", false},
+      {"src/app/a.py", true}, {"a", true},    {".hidden/x.py", true}, {"a/...", true},
+      {"a\\b", true},         {"", false},    {"/a", false},          {"./a", false},
+      {"../a", false},        {"a/", false},  {"a//b", false},        {"a/./b", false},
+      {"a/../b", false},      {"a/.", false}, {"..", false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_plain(c.p), c.plain) << c.p;
 }

@@ -23,7 +23,8 @@ std::string_view source_root_prefix(std::string_view entry) {
 std::string normalise_path_text(std::string_view text, const PathTextForm& form) {
   if (form.trim_white_space) text = unicode::trim_white_space(text);
   std::string out(text);
-  if (form.backslashes == Backslashes::ToSlashFirst) std::replace(out.begin(), out.end(), '\\', '/');
+  if (form.backslashes == Backslashes::ToSlashFirst)
+    std::replace(out.begin(), out.end(), '\\', '/');
   if (form.strip_dot_slash && out.starts_with("./")) out.erase(0, 2);
   if (form.strip_trailing_slashes) {
     while (!out.empty() && out.back() == '/') out.pop_back();

@@ -38,7 +38,7 @@ enum class Backslashes {
 // The steps of `normalise_path_text`, each off unless set. They run in the
 // order of the fields.
 struct PathTextForm {
-  bool trim_white_space = false;        // Unicode white space at both ends
+  bool trim_white_space = false;  // Unicode white space at both ends
   Backslashes backslashes = Backslashes::Keep;
   bool strip_dot_slash = false;         // one leading "./", once
   bool strip_trailing_slashes = false;  // every trailing '/'

@@ -1,8 +1,8 @@
 #include "util/path_text.h"
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace gyx {
 namespace {
@@ -14,21 +14,22 @@ TEST(PathText, JoinPath) {
       {"", "src/a.py", "src/a.py"},
       {"/proj", "src/a.py", "/proj/src/a.py"},
       {"/proj/", "src/a.py", "/proj/src/a.py"},
-      {"/proj", "/abs/a.py", "/abs/a.py"},   // an absolute path replaces the base
-      {"/proj", "./src", "/proj/./src"},     // nothing is normalised
+      {"/proj", "/abs/a.py", "/abs/a.py"},  // an absolute path replaces the base
+      {"/proj", "./src", "/proj/./src"},    // nothing is normalised
       {"/proj", "", "/proj/"},
   };
-  for (const Case& c : cases) EXPECT_EQ(join_path(c.base, c.path), c.want) << c.base << " + " << c.path;
+  for (const Case& c : cases)
+    EXPECT_EQ(join_path(c.base, c.path), c.want) << c.base << " + " << c.path;
 }
 
 TEST(PathText, SourceRootPrefix) {
   struct Case {
     std::string_view entry, want;
   } cases[] = {
-      {"src", "src"},   {"src/", "src"},     {"src\\", "src"},         {"src/\\/", "src"},
-      {".", ""},        {"./", ""},          {"", ""},                 {"/", ""},
-      {"./src", "./src"},  // only trailing separators go
-      {"a\\b", "a\\b"},    // an inner '\' stays as written
+      {"src", "src"},   {"src/", "src"}, {"src\\", "src"}, {"src/\\/", "src"}, {".", ""},
+      {"./", ""},       {"", ""},        {"/", ""},        {"./src", "./src"},  // only trailing
+                                                                                // separators go
+      {"a\\b", "a\\b"},  // an inner '\' stays as written
       {"..", ".."},
   };
   for (const Case& c : cases) EXPECT_EQ(source_root_prefix(c.entry), c.want) << c.entry;
@@ -42,8 +43,9 @@ TEST(PathText, NormalisePathText) {
                           .backslashes = Backslashes::ToSlashFirst,
                           .strip_trailing_slashes = true,
                           .dot_is_empty = true};
-  const PathTextForm ignore_dir{
-      .backslashes = Backslashes::ToSlashFirst, .strip_dot_slash = true, .strip_trailing_slashes = true};
+  const PathTextForm ignore_dir{.backslashes = Backslashes::ToSlashFirst,
+                                .strip_dot_slash = true,
+                                .strip_trailing_slashes = true};
   const PathTextForm user_path{.trim_white_space = true,
                                .backslashes = Backslashes::ToSlashLast,
                                .strip_dot_slash = true,

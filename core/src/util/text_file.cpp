@@ -22,13 +22,15 @@ Failure<std::string> fail(int fd) {
 
 // The system would read the path only up to its NUL byte, which names
 // another file.
-bool names_no_file(const std::string& path) { return path.find('\0') != std::string::npos; }
+bool names_no_file(const std::string& path) {
+  return path.find('\0') != std::string::npos;
+}
 
 Failure<std::string> too_large(int fd, size_t limit) {
   constexpr size_t kMiB = size_t{1} << 20;
   close(fd);
-  return failure("file is larger than " +
-                 (limit % kMiB == 0 ? std::to_string(limit / kMiB) + " MiB" : std::to_string(limit) + " bytes"));
+  return failure("file is larger than " + (limit % kMiB == 0 ? std::to_string(limit / kMiB) + " MiB"
+                                                             : std::to_string(limit) + " bytes"));
 }
 
 }  // namespace
@@ -63,7 +65,8 @@ Status<std::string> read_file(const std::string& path, std::string* bytes, size_
 
 Result<std::string, std::string> read_text_file(const std::string& path, size_t max_bytes) {
   std::string text;
-  if (Status<std::string> read = read_file(path, &text, max_bytes); !read.ok()) return failure(read.error());
+  if (Status<std::string> read = read_file(path, &text, max_bytes); !read.ok())
+    return failure(read.error());
   if (!is_valid_utf8(text)) return failure(std::string("stream did not contain valid UTF-8"));
   return text;
 }

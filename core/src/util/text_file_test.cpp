@@ -1,12 +1,11 @@
 #include "util/text_file.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace gyx {
 namespace {
@@ -33,7 +32,8 @@ TEST(TextFile, ReadsBoundedAndRefusesWhatNamesNoFile) {
       {"/dev/zero", 3 << 20, false, "file is larger than 3 MiB"},
       {"/dev/zero", 1000, false, "file is larger than 1000 bytes"},
       // The system would open "a.py": the path must not read as that file.
-      {(dir / "a.py").string() + "\0.txt"s, kMaxTextFileBytes, false, "file name contains a NUL byte"},
+      {(dir / "a.py").string() + "\0.txt"s, kMaxTextFileBytes, false,
+       "file name contains a NUL byte"},
       {(dir / "missing.py").string(), kMaxTextFileBytes, false, "No such file or directory"},
   };
   for (const auto& c : cases) {

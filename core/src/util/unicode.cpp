@@ -10,11 +10,15 @@ namespace {
 
 // ICU takes signed code points; kInvalidCodePoint maps to -1, which has no
 // property.
-UChar32 icu(char32_t c) { return c > 0x10FFFF ? -1 : static_cast<UChar32>(c); }
+UChar32 icu(char32_t c) {
+  return c > 0x10FFFF ? -1 : static_cast<UChar32>(c);
+}
 
 }  // namespace
 
-bool is_alphabetic(char32_t c) { return u_hasBinaryProperty(icu(c), UCHAR_ALPHABETIC); }
+bool is_alphabetic(char32_t c) {
+  return u_hasBinaryProperty(icu(c), UCHAR_ALPHABETIC);
+}
 
 bool is_numeric(char32_t c) {
   UChar32 u = icu(c);
@@ -29,9 +33,13 @@ bool is_numeric(char32_t c) {
   }
 }
 
-bool is_white_space(char32_t c) { return u_hasBinaryProperty(icu(c), UCHAR_WHITE_SPACE); }
+bool is_white_space(char32_t c) {
+  return u_hasBinaryProperty(icu(c), UCHAR_WHITE_SPACE);
+}
 
-bool is_grapheme_extend(char32_t c) { return u_hasBinaryProperty(icu(c), UCHAR_GRAPHEME_EXTEND); }
+bool is_grapheme_extend(char32_t c) {
+  return u_hasBinaryProperty(icu(c), UCHAR_GRAPHEME_EXTEND);
+}
 
 bool is_printable(char32_t c) {
   UChar32 u = icu(c);

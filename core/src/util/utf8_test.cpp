@@ -1,11 +1,11 @@
 #include "util/utf8.h"
 
-#include <unicode/utf8.h>
+#include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
-#include <gtest/gtest.h>
+#include <unicode/utf8.h>
 
 namespace gyx {
 namespace {
@@ -22,13 +22,15 @@ TEST(Utf8, ValidPrefixAndDisplayText) {
       {"caf\xC3\xA9 \xF0\x9F\x98\x80", 10, "caf\xC3\xA9 \xF0\x9F\x98\x80"},
       // An ill-formed byte after a long ASCII run (the eight-byte fast path).
       {"0123456789abc\xFFz", 13, "0123456789abc" + r + "z"},
-      {"a\x80" "b", 1, "a" + r + "b"},                  // lone continuation byte
-      {"\xC0\xAF", 0, r + r},                          // overlong '/'
-      {"\xE2\x82", 0, r},                              // truncated sequence: one mark
+      {"a\x80"
+       "b",
+       1, "a" + r + "b"},      // lone continuation byte
+      {"\xC0\xAF", 0, r + r},  // overlong '/'
+      {"\xE2\x82", 0, r},      // truncated sequence: one mark
       {"\xE2\x82x", 0, r + "x"},
-      {"\xED\xA0\x80", 0, r + r + r},                  // a surrogate is not text
-      {"\xF4\x90\x80\x80", 0, r + r + r + r},          // above U+10FFFF
-      {"\xF0\x9F\x98", 0, r},                          // truncated four-byte form
+      {"\xED\xA0\x80", 0, r + r + r},          // a surrogate is not text
+      {"\xF4\x90\x80\x80", 0, r + r + r + r},  // above U+10FFFF
+      {"\xF0\x9F\x98", 0, r},                  // truncated four-byte form
       {"ok\xF5z", 2, "ok" + r + "z"},
   };
   for (const auto& c : cases) {
@@ -49,14 +51,18 @@ TEST(Utf8, NextCodePoint) {
       {"\xe4\xb8\xad", U'\u4e2d', 3},
       {"\xf0\x9f\x98\x80", U'\U0001F600', 4},
       {"\xff", kInvalidCodePoint, 1},
-      {"\xc3", kInvalidCodePoint, 1},            // truncated at the end
-      {"\xe4\xb8" "a", kInvalidCodePoint, 2},    // truncated before an ASCII byte
-      {"\xed\xa0\x80", kInvalidCodePoint, 1},    // encoded surrogate
-      {"\xc0\xaf", kInvalidCodePoint, 1},        // overlong form
-      {"\xe0\x80\x80", kInvalidCodePoint, 1},    // overlong three-byte form
+      {"\xc3", kInvalidCodePoint, 1},  // truncated at the end
+      {"\xe4\xb8"
+       "a",
+       kInvalidCodePoint, 2},                  // truncated before an ASCII byte
+      {"\xed\xa0\x80", kInvalidCodePoint, 1},  // encoded surrogate
+      {"\xc0\xaf", kInvalidCodePoint, 1},      // overlong form
+      {"\xe0\x80\x80", kInvalidCodePoint, 1},  // overlong three-byte form
       {"\xf4\x8f\xbf\xbf", U'\U0010FFFF', 4},
       {"\xf4\x90\x80\x80", kInvalidCodePoint, 1},  // above U+10FFFF
-      {"\xf0\x9f\x98" "a", kInvalidCodePoint, 3},  // truncated four-byte form
+      {"\xf0\x9f\x98"
+       "a",
+       kInvalidCodePoint, 3},  // truncated four-byte form
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text));
@@ -85,8 +91,9 @@ TEST(Utf8, AppendUtf8RoundTrips) {
 // from the bytes where the rule has edges (lead bytes, continuation ranges,
 // overlong and surrogate boundaries) must decode and display the same.
 TEST(Utf8, AgreesWithIcuOnRandomBytes) {
-  const unsigned char edges[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2,
-                                 0xDF, 0xE0, 0xE1, 0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xFF};
+  const unsigned char edges[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF,
+                                 0xC0, 0xC1, 0xC2, 0xDF, 0xE0, 0xE1, 0xEC, 0xED, 0xEE,
+                                 0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xFF};
   std::mt19937 random(20261214);
   for (int round = 0; round < 200000; ++round) {
     std::string bytes(random() % 12, '\0');
@@ -103,7 +110,8 @@ TEST(Utf8, AgreesWithIcuOnRandomBytes) {
       size_t ours = pos;
       char32_t cp = next_code_point(bytes, &ours);
       ASSERT_EQ(ours, static_cast<size_t>(i)) << testing::PrintToString(bytes);
-      ASSERT_EQ(cp, c < 0 ? kInvalidCodePoint : static_cast<char32_t>(c)) << testing::PrintToString(bytes);
+      ASSERT_EQ(cp, c < 0 ? kInvalidCodePoint : static_cast<char32_t>(c))
+          << testing::PrintToString(bytes);
       icu_display += c < 0 ? std::string("\xEF\xBF\xBD") : bytes.substr(pos, i - pos);
       pos = static_cast<size_t>(i);
     }
