@@ -42,17 +42,16 @@ void check_error(const std::string& error, std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  std::string error;
-  std::optional<gyx::JsonReport> report = gyx::read_json_report(text, &error);
-  if (!report) {
-    check_error(error, text);
+  gyx::Result<gyx::JsonReport, std::string> report = gyx::read_json_report(text);
+  if (!report.ok()) {
+    check_error(report.error(), text);
     return 0;
   }
-  const std::string written = gyx::write_json_report(*report);
-  std::optional<gyx::JsonReport> again = gyx::read_json_report(written, &error);
-  if (!again) fail("written report does not read back:", error + "\n" + written);
-  if (!(*again == *report)) fail("records changed on the way back:", written);
-  if (gyx::write_json_report(*again) != written)
+  const std::string written = gyx::write_json_report(report.value());
+  gyx::Result<gyx::JsonReport, std::string> again = gyx::read_json_report(written);
+  if (!again.ok()) fail("written report does not read back:", again.error() + "\n" + written);
+  if (!(again.value() == report.value())) fail("records changed on the way back:", written);
+  if (gyx::write_json_report(again.value()) != written)
     fail("written text changed on the second write:", written);
   return 0;
 }

@@ -435,12 +435,11 @@ class ReportReader {
 
 }  // namespace
 
-std::optional<JsonReport> read_json_report(std::string_view text, std::string* error) {
+Result<JsonReport, std::string> read_json_report(std::string_view text) {
   // The parser would skip a byte-order mark; the format has none and allows
   // only white space around the value.
   if (text.starts_with("\xEF\xBB\xBF")) {
-    *error = "expected value, found a byte-order mark at line 1 column 1";
-    return std::nullopt;
+    return failure("expected value, found a byte-order mark at line 1 column 1");
   }
   JsonReport report;
   ReadState state;
@@ -458,15 +457,13 @@ std::optional<JsonReport> read_json_report(std::string_view text, std::string* e
   bool ok = parse.operator()<false>();
   if (!ok && reader->stopped_at_huge_number()) ok = parse.operator()<true>();
   if (!ok) {
-    *error = reader->error().empty() ? std::string("invalid JSON report") : reader->error();
-    return std::nullopt;
+    return failure(reader->error().empty() ? std::string("invalid JSON report") : reader->error());
   }
   // The parser takes a NUL byte for the end of the text; here it is one more
   // byte after the value, and anything after the value is an error.
   size_t consumed = static_cast<size_t>(state.furthest - text.data());
   if (consumed < text.size() || (consumed > 0 && text[consumed - 1] == '\0')) {
-    *error = at_position("expected end of input, found a NUL byte", text, consumed);
-    return std::nullopt;
+    return failure(at_position("expected end of input, found a NUL byte", text, consumed));
   }
   return report;
 }

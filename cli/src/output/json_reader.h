@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "output/json_report.h"
+#include "util/result.h"
 
 namespace gyx {
 
@@ -30,10 +31,10 @@ namespace gyx {
 // is never deeper than 10 levels.
 inline constexpr size_t kJsonMaxDepth = 128;
 
-// Returns the report read from the whole of `text`, or nothing with `*error`
-// set to a one-line message ending in " at line {L} column {C}", the 1-based
-// line and byte column of the last byte read when reading stopped. Nothing of
-// a partly read report is returned. Never fails otherwise, whatever the bytes.
-std::optional<JsonReport> read_json_report(std::string_view text, std::string* error);
+// The report read from the whole of `text`. Fails with a one-line message
+// ending in " at line {L} column {C}", the 1-based line and byte column of the
+// last byte read when reading stopped; nothing of a partly read report is
+// returned. Never fails otherwise, whatever the bytes.
+Result<JsonReport, std::string> read_json_report(std::string_view text);
 
 }  // namespace gyx

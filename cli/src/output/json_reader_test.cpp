@@ -15,11 +15,10 @@ namespace {
 
 // Reads `text` and returns the error message, or "ok".
 std::string read_error(std::string_view text) {
-  std::string error;
-  std::optional<JsonReport> report = read_json_report(text, &error);
-  if (report) return "ok";
-  EXPECT_FALSE(error.empty());
-  return error;
+  Result<JsonReport, std::string> report = read_json_report(text);
+  if (report.ok()) return "ok";
+  EXPECT_FALSE(report.error().empty());
+  return report.error();
 }
 
 // A report that fills every list and puts the widest values in every field.
@@ -46,9 +45,8 @@ JsonReport full_report() {
 }
 
 TEST(JsonReader, ReadsTheExample) {
-  std::string error;
-  std::optional<JsonReport> report = read_json_report(testing::example_text(), &error);
-  ASSERT_TRUE(report) << error;
+  Result<JsonReport, std::string> report = read_json_report(testing::example_text());
+  ASSERT_TRUE(report.ok()) << report.error();
   EXPECT_EQ(*report, testing::example_report());
 }
 
@@ -57,9 +55,8 @@ TEST(JsonReader, RoundTrip) {
   const JsonReport reports[] = {minimal, testing::example_report(), full_report()};
   for (const JsonReport& written : reports) {
     std::string text = write_json_report(written);
-    std::string error;
-    std::optional<JsonReport> read = read_json_report(text + "\n", &error);
-    ASSERT_TRUE(read) << error << "\n" << text;
+    Result<JsonReport, std::string> read = read_json_report(text + "\n");
+    ASSERT_TRUE(read.ok()) << read.error() << "\n" << text;
     EXPECT_EQ(*read, written) << text;
   }
 }
@@ -86,9 +83,8 @@ TEST(JsonReader, KeyOrderUnknownKeysAndAbsentOptionalLists) {
                 "kind": "file", "path": "src/app/c.py"}],
     "later": 1e400, "last": 2
   } )";
-  std::string error;
-  std::optional<JsonReport> report = read_json_report(text, &error);
-  ASSERT_TRUE(report) << error;
+  Result<JsonReport, std::string> report = read_json_report(text);
+  ASSERT_TRUE(report.ok()) << report.error();
   EXPECT_EQ(*report, testing::example_report());
 }
 
@@ -100,9 +96,8 @@ TEST(JsonReader, AcceptsWhatOnlyTheHtmlPagesCheck) {
     "cycles": [{"index": 9, "packages": [], "size": 4, "files": []}],
     "traced": [{"path": "a.py", "kind": "blob",
                 "files": [{"path": "a.py", "impacts": [{"cycle_index": 42, "relationship": "near", "entry": "a.py"}]}]}]})";
-  std::string error;
-  std::optional<JsonReport> report = read_json_report(text, &error);
-  ASSERT_TRUE(report) << error;
+  Result<JsonReport, std::string> report = read_json_report(text);
+  ASSERT_TRUE(report.ok()) << report.error();
   EXPECT_EQ(report->version, 7u);
   EXPECT_EQ(report->traced[0].kind, "blob");
   EXPECT_EQ(report->traced[0].files[0].impacts[0].cycle_index, 42u);

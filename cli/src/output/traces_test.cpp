@@ -98,13 +98,11 @@ TraceOutcome build_traces(const Strings& values, const CycleList& cycles, const 
     EXPECT_EQ(texts.size(), planned.files.size());
     for (const std::string& text : texts) {
       [&] {
-        std::string error;
-        std::optional<JsonReport> read = read_json_report(
+        Result<JsonReport, std::string> read = read_json_report(
             R"({"version":2,"summary":{"cycles_reported":0,"cycles_suppressed":0},"cycles":[],)"
             R"("traced":[{"path":"","kind":"","files":[)" +
-                text + "]}]}",
-            &error);
-        ASSERT_TRUE(read) << error;
+            text + "]}]}");
+        ASSERT_TRUE(read.ok()) << read.error();
         const JsonTraceFile& file = read->traced[0].files[0];
         // The cheap test agrees with the impacts.
         EXPECT_EQ(builder.impacted(planned.files[trace.files.size()]), !file.impacts.empty())

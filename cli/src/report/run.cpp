@@ -73,9 +73,9 @@ void run(const std::string& input, const std::string& output,
   Result<std::string, std::string> read = read_text_file(input);
   if (!read.ok()) fail(fmt::format("failed to read {}: {}", message_text(input), read.error()));
   std::string text = std::move(read).value();
-  std::string error;
-  std::optional<JsonReport> report = read_json_report(text, &error);
-  if (!report) fail(fmt::format("failed to parse JSON report: {}", message_text(error)));
+  Result<JsonReport, std::string> report = read_json_report(text);
+  if (!report.ok())
+    fail(fmt::format("failed to parse JSON report: {}", message_text(report.error())));
   text = std::string();  // the records hold all that is needed
   if (Status<std::string> valid = check_report(*report); !valid.ok()) fail(valid.error());
 

@@ -124,12 +124,11 @@ const TomlNode* TomlDocument::standard_table(const TomlKeyPath& path) const {
 void TomlDocument::splice(size_t begin, size_t end, std::string_view replacement) {
   std::string before = text_;
   text_.replace(begin, end - begin, replacement);
-  std::string error;
-  if (!build(&error)) {
+  if (!build().ok()) {
     // Edits only write well-formed text; should one not read back, the
     // document stays as it was rather than holding text it cannot edit.
     text_ = std::move(before);
-    build(&error);
+    (void)build();
   }
 }
 
@@ -219,10 +218,9 @@ void TomlDocument::remove_item(const TomlNode& node) {
   for (auto range = ranges.rbegin(); range != ranges.rend(); ++range) {
     text_.erase(range->first, range->second - range->first);
   }
-  std::string error;
-  if (!build(&error)) {
+  if (!build().ok()) {
     text_ = std::move(before);
-    build(&error);
+    (void)build();
   }
 }
 

@@ -166,8 +166,8 @@ class TomlDocument {
   class Parser;
 
   TomlDocument() = default;
-  // Reads the tree of `text_` again; false when the text is not understood.
-  bool build(std::string* error);
+  // Reads the tree of `text_` again; fails when the text is not understood.
+  Status<std::string> build();
   // Replaces [begin, end) of the text and reads the tree again.
   void splice(size_t begin, size_t end, std::string_view replacement);
   // Where new sections below `path` go: after the last section under it.

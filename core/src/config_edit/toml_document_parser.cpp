@@ -37,7 +37,7 @@ class TomlDocument::Parser {
  public:
   explicit Parser(TomlDocument& doc) : doc_(doc), t_(doc.text_) {}
 
-  bool run(std::string* error) {
+  Status<std::string> run() {
     doc_.nodes_.assign(1, TomlNode{});
     doc_.sections_.assign(1, Section{});
     doc_.key_values_.clear();
@@ -60,12 +60,10 @@ class TomlDocument::Parser {
       } else {
         ok = key_value(line_begin, section, table);
       }
-      if (!ok) {
-        *error = position_text(t_, p_) + ": " + (what_.empty() ? "unexpected text" : what_);
-        return false;
-      }
+      if (!ok)
+        return failure(position_text(t_, p_) + ": " + (what_.empty() ? "unexpected text" : what_));
     }
-    return true;
+    return {};
   }
 
  private:
@@ -496,13 +494,12 @@ Result<TomlDocument, std::string> TomlDocument::parse(std::string text) {
   }
   TomlDocument doc;
   doc.text_ = std::move(text);
-  std::string error;
-  if (!doc.build(&error)) return failure(std::move(error));
+  if (Status<std::string> built = doc.build(); !built.ok()) return failure(built.error());
   return doc;
 }
 
-bool TomlDocument::build(std::string* error) {
-  return Parser(*this).run(error);
+Status<std::string> TomlDocument::build() {
+  return Parser(*this).run();
 }
 
 }  // namespace gyx
