@@ -57,9 +57,9 @@ std::vector<std::string> split(std::string_view text, char separator) {
   }
 }
 
-Edit decode_edit(std::string_view spec) {
+Edit decode_edit(std::string_view encoded) {
   Edit edit;
-  if (spec.empty()) return edit;
+  if (encoded.empty()) return edit;
   edit.merge = static_cast<unsigned char>(spec[0]) % 2 == 1;
   spec.remove_prefix(1);
   if (edit.merge) {
