@@ -60,12 +60,12 @@ std::vector<std::string> split(std::string_view text, char separator) {
 Edit decode_edit(std::string_view encoded) {
   Edit edit;
   if (encoded.empty()) return edit;
-  edit.merge = static_cast<unsigned char>(spec[0]) % 2 == 1;
-  spec.remove_prefix(1);
+  edit.merge = static_cast<unsigned char>(encoded[0]) % 2 == 1;
+  encoded.remove_prefix(1);
   if (edit.merge) {
-    for (const std::string& line : split(spec, '\n')) edit.cycles.push_back(split(line, ','));
+    for (const std::string& line : split(encoded, '\n')) edit.cycles.push_back(split(line, ','));
   } else {
-    edit.files = split(spec, '\n');
+    edit.files = split(encoded, '\n');
   }
   return edit;
 }
