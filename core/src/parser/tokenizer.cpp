@@ -66,6 +66,32 @@ inline const char* skip_string_content(const char* p) {
   return p;
 #endif
 }
+// The first byte at or after `p` that is not an ASCII identifier character
+// (letter, digit, underscore). The same padding guarantee as above holds.
+inline const char* skip_ascii_ident(const char* p) {
+#ifdef __SSE2__
+  // Sixteen bytes at a time: the byte loop costs a few instructions per
+  // byte, and names are most of a file's tokens. Range tests by a shift
+  // into the signed bottom: c + (0x80 - lo) < -128 + width.
+  const __m128i to_alpha = _mm_set1_epi8(static_cast<char>(0x80 - 'a')),
+                alpha_width = _mm_set1_epi8(static_cast<char>(-128 + 26)),
+                to_digit = _mm_set1_epi8(static_cast<char>(0x80 - '0')),
+                digit_width = _mm_set1_epi8(static_cast<char>(-128 + 10)),
+                case_bit = _mm_set1_epi8(0x20), underscore = _mm_set1_epi8('_');
+  for (;;) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i alpha = _mm_cmplt_epi8(_mm_add_epi8(_mm_or_si128(v, case_bit), to_alpha), alpha_width);
+    __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(v, to_digit), digit_width);
+    __m128i ident = _mm_or_si128(_mm_or_si128(alpha, digit), _mm_cmpeq_epi8(v, underscore));
+    if (unsigned mask = ~static_cast<unsigned>(_mm_movemask_epi8(ident)) & 0xFFFFu)
+      return p + std::countr_zero(mask);
+    p += 16;
+  }
+#else
+  while (kChars.cls[static_cast<unsigned char>(*p)] & 2) ++p;
+  return p;
+#endif
+}
 inline bool is_ascii_ident_start(unsigned char c) {
   return kChars.cls[c] & 1;
 }
@@ -479,9 +505,7 @@ void LineTokenizer::scan_name() {
     first = false;
   }
   for (;;) {
-    uint32_t p = pos_;
-    while (is_ascii_ident_char(static_cast<unsigned char>(s_[p]))) ++p;
-    pos_ = p;
+    pos_ = static_cast<uint32_t>(skip_ascii_ident(s_ + pos_) - s_);
     unsigned char c = at(pos_);
     if (c < 0x80) {
       break;
