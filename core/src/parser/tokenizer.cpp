@@ -178,15 +178,15 @@ constexpr struct KeywordTable {
 } kKeywordTable;
 static_assert(kKeywordTable.one_per_slot, "two keywords share a slot: change keyword_slot");
 
-// The keyword token of the name `s` of `n` bytes, or Name. `readable` bytes
-// from `s` on may be read (at least `n`).
-Tok keyword_kind(const char* s, size_t n, size_t readable) {
-  if (n < 2 || n > 8) return Tok::Name;
+// The keyword token of the name `s` of `n` bytes, or Name. Eight bytes
+// from `s` on must be readable: the text's padding guarantees it.
+inline Tok keyword_kind(const char* s, size_t n) {
+  if (n - 2 > 6) return Tok::Name;  // shorter than 2 or longer than 8
   uint64_t word = 0;
-  if (std::endian::native == std::endian::little && readable >= 8) {
-    // One load of eight bytes, cut to the name's length.
+  if constexpr (std::endian::native == std::endian::little) {
+    // One load of eight bytes, cut to the name's length (no branch: n >= 2).
     std::memcpy(&word, s, 8);
-    if (n < 8) word &= (uint64_t{1} << (8 * n)) - 1;
+    word &= ~uint64_t{0} >> (64 - 8 * n);
   } else {
     word = pack_name(std::string_view(s, n));
   }
@@ -536,7 +536,7 @@ void LineTokenizer::scan_name() {
       return;
     }
   }
-  Tok kind = flags ? Tok::Name : keyword_kind(s_ + start, pos_ - start, n_ + kTextPadding - start);
+  Tok kind = flags ? Tok::Name : keyword_kind(s_ + start, pos_ - start);
   emit(kind, start, pos_, flags);
 }
 
