@@ -70,6 +70,12 @@ inline const char* skip_string_content(const char* p) {
 // (letter, digit, underscore). The same padding guarantee as above holds.
 inline const char* skip_ascii_ident(const char* p) {
 #ifdef __SSE2__
+  // Short names (x, dx, obj) are common, in numeric code above all: a byte
+  // test each settles names of up to three letters (the caller took the
+  // first) for less than the wider scan costs.
+  if (!(kChars.cls[static_cast<unsigned char>(*p)] & 2)) return p;
+  if (!(kChars.cls[static_cast<unsigned char>(*++p)] & 2)) return p;
+  if (!(kChars.cls[static_cast<unsigned char>(*++p)] & 2)) return p;
   // Sixteen bytes at a time: the byte loop costs a few instructions per
   // byte, and names are most of a file's tokens. Range tests by a shift
   // into the signed bottom: c + (0x80 - lo) < -128 + width.

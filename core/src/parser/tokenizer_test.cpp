@@ -106,7 +106,7 @@ TEST(Tokenizer, ProducesTheTokensCPythonDoes) {
 // a scan, ended by every ASCII byte, ends where a byte-wise scan would.
 TEST(Tokenizer, NamesEndAtTheFirstByteThatIsNoIdentifierCharacter) {
   const std::string chars = "aZ_9zA0";
-  for (size_t length : {1, 2, 7, 8, 15, 16, 17, 31, 32, 33, 47, 48, 49}) {
+  for (size_t length : {1, 2, 3, 4, 5, 7, 8, 15, 16, 17, 31, 32, 33, 47, 48, 49}) {
     std::string name;
     for (size_t i = 0; i < length; ++i) name += chars[i % chars.size()];
     for (int b = 1; b < 0x80; ++b) {
