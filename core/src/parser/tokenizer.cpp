@@ -362,6 +362,7 @@ bool LineTokenizer::line() {
     // force reloads of the text bounds).
     uint32_t p = pos_;
     unsigned char c = at(p);
+    if (c == ' ') c = at(++p);  // the usual single blank, without the table
     while (is_blank(c)) c = at(++p);
     pos_ = p;
     uint32_t start = pos_;
