@@ -98,6 +98,24 @@ inline const char* skip_ascii_ident(const char* p) {
   return p;
 #endif
 }
+// The first byte at or after `p` that is not a space, under the same
+// padding guarantee: indentation runs of four to a dozen spaces lead most
+// lines.
+inline const char* skip_spaces(const char* p) {
+#ifdef __SSE2__
+  const __m128i space = _mm_set1_epi8(' ');
+  for (;;) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (unsigned mask =
+            ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space))) & 0xFFFFu)
+      return p + std::countr_zero(mask);
+    p += 16;
+  }
+#else
+  while (*p == ' ') ++p;
+  return p;
+#endif
+}
 inline bool is_ascii_ident_start(unsigned char c) {
   return kChars.cls[c] & 1;
 }
@@ -425,8 +443,7 @@ bool LineTokenizer::at_line_start_indent() {
     unsigned char c = at(pos_);
     if (c == ' ') {
       // Runs of spaces are the common case.
-      uint32_t p = pos_ + 1;
-      while (s_[p] == ' ') ++p;
+      uint32_t p = static_cast<uint32_t>(skip_spaces(s_ + pos_ + 1) - s_);
       col += p - pos_;
       alt += p - pos_;
       pos_ = p;

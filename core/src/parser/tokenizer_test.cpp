@@ -62,6 +62,10 @@ TEST(Tokenizer, ProducesTheTokensCPythonDoes) {
       {"\tif a:\n\t\tb\n", "IN if a : NL IN b NL DE DE END"},
       {"if a:\n\tb\n\tc\n", "if a : NL IN b NL c NL DE END"},
       {"if a:\n \fb\n", "if a : NL b NL END"},  // form feed resets the column
+      // Indentation runs longer than the sixteen bytes scanned at a time.
+      {"if a:\n                 b\n                 \tc\n                 d\n",
+       "if a : NL IN b NL IN c NL DE d NL DE END"},
+      {"if a:\n                                 b\n", "if a : NL IN b NL DE END"},
       {"x = (1,\n  2)\n", "x = ( 1 , 2 ) NL END"},
       {"x = [\n\n# c\n]\n", "x = [ ] NL END"},
       {"x = 1 + \\\n  2\n", "x = 1 + 2 NL END"},
