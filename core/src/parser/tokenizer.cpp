@@ -98,6 +98,25 @@ inline const char* skip_ascii_ident(const char* p) {
   return p;
 #endif
 }
+// The first '\n', '\r' or null byte (the end) at or after `p`, under the
+// same padding guarantee: one pass over a comment instead of a search for
+// each line end.
+inline const char* skip_line_content(const char* p) {
+#ifdef __SSE2__
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), nul = _mm_setzero_si128();
+  for (;;) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
+                               _mm_cmpeq_epi8(v, nul));
+    if (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit)))
+      return p + std::countr_zero(mask);
+    p += 16;
+  }
+#else
+  while (*p != '\n' && *p != '\r' && *p != '\0') ++p;
+  return p;
+#endif
+}
 // The first byte at or after `p` that is not a space, under the same
 // padding guarantee: indentation runs of four to a dozen spaces lead most
 // lines.
@@ -340,10 +359,7 @@ class LineTokenizer {
   [[noreturn, gnu::noinline, gnu::cold]] void unmatched_bracket(char c, uint32_t offset);
   // Offset of the first '\n' or '\r' at or after `p`, or the end.
   uint32_t end_of_line(uint32_t p) const {
-    const void* nl = std::memchr(s_ + p, '\n', n_ - p);
-    uint32_t end = nl ? static_cast<uint32_t>(static_cast<const char*>(nl) - s_) : n_;
-    const void* cr = std::memchr(s_ + p, '\r', end - p);
-    return cr ? static_cast<uint32_t>(static_cast<const char*>(cr) - s_) : end;
+    return static_cast<uint32_t>(skip_line_content(s_ + p) - s_);
   }
   uint32_t newline_length(uint32_t p) const {
     unsigned char c = at(p);

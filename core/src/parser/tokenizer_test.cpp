@@ -62,6 +62,11 @@ TEST(Tokenizer, ProducesTheTokensCPythonDoes) {
       {"\tif a:\n\t\tb\n", "IN if a : NL IN b NL DE DE END"},
       {"if a:\n\tb\n\tc\n", "if a : NL IN b NL c NL DE END"},
       {"if a:\n \fb\n", "if a : NL b NL END"},  // form feed resets the column
+      // Comments longer than the sixteen bytes scanned at a time, ended by
+      // each kind of line end and by the end of the text.
+      {"x = 1  # a comment longer than sixteen bytes\ry\n", "x = 1 NL y NL END"},
+      {"if a:\n    # a comment longer than sixteen bytes\r\n    b  # and another to the end",
+       "if a : NL IN b NL DE END"},
       // Indentation runs longer than the sixteen bytes scanned at a time.
       {"if a:\n                 b\n                 \tc\n                 d\n",
        "if a : NL IN b NL IN c NL DE d NL DE END"},
