@@ -66,6 +66,75 @@ inline const char* skip_string_content(const char* p) {
   return p;
 #endif
 }
+// The first byte at or after `p` that is not an ASCII identifier character
+// (letter, digit, underscore). The same padding guarantee as above holds.
+inline const char* skip_ascii_ident(const char* p) {
+#ifdef __SSE2__
+  // Short names (x, dx, obj) are common, in numeric code above all: a byte
+  // test each settles names of up to three letters (the caller took the
+  // first) for less than the wider scan costs.
+  if (!(kChars.cls[static_cast<unsigned char>(*p)] & 2)) return p;
+  if (!(kChars.cls[static_cast<unsigned char>(*++p)] & 2)) return p;
+  if (!(kChars.cls[static_cast<unsigned char>(*++p)] & 2)) return p;
+  // Sixteen bytes at a time: the byte loop costs a few instructions per
+  // byte, and names are most of a file's tokens. Range tests by a shift
+  // into the signed bottom: c + (0x80 - lo) < -128 + width.
+  const __m128i to_alpha = _mm_set1_epi8(static_cast<char>(0x80 - 'a')),
+                alpha_width = _mm_set1_epi8(static_cast<char>(-128 + 26)),
+                to_digit = _mm_set1_epi8(static_cast<char>(0x80 - '0')),
+                digit_width = _mm_set1_epi8(static_cast<char>(-128 + 10)),
+                case_bit = _mm_set1_epi8(0x20), underscore = _mm_set1_epi8('_');
+  for (;;) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i alpha = _mm_cmplt_epi8(_mm_add_epi8(_mm_or_si128(v, case_bit), to_alpha), alpha_width);
+    __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(v, to_digit), digit_width);
+    __m128i ident = _mm_or_si128(_mm_or_si128(alpha, digit), _mm_cmpeq_epi8(v, underscore));
+    if (unsigned mask = ~static_cast<unsigned>(_mm_movemask_epi8(ident)) & 0xFFFFu)
+      return p + std::countr_zero(mask);
+    p += 16;
+  }
+#else
+  while (kChars.cls[static_cast<unsigned char>(*p)] & 2) ++p;
+  return p;
+#endif
+}
+// The first '\n', '\r' or null byte (the end) at or after `p`, under the
+// same padding guarantee: one pass over a comment instead of a search for
+// each line end.
+inline const char* skip_line_content(const char* p) {
+#ifdef __SSE2__
+  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), nul = _mm_setzero_si128();
+  for (;;) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
+                               _mm_cmpeq_epi8(v, nul));
+    if (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit)))
+      return p + std::countr_zero(mask);
+    p += 16;
+  }
+#else
+  while (*p != '\n' && *p != '\r' && *p != '\0') ++p;
+  return p;
+#endif
+}
+// The first byte at or after `p` that is not a space, under the same
+// padding guarantee: indentation runs of four to a dozen spaces lead most
+// lines.
+inline const char* skip_spaces(const char* p) {
+#ifdef __SSE2__
+  const __m128i space = _mm_set1_epi8(' ');
+  for (;;) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (unsigned mask =
+            ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space))) & 0xFFFFu)
+      return p + std::countr_zero(mask);
+    p += 16;
+  }
+#else
+  while (*p == ' ') ++p;
+  return p;
+#endif
+}
 inline bool is_ascii_ident_start(unsigned char c) {
   return kChars.cls[c] & 1;
 }
@@ -152,15 +221,15 @@ constexpr struct KeywordTable {
 } kKeywordTable;
 static_assert(kKeywordTable.one_per_slot, "two keywords share a slot: change keyword_slot");
 
-// The keyword token of the name `s` of `n` bytes, or Name. `readable` bytes
-// from `s` on may be read (at least `n`).
-Tok keyword_kind(const char* s, size_t n, size_t readable) {
-  if (n < 2 || n > 8) return Tok::Name;
+// The keyword token of the name `s` of `n` bytes, or Name. Eight bytes
+// from `s` on must be readable: the text's padding guarantees it.
+inline Tok keyword_kind(const char* s, size_t n) {
+  if (n - 2 > 6) return Tok::Name;  // shorter than 2 or longer than 8
   uint64_t word = 0;
-  if (std::endian::native == std::endian::little && readable >= 8) {
-    // One load of eight bytes, cut to the name's length.
+  if constexpr (std::endian::native == std::endian::little) {
+    // One load of eight bytes, cut to the name's length (no branch: n >= 2).
     std::memcpy(&word, s, 8);
-    if (n < 8) word &= (uint64_t{1} << (8 * n)) - 1;
+    word &= ~uint64_t{0} >> (64 - 8 * n);
   } else {
     word = pack_name(std::string_view(s, n));
   }
@@ -290,10 +359,7 @@ class LineTokenizer {
   [[noreturn, gnu::noinline, gnu::cold]] void unmatched_bracket(char c, uint32_t offset);
   // Offset of the first '\n' or '\r' at or after `p`, or the end.
   uint32_t end_of_line(uint32_t p) const {
-    const void* nl = std::memchr(s_ + p, '\n', n_ - p);
-    uint32_t end = nl ? static_cast<uint32_t>(static_cast<const char*>(nl) - s_) : n_;
-    const void* cr = std::memchr(s_ + p, '\r', end - p);
-    return cr ? static_cast<uint32_t>(static_cast<const char*>(cr) - s_) : end;
+    return static_cast<uint32_t>(skip_line_content(s_ + p) - s_);
   }
   uint32_t newline_length(uint32_t p) const {
     unsigned char c = at(p);
@@ -330,6 +396,7 @@ bool LineTokenizer::line() {
     // force reloads of the text bounds).
     uint32_t p = pos_;
     unsigned char c = at(p);
+    if (c == ' ') c = at(++p);  // the usual single blank, without the table
     while (is_blank(c)) c = at(++p);
     pos_ = p;
     uint32_t start = pos_;
@@ -392,8 +459,7 @@ bool LineTokenizer::at_line_start_indent() {
     unsigned char c = at(pos_);
     if (c == ' ') {
       // Runs of spaces are the common case.
-      uint32_t p = pos_ + 1;
-      while (s_[p] == ' ') ++p;
+      uint32_t p = static_cast<uint32_t>(skip_spaces(s_ + pos_ + 1) - s_);
       col += p - pos_;
       alt += p - pos_;
       pos_ = p;
@@ -479,9 +545,7 @@ void LineTokenizer::scan_name() {
     first = false;
   }
   for (;;) {
-    uint32_t p = pos_;
-    while (is_ascii_ident_char(static_cast<unsigned char>(s_[p]))) ++p;
-    pos_ = p;
+    pos_ = static_cast<uint32_t>(skip_ascii_ident(s_ + pos_) - s_);
     unsigned char c = at(pos_);
     if (c < 0x80) {
       break;
@@ -512,7 +576,7 @@ void LineTokenizer::scan_name() {
       return;
     }
   }
-  Tok kind = flags ? Tok::Name : keyword_kind(s_ + start, pos_ - start, n_ + kTextPadding - start);
+  Tok kind = flags ? Tok::Name : keyword_kind(s_ + start, pos_ - start);
   emit(kind, start, pos_, flags);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,15 @@ TEST(Tokenizer, ProducesTheTokensCPythonDoes) {
       {"\tif a:\n\t\tb\n", "IN if a : NL IN b NL DE DE END"},
       {"if a:\n\tb\n\tc\n", "if a : NL IN b NL c NL DE END"},
       {"if a:\n \fb\n", "if a : NL b NL END"},  // form feed resets the column
+      // Comments longer than the sixteen bytes scanned at a time, ended by
+      // each kind of line end and by the end of the text.
+      {"x = 1  # a comment longer than sixteen bytes\ry\n", "x = 1 NL y NL END"},
+      {"if a:\n    # a comment longer than sixteen bytes\r\n    b  # and another to the end",
+       "if a : NL IN b NL DE END"},
+      // Indentation runs longer than the sixteen bytes scanned at a time.
+      {"if a:\n                 b\n                 \tc\n                 d\n",
+       "if a : NL IN b NL IN c NL DE d NL DE END"},
+      {"if a:\n                                 b\n", "if a : NL IN b NL DE END"},
       {"x = (1,\n  2)\n", "x = ( 1 , 2 ) NL END"},
       {"x = [\n\n# c\n]\n", "x = [ ] NL END"},
       {"x = 1 + \\\n  2\n", "x = 1 + 2 NL END"},
@@ -98,6 +108,38 @@ TEST(Tokenizer, ProducesTheTokensCPythonDoes) {
     SyntaxError error;
     ASSERT_TRUE(tokenize(c.source, &tokens, &error)) << c.source << ": " << error.message;
     EXPECT_EQ(render(c.source, tokens), c.tokens) << c.source;
+  }
+}
+
+// Names are scanned many bytes at a time: every length around the width of
+// a scan, ended by every ASCII byte, ends where a byte-wise scan would.
+TEST(Tokenizer, NamesEndAtTheFirstByteThatIsNoIdentifierCharacter) {
+  const std::string chars = "aZ_9zA0";
+  for (size_t length : {1, 2, 3, 4, 5, 7, 8, 15, 16, 17, 31, 32, 33, 47, 48, 49}) {
+    std::string name;
+    for (size_t i = 0; i < length; ++i) name += chars[i % chars.size()];
+    for (int b = 1; b < 0x80; ++b) {
+      std::string text = name + static_cast<char>(b) + " x\n";
+      std::vector<Token> tokens;
+      SyntaxError error;
+      bool ident = std::isalnum(b) || b == '_';
+      if (!tokenize(text, &tokens, &error)) {
+        EXPECT_FALSE(ident) << text;
+        continue;
+      }
+      ASSERT_FALSE(tokens.empty());
+      // ("a" and one more letter may be a keyword.)
+      if (!ident) EXPECT_EQ(tokens[0].kind, Tok::Name) << text;
+      EXPECT_EQ(tokens[0].start, 0u) << text;
+      EXPECT_EQ(tokens[0].end, length + (ident ? 1 : 0)) << text;
+    }
+    // A non-ASCII letter continues the name after the ASCII run.
+    std::string text = name + "\xC3\xA9" + name + " x\n";
+    std::vector<Token> tokens;
+    SyntaxError error;
+    ASSERT_TRUE(tokenize(text, &tokens, &error)) << text;
+    EXPECT_EQ(tokens[0].end, 2 * length + 2) << text;
+    EXPECT_EQ(tokens[0].flags, kNameNonAscii) << text;
   }
 }
 
