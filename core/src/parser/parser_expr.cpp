@@ -702,7 +702,7 @@ void Parser::append_fstring_text(const Token& t, std::string* pending) {
 }
 
 // The parts of one f-string after its FStringStart, through its FStringEnd,
-// or of a format spec, up to (not through) its closing '}'. Literal text
+// or of a format specifier, up to (not through) its closing '}'. Literal text
 // gathers in `*pending` (which may hold text of earlier adjacent literals),
 // and is flushed as a Constant before each replacement field.
 void Parser::fstring_parts(std::string* pending, uint32_t* pending_at, bool in_spec) {

@@ -14,7 +14,7 @@ enum class Tok : uint8_t {
   Number,
   String,         // a whole plain or bytes literal, prefix and quotes included
   FStringStart,   // prefix and opening quote of an f-string or t-string
-  FStringMiddle,  // literal text inside an f-string (or a format spec)
+  FStringMiddle,  // literal text inside an f-string (or a format specifier)
   FStringEnd,     // closing quote of an f-string or t-string
   // Operators and delimiters.
   LPar,

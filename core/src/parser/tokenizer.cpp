@@ -936,7 +936,7 @@ void LineTokenizer::scan_operator() {
   Tok kind;
   uint32_t len = 1;
   // Inside a replacement field, at its own bracket depth, ':' starts the
-  // format spec, '!' the conversion and '}' ends the field.
+  // format specifier, '!' the conversion and '}' ends the field.
   if (!fmodes_.empty() && fmodes_.back().mode == Mode::Expr &&
       brackets_.size() == fmodes_.back().level) {
     if (c == '}') {
