@@ -8,8 +8,6 @@
 // setting, and the speed-up of all cores over one thread.
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <tbb/global_control.h>
-#include <tbb/info.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +16,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <tbb/global_control.h>
+#include <tbb/info.h>
 
 #include "discovery/walk.h"
 #include "parser/parse_all.h"

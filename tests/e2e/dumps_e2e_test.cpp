@@ -1,6 +1,5 @@
 // The dumps and the writes of "gyx.toml": both dumps in human and JSON form,
 // their dispatch, and the --write flow with the file's content afterwards.
-#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "discovery/test_tree.h"
 #include "harness.h"

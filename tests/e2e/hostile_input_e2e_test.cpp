@@ -1,11 +1,12 @@
 // Inputs that are endless, larger than memory or written to attack the
 // terminal: gyx must end with one error line and exit code 1, and echo
 // nothing from a file that could drive the terminal.
-#include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include <fstream>
 #include <sstream>
+
+#include <gtest/gtest.h>
 
 #include "harness.h"
 

@@ -1,12 +1,13 @@
 // The report subcommand: HTML pages from a saved JSON report, the messages
 // about what was written, and every way the run can fail.
-#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <ctime>
 #include <fstream>
 #include <regex>
 #include <sstream>
+
+#include <gtest/gtest.h>
 
 #include "harness.h"
 

@@ -1,9 +1,10 @@
 // Run start-up: option combinations, configuration loading, overrides, the
 // budget check, the ineffective-setting warning and the exclude merge.
-#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdio>
+
+#include <gtest/gtest.h>
 
 #include "harness.h"
 #include "output/json_fixture_test.h"

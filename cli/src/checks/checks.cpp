@@ -1,11 +1,11 @@
 #include "checks/checks.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <iterator>
 #include <set>
 #include <string_view>
+
+#include <fmt/format.h>
 
 #include "util/console.h"
 #include "util/message_text.h"

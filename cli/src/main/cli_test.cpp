@@ -1,10 +1,10 @@
 #include "main/cli.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace gyx {
 namespace {

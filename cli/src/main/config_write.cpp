@@ -1,7 +1,6 @@
 #include "main/config_write.h"
 
 #include <fcntl.h>
-#include <fmt/format.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,22 +10,14 @@
 #include <optional>
 #include <string_view>
 
+#include <fmt/format.h>
+
 #include "util/message_text.h"
 #include "util/system_error.h"
 #include "util/text_file.h"
 
 namespace gyx {
 namespace {
-
-Status<std::string> write_all(int fd, std::string_view content) {
-  while (!content.empty()) {
-    ssize_t n = write(fd, content.data(), content.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return failure(system_error_text(errno));
-    content.remove_prefix(static_cast<size_t>(n));
-  }
-  return {};
-}
 
 // Opens the file at `path` and takes an exclusive lock on it. The writer
 // that held the lock before may have renamed a new file over the path

@@ -1,8 +1,8 @@
 #include "main/cycle_stage.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
+
+#include <fmt/format.h>
 
 #include "cycles/baseline_direct_fallback.h"
 #include "cycles/collect.h"

@@ -1,10 +1,9 @@
 #include "main/dumps.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <optional>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "config_edit/cycles_edit.h"
@@ -130,14 +129,13 @@ Status<RunError> run_dump_stage(const Cli& cli, const Startup& run, const CycleS
     console::out(ignore_entries_dump(cycles.final_cycles, run.json));
     return {};
   }
-  // New entries: display texts, '\' as '/', sorted. What counts as added is
-  // what the editor appended to the file as it was read under the lock: a
+  // New entries: display texts, which the editor keys ('\' as '/', sorted).
+  // What counts as added is what the editor appended to the file as it was read under the lock: a
   // run started at the same time may have written some of them meanwhile,
   // and a key that two cycles share (a\b.py beside a/b.py) is written once.
   std::vector<std::vector<std::string>> entries;
   entries.reserve(cycles.final_cycles.size());
-  for (const PathList& cycle : cycles.final_cycles)
-    entries.push_back(cycle_key(display_texts(cycle)));
+  for (const PathList& cycle : cycles.final_cycles) entries.push_back(display_texts(cycle));
   size_t added = 0;
   const std::string& path = *run.config_path;
   auto result = edit_config_file(path, [&](TomlDocument& doc) {

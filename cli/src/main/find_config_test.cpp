@@ -1,12 +1,13 @@
 #include "main/find_config.h"
 
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <optional>
 #include <string>
 #include <system_error>
+
+#include <gtest/gtest.h>
 
 #include "discovery/test_tree.h"
 
@@ -101,8 +102,8 @@ TEST_F(FindConfigTest, PermissionProblems) {
   fs::permissions(root_, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
   // In a child that the permission bits bind, also when the tests run as root.
   std::string found = testing::run_unprivileged([&] {
-    auto text = [](const std::optional<fs::path>& found) {
-      return found ? found->string() : "none";
+    auto text = [](const std::optional<fs::path>& path) {
+      return path ? path->string() : "none";
     };
     return text(find_config(at("unreadable"))) + "\n" + text(find_config(at("closed/inner")));
   });

@@ -22,7 +22,7 @@ bool write_json_output(const JsonReportInput& in, const JsonWriter::Sink& sink) 
     for (size_t i = 0; i < ordered.size(); ++i) {
       std::span<const std::string> members = ordered[i].files;
       cycle_edges.set_cycle(members);
-      JsonCycle cycle{i + 1, ordered[i].packages, members.size(), {}};
+      JsonCycle cycle{i + 1, std::move(ordered[i].packages), members.size(), {}};
       cycle.files.reserve(members.size());
       for (const std::string& file : members) {
         cycle.files.push_back(JsonCycleFile{display_text(file), cycle_edges.import_lines(file),

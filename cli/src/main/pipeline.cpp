@@ -1,8 +1,8 @@
 #include "main/pipeline.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
+
+#include <fmt/format.h>
 
 #include "discovery/walk.h"
 #include "graph/build.h"

@@ -3,11 +3,11 @@
 // in verbose text mode, the intermediate listings on standard output.
 #pragma once
 
-#include <tbb/global_control.h>
-
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <tbb/global_control.h>
 
 #include "discovery/discovery.h"
 #include "discovery/error.h"

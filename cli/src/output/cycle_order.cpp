@@ -100,19 +100,4 @@ std::vector<JsonEdge> CycleEdges::file_edges(std::string_view file) const {
   return result;
 }
 
-std::vector<uint32_t> collect_import_lines(std::string_view file,
-                                           std::span<const std::string> members,
-                                           const EdgeMetadata& edges) {
-  CycleEdges cycle(edges);
-  cycle.set_cycle(members);
-  return cycle.import_lines(file);
-}
-
-std::vector<JsonEdge> cycle_file_edges(std::string_view file, std::span<const std::string> members,
-                                       const EdgeMetadata& edges) {
-  CycleEdges cycle(edges);
-  cycle.set_cycle(members);
-  return cycle.file_edges(file);
-}
-
 }  // namespace gyx

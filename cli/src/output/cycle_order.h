@@ -74,18 +74,6 @@ class CycleEdges {
   std::vector<uint32_t> marked_;    // the ids set in `position_`
 };
 
-// `CycleEdges::import_lines` for one file of the cycle `members`. Each call
-// sets up its own marks; a report that walks whole cycles keeps one
-// `CycleEdges` instead.
-std::vector<uint32_t> collect_import_lines(std::string_view file,
-                                           std::span<const std::string> members,
-                                           const EdgeMetadata& edges);
-
-// `CycleEdges::file_edges` for one file of the cycle `members`, set up as
-// for `collect_import_lines`.
-std::vector<JsonEdge> cycle_file_edges(std::string_view file, std::span<const std::string> members,
-                                       const EdgeMetadata& edges);
-
 // `lines` sorted ascending with repeats removed.
 std::vector<uint32_t> sorted_unique_lines(std::span<const uint32_t> lines);
 

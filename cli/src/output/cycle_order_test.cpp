@@ -1,13 +1,30 @@
 #include "output/cycle_order.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+
+#include <gtest/gtest.h>
 
 #include "util/path.h"
 
 namespace gyx {
 namespace {
+
+// One file's lines and edges within the cycle `members`, each through a
+// fresh `CycleEdges`.
+std::vector<uint32_t> collect_import_lines(std::string_view file,
+                                           std::span<const std::string> members,
+                                           const EdgeMetadata& edges) {
+  CycleEdges cycle(edges);
+  cycle.set_cycle(members);
+  return cycle.import_lines(file);
+}
+
+std::vector<JsonEdge> cycle_file_edges(std::string_view file, std::span<const std::string> members,
+                                       const EdgeMetadata& edges) {
+  CycleEdges cycle(edges);
+  cycle.set_cycle(members);
+  return cycle.file_edges(file);
+}
 
 using Strings = std::vector<std::string>;
 

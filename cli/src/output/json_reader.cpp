@@ -1,7 +1,5 @@
 #include "output/json_reader.h"
 
-#include <fmt/format.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "output/json_layout.h"

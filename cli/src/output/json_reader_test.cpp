@@ -1,10 +1,10 @@
 #include "output/json_reader.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <random>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "output/json_fixture_test.h"
 #include "output/json_writer.h"

@@ -1,8 +1,8 @@
 #include "output/json_writer.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+
+#include <gtest/gtest.h>
 
 #include "output/json_fixture_test.h"
 

@@ -1,8 +1,8 @@
 #include "output/path_resolve.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
+
+#include <fmt/format.h>
 
 #include "util/message_text.h"
 #include "util/path_text.h"

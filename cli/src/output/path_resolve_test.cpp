@@ -1,8 +1,8 @@
 #include "output/path_resolve.h"
 
-#include <gtest/gtest.h>
-
 #include <sstream>
+
+#include <gtest/gtest.h>
 
 namespace gyx {
 

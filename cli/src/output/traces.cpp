@@ -1,15 +1,15 @@
 #include "output/traces.h"
 
-#include <fmt/format.h>
-#include <tbb/parallel_for.h>
-#include <tbb/task_arena.h>
-#include <tbb/task_group.h>
-
 #include <algorithm>
 #include <optional>
 #include <set>
 #include <unordered_set>
 #include <utility>
+
+#include <fmt/format.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+#include <tbb/task_group.h>
 
 #include "graph/build.h"
 #include "graph/impact.h"
@@ -44,27 +44,18 @@ TraceBuilder::TraceBuilder(const CycleList& cycles, const SccList& sccs, const F
     if (!id || node_to_scc_[*id] == kNoId) return std::nullopt;
     return node_to_scc_[*id];
   };
+  // Every reported cycle gets a number, so a file has impacts exactly when
+  // it lies in or reaches a flagged SCC.
   std::set<size_t> reported;
-  for (const PathList& cycle : cycles) {
-    if (std::optional<size_t> scc = scc_of_first(cycle)) reported.insert(*scc);
-  }
   std::vector<OrderedCycle> ordered = order_cycles(cycles, source_roots);
   for (size_t i = 0; i < ordered.size(); ++i) {
-    if (std::optional<size_t> scc = scc_of_first(ordered[i].files))
+    if (std::optional<size_t> scc = scc_of_first(ordered[i].files)) {
+      reported.insert(*scc);
       scc_to_cycle_index_[*scc] = i + 1;
+    }
   }
   scc_flags_ = cycle_scc_flags(reported, sccs.size());
   reaching_ = interned_nodes_reaching_cycles(interned_, node_to_scc_, scc_flags_);
-
-  // A flagged SCC without a cycle number yields no impact, so whether a file
-  // has impacts is whether it reaches a flagged SCC that has a number.
-  std::vector<bool> numbered = scc_flags_;
-  for (size_t scc = 0; scc < numbered.size(); ++scc) {
-    if (scc >= scc_to_cycle_index_.size() || scc_to_cycle_index_[scc] == 0) numbered[scc] = false;
-  }
-  impacting_ = numbered == scc_flags_
-                   ? reaching_
-                   : interned_nodes_reaching_cycles(interned_, node_to_scc_, numbered);
 }
 
 TracePlan TraceBuilder::plan(const std::vector<std::string>& traces, std::ostream& warnings) const {
@@ -132,7 +123,7 @@ JsonTraceFile TraceBuilder::trace_file(std::string_view file) const {
 
 bool TraceBuilder::impacted(std::string_view file) const {
   std::optional<uint32_t> id = interned_.id(file);
-  return id && impacting_[*id];
+  return id && reaching_[*id];
 }
 
 void TraceBuilder::for_each_trace_file(

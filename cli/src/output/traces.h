@@ -105,7 +105,6 @@ class TraceBuilder {
   std::vector<uint64_t> scc_to_cycle_index_;  // 0: not a reported cycle
   std::vector<bool> scc_flags_;               // one per SCC: a reported cycle
   std::vector<bool> reaching_;                // one per node: lies in or reaches a flagged SCC
-  std::vector<bool> impacting_;  // one per node: lies in or reaches a numbered flagged SCC
 };
 
 // A traced file's record as `json_text` writes it `depth` levels deep (see

@@ -1,8 +1,8 @@
 #include "output/traces.h"
 
-#include <gtest/gtest.h>
-
 #include <sstream>
+
+#include <gtest/gtest.h>
 
 #include "output/json_reader.h"
 #include "output/json_writer.h"

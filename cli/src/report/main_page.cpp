@@ -1,10 +1,10 @@
 #include "report/main_page.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+
+#include <fmt/format.h>
 
 #include "report/html_escape.h"
 #include "report/main_page_assets.h"

@@ -1,9 +1,10 @@
 #include "report/main_page.h"
 
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <fstream>
+
+#include <gtest/gtest.h>
 
 #include "report/main_page_assets.h"
 

@@ -1,8 +1,8 @@
 #include "report/page_names.h"
 
-#include <fmt/format.h>
-
 #include <unordered_set>
+
+#include <fmt/format.h>
 
 #include "util/unicode.h"
 #include "util/utf8.h"

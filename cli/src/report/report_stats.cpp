@@ -1,9 +1,9 @@
 #include "report/report_stats.h"
 
+#include <algorithm>
+
 #include <tsl/robin_map.h>
 #include <tsl/robin_set.h>
-
-#include <algorithm>
 
 #include "util/hash.h"
 

@@ -1,9 +1,10 @@
 #include "report/source_lines.h"
 
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <fstream>
+
+#include <gtest/gtest.h>
 
 namespace gyx::report {
 namespace {

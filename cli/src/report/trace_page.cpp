@@ -1,12 +1,12 @@
 #include "report/trace_page.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <iterator>
 #include <map>
 #include <set>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "report/html_escape.h"
 #include "report/trace_page_assets.h"

@@ -1,9 +1,9 @@
 #include "config/dump.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <string_view>
+
+#include <gtest/gtest.h>
 
 #include "config/config_fixture_test.h"
 

@@ -1,9 +1,9 @@
 #include "config/error.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <string_view>
+
+#include <fmt/format.h>
 
 #include "util/message_text.h"
 #include "util/utf8.h"

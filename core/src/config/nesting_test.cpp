@@ -1,8 +1,8 @@
 #include "config/nesting.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace gyx {
 namespace {

@@ -1,8 +1,8 @@
 #include "config_edit/toml_document.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
+
+#include <fmt/format.h>
 
 #include "util/utf8.h"
 

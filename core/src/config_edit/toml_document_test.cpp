@@ -1,9 +1,8 @@
 #include "config_edit/toml_document.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
 
+#include <gtest/gtest.h>
 #include <toml++/toml.h>
 
 namespace gyx {

@@ -1,9 +1,9 @@
 #include "cycles/filter.h"
 
-#include <tsl/robin_set.h>
-
 #include <algorithm>
 #include <cstdint>
+
+#include <tsl/robin_set.h>
 
 #include "util/path.h"
 #include "util/path_text.h"
@@ -64,8 +64,9 @@ std::pair<CycleList, CycleList> partition_dir_ignored(CycleList cycles,
   for (const std::string& entry : ignore_dirs) {
     std::string dir = normalise_path_text(entry, {.backslashes = Backslashes::ToSlashFirst,
                                                   .strip_dot_slash = true,
-                                                  .strip_trailing_slashes = true});
-    if (dir.empty() || dir == ".") continue;
+                                                  .strip_trailing_slashes = true,
+                                                  .dot_is_empty = true});
+    if (dir.empty()) continue;
     dirs.push_back(std::move(dir));
   }
   std::pair<CycleList, CycleList> split;

@@ -1,9 +1,6 @@
 #include "discovery/walk.h"
 
 #include <sys/stat.h>
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-#include <tbb/parallel_sort.h>
 
 #include <algorithm>
 #include <memory>
@@ -12,6 +9,10 @@
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_sort.h>
 
 #include "discovery/module_name.h"
 #include "discovery/parallel_walker.h"

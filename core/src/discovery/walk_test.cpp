@@ -1,6 +1,5 @@
 #include "discovery/walk.h"
 
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -8,6 +7,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "discovery/test_tree.h"
 #include "util/path.h"

@@ -1,11 +1,11 @@
 #include "graph/build.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tsl/robin_map.h>
-
-#include <algorithm>
-#include <string_view>
 
 namespace gyx {
 
@@ -119,15 +119,16 @@ void add_edges(const ResolveResult& resolved, const ModuleFiles& map, FileGraph&
             }
           }
           if (lines.empty()) continue;
-          std::vector<uint32_t>& set = targets[f];
-          set.reserve(lines.size());
-          for (const auto& [to, line] : lines) set.push_back(to);
-          std::sort(set.begin(), set.end(), by_rank);
-          set.erase(std::unique(set.begin(), set.end()), set.end());
-          // Stable: the lines of one pair keep their order.
+          // Stable: the lines of one pair keep their order. Sorted by id, the
+          // distinct targets come out once each, then go into path order.
           std::stable_sort(lines.begin(), lines.end(),
                            [](const auto& a, const auto& b) { return a.first < b.first; });
-          for (const auto& [to, line] : lines) pairs[f].append(to, line);
+          std::vector<uint32_t>& set = targets[f];
+          for (const auto& [to, line] : lines) {
+            if (set.empty() || set.back() != to) set.push_back(to);
+            pairs[f].append(to, line);
+          }
+          std::sort(set.begin(), set.end(), by_rank);
         }
       });
   for (uint32_t f = 0; f < file_ids; ++f) {

@@ -1,12 +1,12 @@
 #include "graph/build.h"
 
-#include <gtest/gtest.h>
-#include <tbb/global_control.h>
-
 #include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <tbb/global_control.h>
 
 #include "graph/test_util.h"
 

@@ -1,7 +1,7 @@
 // Import chains far deeper than any recursion could follow.
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "graph/exclusion.h"
 #include "graph/impact.h"

@@ -1,9 +1,9 @@
 // Dropping excluded files that no other file reaches through imports.
 #pragma once
 
-#include <tsl/robin_set.h>
-
 #include <string>
+
+#include <tsl/robin_set.h>
 
 #include "graph/file_graph.h"
 #include "util/path.h"

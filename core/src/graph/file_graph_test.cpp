@@ -1,9 +1,9 @@
 #include "graph/file_graph.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "graph/test_util.h"
 

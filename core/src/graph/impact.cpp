@@ -1,8 +1,8 @@
 #include "graph/impact.h"
 
-#include <tsl/robin_map.h>
-
 #include <algorithm>
+
+#include <tsl/robin_map.h>
 
 namespace gyx {
 

@@ -1,14 +1,14 @@
 // The file graph numbered in path order, for the graph algorithms.
 #pragma once
 
-#include <tsl/robin_map.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
+
+#include <tsl/robin_map.h>
 
 #include "graph/file_graph.h"
 #include "util/path.h"

@@ -6,13 +6,13 @@
 // copies the texts; views into the copy point into the copy.
 #pragma once
 
-#include <tsl/robin_map.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
+
+#include <tsl/robin_map.h>
 
 #include "util/path.h"
 

@@ -1,10 +1,10 @@
 #include "graph/scc.h"
 
-#include <gtest/gtest.h>
-
 #include <random>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "graph/interned.h"
 #include "graph/test_util.h"

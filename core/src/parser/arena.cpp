@@ -20,13 +20,11 @@ void* Arena::allocate_slow(size_t size, size_t align) {
     size_t grow =
         blocks_.empty() ? kFirstBlock : blocks_[std::min(block_, blocks_.size() - 1)].size * 2;
     size_t bytes = std::max(size + align, grow);
-    auto owner = std::unique_ptr<char[]>(new char[bytes]);
-    char* data = owner.get();
     blocks_.insert(blocks_.begin() + static_cast<ptrdiff_t>(next),
-                   Block{std::move(owner), data, bytes});
+                   Block{std::unique_ptr<char[]>(new char[bytes]), bytes});
     block_ = next;
   }
-  cur_ = blocks_[block_].data;
+  cur_ = blocks_[block_].owner.get();
   end_ = cur_ + blocks_[block_].size;
   return allocate(size, align);
 }

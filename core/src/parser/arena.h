@@ -68,7 +68,7 @@ class Arena {
   void rewind(Mark m) {
     block_ = m.block;
     cur_ = m.cur;
-    end_ = m.cur ? blocks_[block_].data + blocks_[block_].size : nullptr;
+    end_ = m.cur ? blocks_[block_].owner.get() + blocks_[block_].size : nullptr;
   }
 
   // Frees every allocation. Keeps the blocks for the next use, as long as
@@ -84,7 +84,6 @@ class Arena {
  private:
   struct Block {
     std::unique_ptr<char[]> owner;
-    char* data;
     size_t size;
   };
   static constexpr size_t kNoBlock = SIZE_MAX;

@@ -1,10 +1,10 @@
 #include "parser/arena.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace gyx::py {
 namespace {

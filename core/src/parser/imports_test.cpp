@@ -1,9 +1,9 @@
 #include "parser/imports.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "config/config_fixture_test.h"
 #include "parser/import_collector.h"

@@ -1,9 +1,9 @@
 #include "parser/parse_all.h"
 
+#include <string>
+
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
-
-#include <string>
 
 #include "parser/imports.h"
 #include "util/path_text.h"
@@ -30,7 +30,8 @@ ParsedFile parse_one(const PythonFile& file, const ParseConfig& config,
       if (text.capacity() > kKeptReadBuffer) std::string().swap(text);
     }
   } release;
-  if (Status<std::string> read = read_file(out.path, &text); !read.ok()) {
+  if (Status<std::string> read = read_file(out.path, &text, kMaxTextFileBytes, kImportTextPadding);
+      !read.ok()) {
     out.failure = FileFailure{FileFailure::Kind::ReadError, read.error()};
     return out;
   }

@@ -1,11 +1,12 @@
 #include "parser/parse_all.h"
 
-#include <gtest/gtest.h>
-#include <tbb/global_control.h>
 #include <unistd.h>
 
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <tbb/global_control.h>
 
 #include "discovery/test_tree.h"
 #include "discovery/walk.h"

@@ -1,10 +1,10 @@
 #include "parser/tokenizer.h"
 
-#include <gtest/gtest.h>
-
 #include <cctype>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace gyx::py {
 namespace {
@@ -129,7 +129,9 @@ TEST(Tokenizer, NamesEndAtTheFirstByteThatIsNoIdentifierCharacter) {
       }
       ASSERT_FALSE(tokens.empty());
       // ("a" and one more letter may be a keyword.)
-      if (!ident) EXPECT_EQ(tokens[0].kind, Tok::Name) << text;
+      if (!ident) {
+        EXPECT_EQ(tokens[0].kind, Tok::Name) << text;
+      }
       EXPECT_EQ(tokens[0].start, 0u) << text;
       EXPECT_EQ(tokens[0].end, length + (ident ? 1 : 0)) << text;
     }

@@ -1,12 +1,11 @@
 #include "parser/unicode.h"
 
-#include <tsl/robin_map.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-
 #include <string>
 
+#include <tsl/robin_map.h>
 #include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
 
 namespace gyx::py {
 

@@ -2,13 +2,13 @@
 // 32-bit id.
 #pragma once
 
-#include <tsl/robin_map.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <tsl/robin_map.h>
 
 #include "discovery/discovery.h"
 #include "util/hash.h"

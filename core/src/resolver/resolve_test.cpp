@@ -1,8 +1,5 @@
 #include "resolver/resolve.h"
 
-#include <gtest/gtest.h>
-#include <tbb/global_control.h>
-
 #include <algorithm>
 #include <initializer_list>
 #include <random>
@@ -10,6 +7,9 @@
 #include <tuple>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <tbb/global_control.h>
 
 #include "discovery/test_tree.h"
 #include "discovery/walk.h"

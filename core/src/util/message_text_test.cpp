@@ -1,8 +1,8 @@
 #include "util/message_text.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace gyx {
 namespace {

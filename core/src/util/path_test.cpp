@@ -1,10 +1,10 @@
 #include "util/path.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace gyx::path {
 namespace {

@@ -1,8 +1,8 @@
 #include "util/path_text.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace gyx {
 namespace {
@@ -26,10 +26,17 @@ TEST(PathText, SourceRootPrefix) {
   struct Case {
     std::string_view entry, want;
   } cases[] = {
-      {"src", "src"},   {"src/", "src"}, {"src\\", "src"}, {"src/\\/", "src"}, {".", ""},
-      {"./", ""},       {"", ""},        {"/", ""},        {"./src", "./src"},  // only trailing
-                                                                                // separators go
-      {"a\\b", "a\\b"},  // an inner '\' stays as written
+      {"src", "src"},
+      {"src/", "src"},
+      {"src\\", "src"},
+      {"src/\\/", "src"},
+      {".", ""},
+      {"./", ""},
+      {"", ""},
+      {"/", ""},
+      {"./src", "./src"},  // only trailing
+                           // separators go
+      {"a\\b", "a\\b"},    // an inner '\' stays as written
       {"..", ".."},
   };
   for (const Case& c : cases) EXPECT_EQ(source_root_prefix(c.entry), c.want) << c.entry;

@@ -35,7 +35,8 @@ Failure<std::string> too_large(int fd, size_t limit) {
 
 }  // namespace
 
-Status<std::string> read_file(const std::string& path, std::string* bytes, size_t max_bytes) {
+Status<std::string> read_file(const std::string& path, std::string* bytes, size_t max_bytes,
+                              size_t spare) {
   if (names_no_file(path)) return failure(std::string("file name contains a NUL byte"));
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fail(fd);
@@ -47,6 +48,7 @@ Status<std::string> read_file(const std::string& path, std::string* bytes, size_
   const size_t limit = std::max(max_bytes, capacity);
   // One spare byte shows at once whether the file grew since fstat. The
   // bytes go straight into `*bytes`, with no copy through a small buffer.
+  bytes->reserve(std::min(capacity, limit) + 1 + spare);
   bytes->resize(std::min(capacity, limit) + 1);
   size_t used = 0;
   for (;;) {
@@ -75,13 +77,21 @@ Status<std::string> write_text_file(const std::string& path, std::string_view te
   if (names_no_file(path)) return failure(std::string("file name contains a NUL byte"));
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return fail(fd);
-  while (!text.empty()) {
-    ssize_t n = write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail(fd);
-    text.remove_prefix(static_cast<size_t>(n));
+  if (Status<std::string> written = write_all(fd, text); !written.ok()) {
+    close(fd);
+    return written;
   }
   if (close(fd) != 0) return fail(-1);
+  return {};
+}
+
+Status<std::string> write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return failure(system_error_text(errno));
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
   return {};
 }
 

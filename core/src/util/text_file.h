@@ -22,9 +22,10 @@ inline constexpr size_t kMaxTextFileBytes = size_t{256} << 20;
 // error text; with "file is larger than N MiB" when it yields more than
 // `max_bytes` and more than its size at opening (a device or pipe is read no
 // further than that); or with "file name contains a NUL byte" for such a
-// `path`, which names no file. `*bytes` is then unspecified.
+// `path`, which names no file. `*bytes` is then unspecified. `spare` more
+// bytes can be appended after the text without moving it.
 Status<std::string> read_file(const std::string& path, std::string* bytes,
-                              size_t max_bytes = kMaxTextFileBytes);
+                              size_t max_bytes = kMaxTextFileBytes, size_t spare = 0);
 
 // The whole file at `path`, read as UTF-8 and bounded as read_file. Fails
 // as read_file, or with "stream did not contain valid UTF-8" when the bytes
@@ -37,5 +38,9 @@ Result<std::string, std::string> read_text_file(const std::string& path,
 // text (or as read_file for a `path` that holds a NUL byte); the file may
 // then be partly written.
 Status<std::string> write_text_file(const std::string& path, std::string_view text);
+
+// Writes all of `bytes` to the open descriptor `fd`, retrying interrupted
+// and partial writes. Fails with the system's error text.
+Status<std::string> write_all(int fd, std::string_view bytes);
 
 }  // namespace gyx

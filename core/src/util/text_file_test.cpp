@@ -1,11 +1,12 @@
 #include "util/text_file.h"
 
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace gyx {
 namespace {

@@ -1,9 +1,9 @@
 #include "util/unicode.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <string_view>
+
+#include <gtest/gtest.h>
 
 namespace gyx::unicode {
 namespace {

@@ -1,10 +1,9 @@
 #include "util/utf8.h"
 
-#include <gtest/gtest.h>
-
 #include <random>
 #include <string>
 
+#include <gtest/gtest.h>
 #include <unicode/utf8.h>
 
 namespace gyx {
