@@ -193,6 +193,14 @@ StmtList Parser::statements_until_dedent() {
 // statements on the same line.
 StmtList Parser::block(const char* after) {
   Nest nest(this);
+  // A dropped body is only checked; the statement that owns it is still
+  // built in full.
+  struct Checked {
+    Parser* parser;
+    bool saved;
+    ~Checked() { parser->build_ = saved; }
+  } checked{this, build_};
+  build_ = build_ && keep_bodies_;
   if (accept_newline()) {
     if (!accept(Tok::Indent))
       fail_at(std::string("expected an indented block after ") + after, offset());
@@ -718,9 +726,11 @@ Stmt* Parser::try_statement() {
     h.body = block(star ? "'except*' statement" : "'except' statement");
     handlers_.push_back(h);
   }
+  // Counted before the take: a checked body's lists come back empty.
+  bool has_handlers = handlers_.size() > mark;
   std::span<ExceptHandler> handlers = take(handlers_, mark);
   StmtList orelse, finalbody;
-  if (!handlers.empty() && accept(Tok::KwElse)) {
+  if (has_handlers && accept(Tok::KwElse)) {
     expect(Tok::Colon, "expected ':'");
     orelse = block("'else' statement");
   }
@@ -730,7 +740,7 @@ Stmt* Parser::try_statement() {
     expect(Tok::Colon, "expected ':'");
     finalbody = block("'finally' statement");
   }
-  if (handlers.empty() && !has_finally) fail("expected 'except' or 'finally' block");
+  if (!has_handlers && !has_finally) fail("expected 'except' or 'finally' block");
   return make<Try>(
       Try{{star ? StmtKind::TryStar : StmtKind::Try, start}, body, handlers, orelse, finalbody});
 }

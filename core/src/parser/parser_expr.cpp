@@ -33,7 +33,10 @@ bool Parser::starts_expression(Tok k) const {
 }
 
 Expr* Parser::make_sequence(ExprKind kind, uint32_t off, size_t mark) {
-  return make<SequenceExpr>(SequenceExpr{{kind, 0, off}, take(exprs_, mark)});
+  // The elements of a tuple or list may be targets, which the checks walk.
+  ExprList elts =
+      kind == ExprKind::Tuple || kind == ExprKind::List ? keep(exprs_, mark) : take(exprs_, mark);
+  return make<SequenceExpr>(SequenceExpr{{kind, 0, off}, elts});
 }
 
 // star_expression (',' star_expression)* [','] — a tuple when there is a comma.
@@ -572,6 +575,10 @@ Expr* Parser::brace_atom() {
     }
   }
   expect(Tok::RBrace, "expected '}'");
+  if (!build_) {
+    exprs_.resize(mark);
+    return make<Dict>(Dict{{ExprKind::Dict, 0, open}, {}, {}});
+  }
   // Entries were pushed as key, value pairs; split them.
   size_t n = (exprs_.size() - mark) / 2;
   Expr** keys = static_cast<Expr**>(arena_->allocate(sizeof(Expr*) * n, alignof(Expr*)));
@@ -647,8 +654,12 @@ Expr* Parser::strings() {
       std::string_view body = literal_body(text_, t);
       const char* err = nullptr;
       size_t err_at = 0;
-      if (!decode_literal(body, (t.flags & kStrRaw) != 0, bytes, bytes ? nullptr : &pending, &err,
-                          &err_at)) {
+      // Unread values are not decoded; only a literal with escapes, or of
+      // bytes (ASCII only), can hold an error, and it is checked.
+      bool check_only = !build_ || bytes;
+      if ((build_ || bytes || (t.flags & kStrNeedsDecoding)) &&
+          !decode_literal(body, (t.flags & kStrRaw) != 0, bytes, check_only ? nullptr : &pending,
+                          &err, &err_at)) {
         fail_at(std::string("(unicode error) ") + err,
                 static_cast<uint32_t>(static_cast<size_t>(body.data() - text_.data()) + err_at));
       }
@@ -685,6 +696,9 @@ void Parser::flush_literal(std::string* pending, uint32_t at) {
 // one brace, then escapes are resolved as in any literal.
 void Parser::append_fstring_text(const Token& t, std::string* pending) {
   std::string_view text = text_of(t);
+  // An unread value is not decoded: only an escape can be wrong.
+  bool raw = (t.flags & kStrRaw) != 0;
+  if (!build_ && (raw || text.find('\\') == std::string_view::npos)) return;
   std::string collapsed;
   if (text.find("{{") != std::string_view::npos || text.find("}}") != std::string_view::npos) {
     for (size_t k = 0; k < text.size(); ++k) {
@@ -695,7 +709,7 @@ void Parser::append_fstring_text(const Token& t, std::string* pending) {
   }
   const char* err = nullptr;
   size_t err_at = 0;
-  if (!decode_literal(text, (t.flags & kStrRaw) != 0, false, pending, &err, &err_at)) {
+  if (!decode_literal(text, raw, false, build_ ? pending : nullptr, &err, &err_at)) {
     fail_at(std::string("(unicode error) ") + err,
             t.start + static_cast<uint32_t>(std::min(err_at, text.size())));
   }
@@ -715,7 +729,7 @@ void Parser::fstring_parts(std::string* pending, uint32_t* pending_at, bool in_s
       uint32_t field_at = offset();
       std::string_view debug_text;
       Expr* field = fstring_field(&debug_text);
-      if (!debug_text.empty()) {
+      if (!debug_text.empty() && build_) {
         if (pending->empty()) *pending_at = field_at;
         pending->append(debug_text.data(), debug_text.size());
       }

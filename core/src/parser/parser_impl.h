@@ -108,9 +108,21 @@ class Parser {
   T* make(Args&&... args) {
     return arena_->make<T>(std::forward<Args>(args)...);
   }
-  // Moves the items pushed onto `scratch` since `mark` into the arena.
+  // Moves the items pushed onto `scratch` since `mark` into the arena. In
+  // a checked body (see build_) nobody reads the list: it is only popped,
+  // and the node gets an empty one.
   template <typename T>
   std::span<T> take(std::vector<T>& scratch, size_t mark) {
+    if (!build_) {
+      scratch.resize(mark);
+      return {};
+    }
+    return keep(scratch, mark);
+  }
+  // As take, in a checked body too: for the lists that the checks walk
+  // (the elements of tuples and lists, which may be targets).
+  template <typename T>
+  std::span<T> keep(std::vector<T>& scratch, size_t mark) {
     std::span<T> out =
         arena_->copy<T>(std::span<const T>(scratch.data() + mark, scratch.size() - mark));
     scratch.resize(mark);
@@ -214,6 +226,12 @@ class Parser {
   TokenStream* stream_;
   Arena* arena_;
   bool keep_bodies_;
+  // False while parsing a body that is checked and dropped (keep_bodies_
+  // false): its nodes are made only as far as the checks read them (kinds,
+  // flags, offsets, the elements of tuples and lists), and its string
+  // literals are checked for errors but not decoded. Every verdict and
+  // error stays what a full parse gives.
+  bool build_ = true;
   size_t i_ = 0;
   int depth_ = 0;
 

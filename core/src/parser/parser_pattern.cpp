@@ -220,26 +220,27 @@ Pattern* Parser::mapping_pattern() {
 
 // After "cls(": positional patterns, then keyword patterns; consumes ')'.
 Pattern* Parser::class_pattern(Expr* cls, uint32_t start) {
+  // Positional patterns come first, so the keyword patterns follow them on
+  // the same stack, from `kmark` on.
   size_t pmark = patterns_.size();
-  std::vector<Pattern*> kwd_patterns;
   size_t nmark = names_.size();
   while (!at(Tok::RPar)) {
     if (at(Tok::Name) && peek_kind() == Tok::Equal) {
       names_.push_back(identifier(tok()));
       i_ += 2;
-      kwd_patterns.push_back(pattern());
+      patterns_.push_back(pattern());
     } else {
-      if (!kwd_patterns.empty()) fail("positional patterns follow keyword patterns");
+      if (names_.size() > nmark) fail("positional patterns follow keyword patterns");
       patterns_.push_back(pattern());
     }
     if (!accept(Tok::Comma)) break;
   }
   expect(Tok::RPar, "expected ')'");
   MatchClass* c = make<MatchClass>(MatchClass{{PatternKind::MatchClass, start}, cls, {}, {}, {}});
+  size_t kmark = patterns_.size() - (names_.size() - nmark);
+  c->kwd_patterns = take(patterns_, kmark);
   c->patterns = take(patterns_, pmark);
   c->kwd_attrs = take(names_, nmark);
-  c->kwd_patterns =
-      arena_->copy<Pattern*>(std::span<Pattern* const>(kwd_patterns.data(), kwd_patterns.size()));
   return c;
 }
 

@@ -1,0 +1,155 @@
+// Checks that dropping bodies changes no verdict: every input gets the same
+// decision and the same error (message and offset) from parse_module (whole
+// text tokenized first, every body kept), parse_statements keeping bodies,
+// and parse_statements dropping them (where bodies are only checked, not
+// built). Valid files rarely reach the error paths, so each input is also
+// checked after small deterministic edits at places spread evenly over the
+// text: at each place, the byte deleted, doubled, and each of a list of
+// fragments that often break the grammar, a target, a string or an
+// f-string put before it.
+//
+// Usage: gyx_body_modes [--edits N] PATH...
+//   PATH      a file, or a directory: every regular file under it whose name
+//             ends in ".py", or every file when it has no such file (fuzz
+//             seed folders)
+//   --edits   places edited per input (default 4, at most one per byte; 0:
+//             the inputs only)
+// Prints the counts; exits 1 on the first input whose modes disagree,
+// after printing it.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "parser/arena.h"
+#include "parser/parser.h"
+#include "util/utf8.h"
+
+namespace {
+
+struct Verdict {
+  bool ok = false;
+  gyx::py::SyntaxError error;
+  bool operator==(const Verdict& o) const {
+    return ok == o.ok &&
+           (ok || (error.message == o.error.message && error.offset == o.error.offset));
+  }
+};
+
+std::string describe(const Verdict& v) {
+  return v.ok ? "accepted" : v.error.message + " at " + std::to_string(v.error.offset);
+}
+
+struct Counts {
+  size_t inputs = 0, accepted = 0, rejected = 0;
+};
+
+class Checker {
+ public:
+  // False (after printing why) when the three modes disagree on `text`.
+  bool check(const std::string& name, std::string_view text, Counts* counts) {
+    if (!gyx::is_valid_utf8(text)) return true;  // turned down before any parse
+    Verdict whole, kept, dropped;
+    gyx::py::Module module;
+    arena_.reset();
+    whole.ok = gyx::py::parse_module(text, &arena_, &tokens_, &module, &whole.error);
+    auto ignore = [](const gyx::py::Stmt*) {};
+    arena_.reset();
+    kept.ok = gyx::py::parse_statements(text, &arena_, &tokens_, true, ignore, &kept.error);
+    arena_.reset();
+    dropped.ok = gyx::py::parse_statements(text, &arena_, &tokens_, false, ignore, &dropped.error);
+    ++counts->inputs;
+    ++(whole.ok ? counts->accepted : counts->rejected);
+    if (whole == kept && kept == dropped) return true;
+    std::printf(
+        "modes disagree on %s:\n  parse_module:   %s\n  bodies kept:    %s\n"
+        "  bodies dropped: %s\n",
+        name.c_str(), describe(whole).c_str(), describe(kept).c_str(), describe(dropped).c_str());
+    return false;
+  }
+
+ private:
+  gyx::py::Arena arena_;
+  std::vector<gyx::py::Token> tokens_;
+};
+
+// Fragments that, put into a valid text, often make a body invalid in a
+// way one of the checks must catch.
+constexpr std::string_view kFragments[] = {
+    "(",      ")",    ":",  "=",       "*",           "**",       "\\",          "'",
+    "\"\"\"", "\n",   "\t", "lambda:", "del",         " = 1\n",   "yield",       "f'{",
+    "\\N{x}", "\\x1", "}",  "[",       ",",           "await ",   " as ",        "for x in",
+    " if ",   "case", ":=", "\n    ",  "b'\xc3\xa9'", " '\\x1' ", " f'{x}\\x1' "};
+
+constexpr size_t kEditsPerPlace = 2 + std::size(kFragments);
+
+// Edit `k` of `text` at place `at`: the byte there deleted, doubled, or a
+// fragment put before it.
+std::string edit(std::string_view text, size_t at, size_t k) {
+  std::string out(text);
+  if (k == 0) out.erase(at, 1);
+  else if (k == 1) out.insert(at, 1, out[at]);
+  else out.insert(at, kFragments[k - 2]);
+  return out;
+}
+
+std::vector<std::filesystem::path> inputs_under(const std::filesystem::path& dir) {
+  std::vector<std::filesystem::path> all, py;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(
+           dir, std::filesystem::directory_options::skip_permission_denied)) {
+    if (!entry.is_regular_file() || entry.is_symlink()) continue;
+    all.push_back(entry.path());
+    if (entry.path().extension() == ".py") py.push_back(entry.path());
+  }
+  std::vector<std::filesystem::path>& chosen = py.empty() ? all : py;
+  std::sort(chosen.begin(), chosen.end());
+  return chosen;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  size_t edits = 4;
+  std::vector<std::filesystem::path> inputs;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--edits" && i + 1 < argc) {
+      edits = std::strtoul(argv[++i], nullptr, 10);
+    } else if (std::filesystem::is_directory(arg)) {
+      for (auto& p : inputs_under(arg)) inputs.push_back(std::move(p));
+    } else {
+      inputs.emplace_back(arg);
+    }
+  }
+  if (inputs.empty()) {
+    std::fprintf(stderr, "usage: gyx_body_modes [--edits N] PATH...\n");
+    return 2;
+  }
+  Checker checker;
+  Counts originals, edited;
+  for (const auto& path : inputs) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!checker.check(path.string(), text, &originals)) return 1;
+    const size_t places = std::min(edits, text.size());
+    for (size_t p = 0; p < places; ++p) {
+      const size_t at = text.size() * (2 * p + 1) / (2 * places);
+      for (size_t k = 0; k < kEditsPerPlace; ++k) {
+        const std::string name =
+            path.string() + " (edit " + std::to_string(k) + " at byte " + std::to_string(at) + ")";
+        if (!checker.check(name, edit(text, at, k), &edited)) return 1;
+      }
+    }
+  }
+  std::printf(
+      "files: %zu (%zu accepted, %zu rejected); edited variants: %zu (%zu accepted, "
+      "%zu rejected); all three modes agree\n",
+      originals.inputs, originals.accepted, originals.rejected, edited.inputs, edited.accepted,
+      edited.rejected);
+  return 0;
+}
