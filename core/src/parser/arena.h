@@ -66,6 +66,15 @@ class Arena {
   // Frees every allocation made since `m` was taken (marks are rewound in
   // the reverse order of taking them); the blocks stay for reuse.
   void rewind(Mark m) {
+    if (!m.cur && !blocks_.empty()) {
+      // A mark taken before the first allocation: the first block is the
+      // one to use again, and taking it now saves the next allocation the
+      // slow path.
+      block_ = 0;
+      cur_ = blocks_[0].owner.get();
+      end_ = cur_ + blocks_[0].size;
+      return;
+    }
     block_ = m.block;
     cur_ = m.cur;
     end_ = m.cur ? blocks_[block_].owner.get() + blocks_[block_].size : nullptr;

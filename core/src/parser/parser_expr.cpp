@@ -631,14 +631,17 @@ std::string_view literal_body(std::string_view text, const Token& t) {
 Expr* Parser::strings() {
   uint32_t start = offset();
   if (at(Tok::String) && peek_kind() != Tok::String && peek_kind() != Tok::FStringStart) {
-    // The common case: one literal without escapes is its own value.
-    bool bytes = (tok().flags & kStrBytes) != 0;
-    std::string_view body = literal_body(text_, tok());
-    if (!(tok().flags & kStrNeedsDecoding) && (!bytes || literal_is_verbatim(body, true))) {
+    // The common case: one literal without escapes is its own value (and
+    // in a checked body, where no value is read, it needs nothing more).
+    const Token& t = tok();
+    bool bytes = (t.flags & kStrBytes) != 0;
+    if (!(t.flags & kStrNeedsDecoding) &&
+        (!bytes || literal_is_verbatim(literal_body(text_, t), true))) {
       ++i_;
-      return make<Constant>(Constant{{ExprKind::Constant, 0, start},
-                                     bytes ? ConstKind::Bytes : ConstKind::Str,
-                                     bytes ? std::string_view{} : body});
+      return make<Constant>(
+          Constant{{ExprKind::Constant, 0, start},
+                   bytes ? ConstKind::Bytes : ConstKind::Str,
+                   bytes || !build_ ? std::string_view{} : literal_body(text_, t)});
     }
   }
   bool any_bytes = false, any_text = false, any_f = false, any_t = false;

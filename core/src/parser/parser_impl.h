@@ -80,7 +80,10 @@ class Parser {
   }
   // Between statements: forgets the tokens already consumed.
   void drop_consumed_tokens();
-  std::string_view text_of(const Token& t) const { return text_.substr(t.start, t.end - t.start); }
+  // A token's range always lies within the text: no bounds check.
+  std::string_view text_of(const Token& t) const {
+    return std::string_view(text_.data() + t.start, t.end - t.start);
+  }
   bool at_soft_keyword(std::string_view word) const {
     return at(Tok::Name) && text_of(tok()) == word;
   }

@@ -55,6 +55,18 @@ class LiteralDecoder {
 
 bool LiteralDecoder::run(bool raw) {
   const size_t n = size();
+  if (!out_ && !bytes_) {
+    // Only checked, not decoded: nothing but an escape can be wrong, so the
+    // check goes from backslash to backslash.
+    if (raw) return true;
+    for (;;) {
+      const void* hit = i_ < n ? std::memchr(body_.data() + i_, '\\', n - i_) : nullptr;
+      if (!hit) return true;
+      i_ = static_cast<size_t>(static_cast<const char*>(hit) - body_.data());
+      if (i_ + 1 >= n) return true;  // a lone trailing backslash stays as written
+      if (!escape()) return false;
+    }
+  }
   while (i_ < n) {
     char c = body_[i_];
     if (c == '\r') {
