@@ -117,7 +117,8 @@ Expr* Parser::expression() {
   if (at(Tok::KwLambda)) return lambda();
   // A lone name or number, the commonest operand, needs none of the levels
   // below (operators, calls, subscripts): the atom is the whole expression.
-  if (in_set(kLoneAtom, kind()) && in_set(kEndsOperand, peek_kind())) return atom();
+  if (in_set(kLoneAtom, kind()) && in_set(kEndsOperand, peek_kind()))
+    return at(Tok::Name) ? name_atom() : atom();
   uint32_t start = offset();
   Expr* body;
   if (is_prefix_operator(kind())) {
@@ -280,7 +281,7 @@ Expr* Parser::power(Lead lead) {
 
 Expr* Parser::primary() {
   uint32_t start = offset();
-  Expr* e = atom();
+  Expr* e = at(Tok::Name) ? name_atom() : atom();
   for (;;) {
     switch (kind()) {
       case Tok::Dot: {
@@ -421,8 +422,7 @@ Expr* Parser::atom() {
   uint32_t start = t.start;
   switch (t.kind) {
     case Tok::Name:
-      ++i_;
-      return make<Name>(Name{{ExprKind::Name, 0, start}, identifier(t)});
+      return name_atom();
     case Tok::Number:
       ++i_;
       return make<Constant>(Constant{{ExprKind::Constant, 0, start}, ConstKind::Number, {}});

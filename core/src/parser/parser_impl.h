@@ -116,19 +116,18 @@ class Parser {
   // and the node gets an empty one.
   template <typename T>
   std::span<T> take(std::vector<T>& scratch, size_t mark) {
-    if (!build_) {
-      scratch.resize(mark);
-      return {};
-    }
-    return keep(scratch, mark);
+    if (build_) return keep(scratch, mark);
+    scratch.erase(scratch.begin() + static_cast<ptrdiff_t>(mark), scratch.end());
+    return {};
   }
   // As take, in a checked body too: for the lists that the checks walk
-  // (the elements of tuples and lists, which may be targets).
+  // (the elements of tuples and lists, which may be targets). Out of line,
+  // so that take, on the path of every list, stays small enough to inline.
   template <typename T>
-  std::span<T> keep(std::vector<T>& scratch, size_t mark) {
+  [[gnu::noinline]] std::span<T> keep(std::vector<T>& scratch, size_t mark) {
     std::span<T> out =
         arena_->copy<T>(std::span<const T>(scratch.data() + mark, scratch.size() - mark));
-    scratch.resize(mark);
+    scratch.erase(scratch.begin() + static_cast<ptrdiff_t>(mark), scratch.end());
     return out;
   }
 
@@ -191,6 +190,13 @@ class Parser {
   Expr* power(Lead lead = {});
   Expr* primary();
   Expr* atom();
+  // A name as an atom, the commonest one: made inline, without atom's
+  // switch.
+  Expr* name_atom() {
+    const Token& t = tok();
+    ++i_;
+    return make<Name>(Name{{ExprKind::Name, 0, t.start}, identifier(t)});
+  }
   Expr* paren_atom();
   Expr* list_atom();
   Expr* brace_atom();
