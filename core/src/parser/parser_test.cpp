@@ -540,6 +540,32 @@ TEST(Parser, NodesCarryTheOffsetOfTheirFirstCharacter) {
   EXPECT_EQ(ret->value->offset, 59u);  // inside the parentheses
 }
 
+// Positional and keyword sub-patterns share one stack while parsed; a
+// nested class pattern among them must not mix them up.
+TEST(Parser, ClassPatternsKeepPositionalAndKeywordPatternsApart) {
+  Parsed p;
+  parse("match x:\n    case C(1, [y], a=D(2, b=3), c='s'):\n        pass\n", &p);
+  ASSERT_TRUE(p.ok) << p.error.message;
+  auto* match = static_cast<const Match*>(p.module.body[0]);
+  ASSERT_EQ(match->cases.size(), 1u);
+  ASSERT_EQ(match->cases[0].pattern->kind, PatternKind::MatchClass);
+  auto* c = static_cast<const MatchClass*>(match->cases[0].pattern);
+  ASSERT_EQ(c->patterns.size(), 2u);
+  EXPECT_EQ(c->patterns[0]->kind, PatternKind::MatchValue);
+  EXPECT_EQ(c->patterns[1]->kind, PatternKind::MatchSequence);
+  ASSERT_EQ(c->kwd_attrs.size(), 2u);
+  EXPECT_EQ(c->kwd_attrs[0], "a");
+  EXPECT_EQ(c->kwd_attrs[1], "c");
+  ASSERT_EQ(c->kwd_patterns.size(), 2u);
+  EXPECT_EQ(c->kwd_patterns[1]->kind, PatternKind::MatchValue);
+  ASSERT_EQ(c->kwd_patterns[0]->kind, PatternKind::MatchClass);
+  auto* d = static_cast<const MatchClass*>(c->kwd_patterns[0]);
+  ASSERT_EQ(d->patterns.size(), 1u);
+  ASSERT_EQ(d->kwd_attrs.size(), 1u);
+  EXPECT_EQ(d->kwd_attrs[0], "b");
+  EXPECT_EQ(d->kwd_patterns.size(), 1u);
+}
+
 TEST(Parser, NormalisesIdentifiersAsPython) {
   Parsed p;
   parse("import \xEF\xBD\x8D\xEF\xBD\x8F\xEF\xBD\x84.\xEF\xAC\x81le",
