@@ -6,7 +6,8 @@
 // hold whatever the text:
 //   - the parse does not depend on the settings: all four accept or all
 //     reject, with the same error text, which ends in " at byte offset N"
-//     with N at most the input size;
+//     with N at most the input size (the default settings only check the
+//     bodies of functions, classes and blocks, the others build them);
 //   - every record is well formed and its line lies within the text;
 //   - the default list is the module-level part of the local-imports list,
 //     and string imports only add records: without them the statement
