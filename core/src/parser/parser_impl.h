@@ -191,12 +191,16 @@ class Parser {
   Expr* primary();
   Expr* atom();
   // A name as an atom, the commonest one: made inline, without atom's
-  // switch.
+  // switch. In a checked body the checks only ever ask a name its kind (a
+  // name is a valid target, and no other check looks at one), so all its
+  // names share one node.
   Expr* name_atom() {
     const Token& t = tok();
     ++i_;
+    if (!build_) return &checked_name_;
     return make<Name>(Name{{ExprKind::Name, 0, t.start}, identifier(t)});
   }
+
   Expr* paren_atom();
   Expr* list_atom();
   Expr* brace_atom();
@@ -241,6 +245,8 @@ class Parser {
   // literals are checked for errors but not decoded. Every verdict and
   // error stays what a full parse gives.
   bool build_ = true;
+  // The node of every name in a checked body (see name_atom).
+  Name checked_name_{{ExprKind::Name, 0, 0}, {}};
   size_t i_ = 0;
   int depth_ = 0;
 
