@@ -200,7 +200,6 @@ class Parser {
     if (!build_) return &checked_name_;
     return make<Name>(Name{{ExprKind::Name, 0, t.start}, identifier(t)});
   }
-
   Expr* paren_atom();
   Expr* list_atom();
   Expr* brace_atom();
