@@ -116,7 +116,8 @@ void list_directory(const std::string& dir, size_t relative_offset, WalkVisitor&
         break;
     }
     std::string_view view = path;
-    visitor.visit_entry(WalkEntry{view, view.substr(relative_offset), view.substr(base), type});
+    visitor.visit_entry(
+        WalkEntry{view, view.substr(relative_offset), view.substr(base), type, dirfd(stream)});
     if (type == WalkFileType::Directory) subdirs->push_back(path);
   }
   closedir(stream);
