@@ -12,9 +12,10 @@
 #include <exception>
 #include <mutex>
 #include <new>
-#include <system_error>
 #include <thread>
 #include <vector>
+
+#include <tbb/task_group.h>
 
 #include "util/system_error.h"
 #include "util/utf8.h"
@@ -52,7 +53,11 @@ struct WorkStack {
   size_t outstanding = 0;  // directories queued or being listed
   size_t waiting = 0;      // workers waiting for a directory
   size_t max_threads;      // the calling thread included
-  std::vector<std::thread> started;
+  size_t started = 0;      // workers started besides the calling thread
+  // The workers run as tasks of the TBB pool, not on threads of their own:
+  // the threads that walked the tree then parse its files, already running,
+  // instead of being ended and new ones started.
+  tbb::task_group tasks;
   // Set when a worker ran out of memory: the others stop, and the caller of
   // walk_parallel gets the exception once all have ended.
   std::exception_ptr failure;
@@ -127,16 +132,21 @@ void run_worker(WorkStack& work, std::unique_ptr<WalkVisitor> visitor);
 
 // Starts one more worker when directories wait that no idle worker will take
 // (the caller takes one itself) and the limit allows: a small tree is walked
-// on the calling thread alone. Called with `work.mu` held.
+// on the calling thread alone. A worker that the pool has no thread for yet
+// starts late, or after the walk, and then ends at once. Called with
+// `work.mu` held.
 void start_worker_if_needed(WorkStack& work) {
-  if (work.dirs.size() <= work.waiting + 1 || work.started.size() + 1 >= work.max_threads) return;
-  std::unique_ptr<WalkVisitor> visitor = work.builder.build();
+  if (work.dirs.size() <= work.waiting + 1 || work.started + 1 >= work.max_threads) return;
+  // The pool keeps its tasks const, so a task cannot move a unique_ptr out:
+  // it carries the visitor as a pointer and takes ownership when it runs.
+  WalkVisitor* visitor = work.builder.build().release();
   try {
-    work.started.emplace_back(run_worker, std::ref(work), std::move(visitor));
-  } catch (const std::system_error&) {
-    // Out of threads: the walk completes with the workers it has.
-    work.max_threads = work.started.size() + 1;
+    work.tasks.run([&work, visitor] { run_worker(work, std::unique_ptr<WalkVisitor>(visitor)); });
+  } catch (...) {
+    delete visitor;
+    throw;
   }
+  ++work.started;
 }
 
 void walk_stack(WorkStack& work, WalkVisitor& visitor) {
@@ -220,7 +230,7 @@ void walk_parallel(const std::string& start, WalkVisitorBuilder& builder, size_t
   work.outstanding = 1;
   run_worker(work, builder.build());
   // The walk is over, so no worker starts another one any more.
-  for (auto& t : work.started) t.join();
+  work.tasks.wait();
   if (work.failure) std::rethrow_exception(work.failure);
 }
 

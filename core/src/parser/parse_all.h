@@ -59,10 +59,9 @@ using ExtractProgress = std::function<void(const ExtractEvent&)>;
 // (by their discovered size) first. Returns one record per file, in
 // discovery order whatever the parse order; a file that cannot be read, is
 // not UTF-8 or does not parse gets its failure and never stops the run.
-// Each worker thread
-// reads into one buffer of its own, reused from file to file, so at most one
-// text per worker is held; buffers grown past a few MB by a large file are
-// freed after it.
+// Each worker thread reads into one buffer of its own, reused from file to
+// file, so at most one text per worker is held; buffers grown past a few MB
+// by a large file are freed after it.
 //
 // When `progress` is set it is called once per file after all files were
 // parsed, on the calling thread, in the order of the result. Never fails.
