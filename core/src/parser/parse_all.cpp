@@ -55,6 +55,9 @@ ParsedFile parse_one(const PythonFile& file, const ParseConfig& config,
       extract_imports_of_padded_text(std::string_view(text.data(), size), config);
   if (imports.ok()) {
     out.imports = std::move(imports).value();
+    // The record is held, beside every other file's, until the run ends: the
+    // slack that growing the list left is worth one move of its items.
+    out.imports->shrink_to_fit();
   } else {
     out.failure =
         FileFailure{FileFailure::Kind::ParseError, "invalid Python syntax: " + imports.error()};
