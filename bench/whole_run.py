@@ -8,7 +8,10 @@ Every figure pairs gyx with the floor in one run: rounds alternate gyx and
 read_floor on the same tree with the same CPUs (taskset), and the ratio is the
 median of the per-round ratios, so load from other processes on a shared
 machine mostly cancels out. Wall times are of the whole process, started and
-waited for here; peak RSS is the child's own (wait4 rusage).
+waited for here. Peak RSS is taken apart, in three more runs under GNU time:
+the wait4 rusage of a child started here would report at least this
+script's own peak (a child started by vfork keeps its parent's high-water
+mark across exec), which is more than gyx's on a small project.
 
 Sections:
   corpora   per project: gyx and read wall with 1 CPU and with all CPUs,
@@ -84,6 +87,18 @@ def run(cmd, cwd=None, capture=False, count_output=False):
                proc.returncode, counted, kept)
 
 
+def own_peak_rss(cmd, cwd):
+    """The peak RSS in bytes of `cmd` itself, or None without GNU time. The
+    time program forks the command from its own small process, so the
+    figure is the command's, not this script's."""
+    if not os.path.exists("/usr/bin/time"):
+        return None
+    with tempfile.NamedTemporaryFile("r") as out:
+        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", out.name, *cmd], cwd=cwd,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return int(out.read().split()[-1]) * 1024
+
+
 class Bench:
     def __init__(self, args):
         self.gyx = os.path.abspath(args.gyx)
@@ -136,10 +151,18 @@ class Bench:
             # CPU time hardly moves when other processes share the CPUs, while
             # a long run's wall grows with them and a short one's does not.
             "cpu_ratio": statistics.median(a.cpu / b.cpu for a, b in zip(g, f)),
-            "rss": max(r.rss for r in g),
+            "rss": self.peak_rss(project, cpus, g),
             "cpu": statistics.median(r.cpu for r in g),
             "rounds": len(g),
         }
+
+    def peak_rss(self, project, cpus, rounds):
+        """gyx's own peak RSS over three runs; the rounds' wait4 figure when
+        GNU time is missing."""
+        peaks = [own_peak_rss(self.gyx_cmd(cpus), project) for _ in range(3)]
+        if None in peaks:
+            return max(r.rss for r in rounds)
+        return max(peaks)
 
     def size(self, project, section):
         """Files and .py bytes (the floor's count) of `project`; also warms

@@ -2,6 +2,7 @@
 // names. Produced once per run by `discover`; read by every later step.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,10 @@ struct PythonFile {
   // Dotted module name relative to the source root; empty for an __init__.py
   // lying directly in the root.
   std::string module;
+  // The size in bytes when the file was discovered (0 when it could not be
+  // told). Only a hint for scheduling the parse; the file is read whole at
+  // whatever size it has then.
+  uint64_t size = 0;
 
   bool operator==(const PythonFile&) const = default;
 };

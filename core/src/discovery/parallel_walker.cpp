@@ -12,9 +12,10 @@
 #include <exception>
 #include <mutex>
 #include <new>
-#include <system_error>
 #include <thread>
 #include <vector>
+
+#include <tbb/task_group.h>
 
 #include "util/system_error.h"
 #include "util/utf8.h"
@@ -23,6 +24,8 @@ namespace gyx {
 namespace {
 
 constexpr size_t kMaxWalkerThreads = 12;
+// Bytes of directory entries read per system call.
+constexpr size_t kListingBuffer = 32 << 10;
 
 WalkError make_error(const std::string& path, const char* what, int errnum) {
   WalkError error;
@@ -52,7 +55,11 @@ struct WorkStack {
   size_t outstanding = 0;  // directories queued or being listed
   size_t waiting = 0;      // workers waiting for a directory
   size_t max_threads;      // the calling thread included
-  std::vector<std::thread> started;
+  size_t started = 0;      // workers started besides the calling thread
+  // The workers run as tasks of the TBB pool, not on threads of their own:
+  // the threads that walked the tree then parse its files, already running,
+  // instead of being ended and new ones started.
+  tbb::task_group tasks;
   // Set when a worker ran out of memory: the others stop, and the caller of
   // walk_parallel gets the exception once all have ended.
   std::exception_ptr failure;
@@ -60,86 +67,91 @@ struct WorkStack {
 
 // Lists one directory: every entry goes to `visitor`, subdirectories (not
 // links to them) are appended to `subdirs`. `relative_offset` is where the
-// path below the start path begins in every built path.
+// path below the start path begins in every built path. The entries are read
+// with getdents64 into `buffer` (the worker's own) rather than through a
+// DIR stream, which would cost two more system calls and an allocation per
+// directory; those calls contend for the process's descriptor table.
 void list_directory(const std::string& dir, size_t relative_offset, WalkVisitor& visitor,
-                    std::vector<std::string>* subdirs) {
+                    std::vector<std::string>* subdirs, std::vector<char>* buffer) {
   // O_NOFOLLOW: a directory swapped for a link after it was seen stays unfollowed.
   int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     visitor.visit_error(make_error(dir, "cannot read directory", errno));
     return;
   }
-  DIR* stream = fdopendir(fd);
-  if (stream == nullptr) {
-    int err = errno;
-    close(fd);
-    visitor.visit_error(make_error(dir, "cannot read directory", err));
-    return;
-  }
   std::string path = dir;
   if (path.back() != '/') path += '/';
   const size_t base = path.size();
   for (;;) {
-    errno = 0;
-    struct dirent* ent = readdir(stream);
-    if (ent == nullptr) {
-      if (errno != 0) visitor.visit_error(make_error(dir, "cannot read directory", errno));
-      break;
-    }
-    const char* name = ent->d_name;
-    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-    path.resize(base);
-    path += name;
-    WalkFileType type;
-    switch (ent->d_type) {
-      case DT_REG:
-        type = WalkFileType::Regular;
-        break;
-      case DT_DIR:
-        type = WalkFileType::Directory;
-        break;
-      case DT_LNK:
-        type = WalkFileType::Symlink;
-        break;
-      case DT_UNKNOWN: {
-        // Some file systems do not report types while listing.
-        struct stat st;
-        if (fstatat(dirfd(stream), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-          visitor.visit_error(make_error(path, "cannot read file type of", errno));
-          continue;
+    ssize_t got = getdents64(fd, buffer->data(), buffer->size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) visitor.visit_error(make_error(dir, "cannot read directory", errno));
+    if (got <= 0) break;
+    for (ssize_t at = 0; at < got;) {
+      const auto* ent = reinterpret_cast<const struct dirent64*>(buffer->data() + at);
+      at += ent->d_reclen;
+      const char* name = ent->d_name;
+      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+      path.resize(base);
+      path += name;
+      WalkFileType type;
+      switch (ent->d_type) {
+        case DT_REG:
+          type = WalkFileType::Regular;
+          break;
+        case DT_DIR:
+          type = WalkFileType::Directory;
+          break;
+        case DT_LNK:
+          type = WalkFileType::Symlink;
+          break;
+        case DT_UNKNOWN: {
+          // Some file systems do not report types while listing.
+          struct stat st;
+          if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            visitor.visit_error(make_error(path, "cannot read file type of", errno));
+            continue;
+          }
+          type = type_of_mode(st.st_mode);
+          break;
         }
-        type = type_of_mode(st.st_mode);
-        break;
+        default:
+          type = WalkFileType::Other;
+          break;
       }
-      default:
-        type = WalkFileType::Other;
-        break;
+      std::string_view view = path;
+      visitor.visit_entry(
+          WalkEntry{view, view.substr(relative_offset), view.substr(base), type, fd});
+      if (type == WalkFileType::Directory) subdirs->push_back(path);
     }
-    std::string_view view = path;
-    visitor.visit_entry(WalkEntry{view, view.substr(relative_offset), view.substr(base), type});
-    if (type == WalkFileType::Directory) subdirs->push_back(path);
   }
-  closedir(stream);
+  close(fd);
 }
 
 void run_worker(WorkStack& work, std::unique_ptr<WalkVisitor> visitor);
 
 // Starts one more worker when directories wait that no idle worker will take
 // (the caller takes one itself) and the limit allows: a small tree is walked
-// on the calling thread alone. Called with `work.mu` held.
+// on the calling thread alone. A worker that the pool has no thread for yet
+// starts late, or after the walk, and then ends at once. Called with
+// `work.mu` held.
 void start_worker_if_needed(WorkStack& work) {
-  if (work.dirs.size() <= work.waiting + 1 || work.started.size() + 1 >= work.max_threads) return;
-  std::unique_ptr<WalkVisitor> visitor = work.builder.build();
+  if (work.dirs.size() <= work.waiting + 1 || work.started + 1 >= work.max_threads) return;
+  // The pool keeps its tasks const, so a task cannot move a unique_ptr out:
+  // it carries the visitor as a pointer and takes ownership when it runs.
+  WalkVisitor* visitor = work.builder.build().release();
   try {
-    work.started.emplace_back(run_worker, std::ref(work), std::move(visitor));
-  } catch (const std::system_error&) {
-    // Out of threads: the walk completes with the workers it has.
-    work.max_threads = work.started.size() + 1;
+    work.tasks.run([&work, visitor] { run_worker(work, std::unique_ptr<WalkVisitor>(visitor)); });
+  } catch (...) {
+    delete visitor;
+    throw;
   }
+  ++work.started;
 }
 
 void walk_stack(WorkStack& work, WalkVisitor& visitor) {
   std::vector<std::string> subdirs;
+  std::vector<char> buffer(kListingBuffer);
   for (;;) {
     std::string dir;
     {
@@ -153,7 +165,7 @@ void walk_stack(WorkStack& work, WalkVisitor& visitor) {
       work.dirs.pop_back();
     }
     subdirs.clear();
-    list_directory(dir, work.relative_offset, visitor, &subdirs);
+    list_directory(dir, work.relative_offset, visitor, &subdirs, &buffer);
     std::lock_guard<std::mutex> lock(work.mu);
     for (auto& d : subdirs) work.dirs.push_back(std::move(d));
     work.outstanding += subdirs.size();
@@ -219,7 +231,7 @@ void walk_parallel(const std::string& start, WalkVisitorBuilder& builder, size_t
   work.outstanding = 1;
   run_worker(work, builder.build());
   // The walk is over, so no worker starts another one any more.
-  for (auto& t : work.started) t.join();
+  work.tasks.wait();
   if (work.failure) std::rethrow_exception(work.failure);
 }
 

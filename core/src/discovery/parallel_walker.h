@@ -15,11 +15,17 @@ namespace gyx {
 // File type as seen without following symbolic links.
 enum class WalkFileType { Regular, Directory, Symlink, Other };
 
+// Below the start path, `name` is the end of `path` and a NUL byte follows
+// it, so `name.data()` can be handed to *at calls with `dir_fd` as it is.
 struct WalkEntry {
   std::string_view path;      // the start path joined with `relative`
   std::string_view relative;  // path below the start path; empty for the start path
   std::string_view name;      // final component of `path`
   WalkFileType type;
+  // The open directory that holds the entry, valid during the visit (a
+  // lookup relative to it is cheaper than one of the whole path); -1 for
+  // the start path.
+  int dir_fd = -1;
 };
 
 // An entry that could not be read: a directory that cannot be opened or

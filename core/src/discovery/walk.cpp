@@ -1,5 +1,6 @@
 #include "discovery/walk.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -22,11 +23,17 @@
 namespace gyx {
 namespace {
 
+// A Python file found by the walk: its path inside the root and its size.
+struct FoundFile {
+  std::string relative;
+  uint64_t size = 0;
+};
+
 // The walk state of one source root, shared by its collectors.
 struct WalkState {
   const std::string& root;  // the walked root path P
   std::mutex files_mu;
-  std::vector<std::string> files;  // paths inside the root, in no fixed order
+  std::vector<FoundFile> files;  // in no fixed order
   std::mutex error_mu;
   std::optional<std::pair<std::string, std::string>> first_error;  // (root, error text)
   bool out_of_memory = false;  // a collector could not hand its files over; under files_mu
@@ -57,7 +64,14 @@ class Collector : public WalkVisitor {
     if (entry.type != WalkFileType::Regular || !is_python_file_name(entry.name)) return;
     // The start path itself is never a collected file: a root is a directory.
     if (entry.relative.empty()) return;
-    collected_.emplace_back(entry.relative);
+    // The size lets the parse start the largest files first. The entry was
+    // just listed, so the lookup relative to its directory is cheap; a file
+    // that cannot be examined gets no size and fails later, when it is read.
+    struct stat st;
+    uint64_t size = 0;
+    if (fstatat(entry.dir_fd, entry.name.data(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+      size = static_cast<uint64_t>(st.st_size);
+    collected_.push_back(FoundFile{std::string(entry.relative), size});
   }
 
   void visit_error(const WalkError& error) override {
@@ -67,7 +81,7 @@ class Collector : public WalkVisitor {
 
  private:
   WalkState& state_;
-  std::vector<std::string> collected_;
+  std::vector<FoundFile> collected_;
 };
 
 class CollectorBuilder : public WalkVisitorBuilder {
@@ -114,18 +128,18 @@ Result<DiscoveryResult, DiscoveryError> discover(const Config& config,
                                     "", std::move(state.first_error->second)});
     }
 
-    std::vector<std::string>& paths = state.files;
+    std::vector<FoundFile>& paths = state.files;
     // The walker's paths below a root are plain, so the cheap comparison
     // gives path order. A large tree is sorted and named in parallel; a small
     // one stays on this thread (below the grain, nothing is split).
-    tbb::parallel_sort(paths.begin(), paths.end(), [](std::string_view a, std::string_view b) {
-      return path::compare_plain(a, b) < 0;
+    tbb::parallel_sort(paths.begin(), paths.end(), [](const FoundFile& a, const FoundFile& b) {
+      return path::compare_plain(a.relative, b.relative) < 0;
     });
     std::vector<std::optional<std::string>> modules(paths.size());
     tbb::parallel_for(tbb::blocked_range<size_t>(0, paths.size(), 4096),
                       [&](const tbb::blocked_range<size_t>& r) {
                         for (size_t i = r.begin(); i != r.end(); ++i)
-                          modules[i] = module_name_for_path(paths[i]);
+                          modules[i] = module_name_for_path(paths[i].relative);
                       });
 
     std::string_view prefix = source_root_prefix(entry);
@@ -133,11 +147,12 @@ Result<DiscoveryResult, DiscoveryError> discover(const Config& config,
     source_root.path = root;
     source_root.files.reserve(paths.size());
     for (size_t i = 0; i < paths.size(); ++i) {
-      std::string& relative = paths[i];
+      std::string& relative = paths[i].relative;
       std::optional<std::string>& module = modules[i];
       if (!module) continue;  // not UTF-8: unnameable, see the header
       PythonFile file;
       file.module = std::move(*module);
+      file.size = paths[i].size;
       if (prefix.empty()) {
         file.path = std::move(relative);
       } else {

@@ -119,7 +119,7 @@ TEST(Discover, PathOrderAndModuleNames) {
   TestTree tree;
   for (const char* f : {"src/a.py", "src/a-b/c.py", "src/a/b.py", "src/__init__.py",
                         "src/pkg/__init__.py", "src/x/b.c.py", "src/x/b/c.py"}) {
-    tree.write(f);
+    tree.write(f, f);  // sizes differ from file to file
   }
   Outcome o = run(tree.root(), {"src"});
   ASSERT_TRUE(o.ok);
@@ -130,6 +130,7 @@ TEST(Discover, PathOrderAndModuleNames) {
   std::vector<std::string> want_modules = {"", "a.b", "a-b.c", "a", "pkg", "x.b.c", "x.b.c"};
   EXPECT_EQ(paths_of(root), want_paths);
   EXPECT_EQ(modules_of(root), want_modules);
+  for (const PythonFile& file : root.files) EXPECT_EQ(file.size, file.path.size()) << file.path;
 }
 
 TEST(Discover, PathPrefixFollowsTheEntry) {

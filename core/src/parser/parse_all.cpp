@@ -1,9 +1,16 @@
 #include "parser/parse_all.h"
 
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <bit>
+#include <cstdint>
 #include <string>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
+#include <tbb/task_arena.h>
 
 #include "parser/imports.h"
 #include "util/path_text.h"
@@ -48,11 +55,27 @@ ParsedFile parse_one(const PythonFile& file, const ParseConfig& config,
       extract_imports_of_padded_text(std::string_view(text.data(), size), config);
   if (imports.ok()) {
     out.imports = std::move(imports).value();
+    // The record is held, beside every other file's, until the run ends: the
+    // slack that growing the list left is worth one move of its items.
+    out.imports->shrink_to_fit();
   } else {
     out.failure =
         FileFailure{FileFailure::Kind::ParseError, "invalid Python syntax: " + imports.error()};
   }
   return out;
+}
+
+// The indices of `files`, largest first by size class (files within a
+// factor of two of each other keep discovery order): a large file started
+// last would leave one thread parsing it while the others idle.
+std::vector<uint32_t> largest_first(const std::vector<const PythonFile*>& files) {
+  std::array<std::vector<uint32_t>, 65> classes;  // by bit width of the size
+  for (uint32_t i = 0; i < files.size(); ++i) classes[std::bit_width(files[i]->size)].push_back(i);
+  std::vector<uint32_t> order;
+  order.reserve(files.size());
+  for (auto c = classes.rbegin(); c != classes.rend(); ++c)
+    order.insert(order.end(), c->begin(), c->end());
+  return order;
 }
 
 }  // namespace
@@ -82,12 +105,21 @@ std::vector<ParsedFile> parse_all(const DiscoveryResult& discovery, const ParseC
     for (const PythonFile& file : root.files) files.push_back(&file);
   }
   std::vector<ParsedFile> parsed(files.size());
-  tbb::parallel_for(tbb::blocked_range<size_t>(0, files.size()),
-                    [&](const tbb::blocked_range<size_t>& range) {
-                      for (size_t i = range.begin(); i != range.end(); ++i) {
-                        parsed[i] = parse_one(*files[i], config, project_root);
-                      }
-                    });
+  // Every worker takes the next file of one shared queue, so the files start
+  // in that order whatever the pool does; each record lands in its own slot.
+  const std::vector<uint32_t> order = largest_first(files);
+  std::atomic<size_t> next{0};
+  const size_t workers =
+      std::min(files.size(), static_cast<size_t>(tbb::this_task_arena::max_concurrency()));
+  tbb::parallel_for(
+      tbb::blocked_range<size_t>(0, workers, 1),
+      [&](const tbb::blocked_range<size_t>&) {
+        for (size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < order.size();) {
+          const uint32_t i = order[k];
+          parsed[i] = parse_one(*files[i], config, project_root);
+        }
+      },
+      tbb::simple_partitioner());
   if (progress) {
     for (const ParsedFile& record : parsed) progress(extract_event(record));
   }

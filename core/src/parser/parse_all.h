@@ -55,12 +55,13 @@ using ExtractProgress = std::function<void(const ExtractEvent&)>;
 
 // Reads each file of `discovery` (roots in order, files in their order) at
 // project_root joined with its path, whole, and extracts its imports by the
-// rules of `config`, in parallel on the TBB worker pool. Returns one record
-// per file, in that order; a file that cannot be read, is not UTF-8 or does
-// not parse gets its failure and never stops the run. Each worker thread
-// reads into one buffer of its own, reused from file to file, so at most one
-// text per worker is held; buffers grown past a few MB by a large file are
-// freed after it.
+// rules of `config`, in parallel on the TBB worker pool, the largest files
+// (by their discovered size) first. Returns one record per file, in
+// discovery order whatever the parse order; a file that cannot be read, is
+// not UTF-8 or does not parse gets its failure and never stops the run.
+// Each worker thread reads into one buffer of its own, reused from file to
+// file, so at most one text per worker is held; buffers grown past a few MB
+// by a large file are freed after it.
 //
 // When `progress` is set it is called once per file after all files were
 // parsed, on the calling thread, in the order of the result. Never fails.

@@ -177,9 +177,11 @@ TEST(ParseAll, SameResultForAnyPoolSize) {
 }
 
 // A file larger than every per-thread buffer kept between files (its text,
-// its tokens, its largest statement's tree), among small ones: one worker
-// and many give the same records, and the files after it on the same
-// thread still parse right.
+// its tokens, its largest statement's tree), among small ones of sizes
+// spread over several size classes, so that the files are parsed in an
+// order far from discovery order: one worker and many give the same
+// records, each in its own file's slot, and the files after the huge one on
+// the same thread still parse right.
 TEST(ParseAll, HugeFileAmongSmallOnes) {
   TestTree tree;
   std::string huge = "x = [";
@@ -192,7 +194,9 @@ TEST(ParseAll, HugeFileAmongSmallOnes) {
   }
   for (int i = 0; i < 40; ++i) {
     tree.write("src/p/m" + std::to_string(i) + ".py",
-               i == 7 ? huge : "import os\nfrom . import m" + std::to_string(i) + "\n");
+               i == 7 ? huge
+                      : "import os\nfrom . import m" + std::to_string(i) + "\n" +
+                            std::string(size_t{1} << (i % 13), '#') + "\n");
   }
   DiscoveryResult d = discover_src(tree);
   std::vector<ParsedFile> reference;
@@ -201,9 +205,18 @@ TEST(ParseAll, HugeFileAmongSmallOnes) {
     collect_events(d, tree.root(), &reference);
   }
   ASSERT_EQ(reference.size(), 40u);
-  for (const ParsedFile& file : reference) {
-    ASSERT_TRUE(file.imports.has_value()) << file.path;
-    EXPECT_EQ(file.imports->size(), file.path.ends_with("/m7.py") ? huge_imports : 2u) << file.path;
+  for (size_t i = 0; i < reference.size(); ++i) {
+    const ParsedFile& file = reference[i];
+    const std::string& path = d.roots[0].files[i].path;
+    EXPECT_EQ(file.file, &d.roots[0].files[i]);
+    ASSERT_TRUE(file.imports.has_value()) << path;
+    if (path.ends_with("/m7.py")) {
+      EXPECT_EQ(file.imports->size(), huge_imports);
+    } else {
+      // Each small file imports its own name: the slot holds its file's list.
+      ASSERT_EQ(file.imports->size(), 2u) << path;
+      EXPECT_EQ("src/p/" + (*file.imports)[1].names.at(0).name + ".py", path);
+    }
   }
   tbb::global_control limit(tbb::global_control::max_allowed_parallelism, 8);
   std::vector<ParsedFile> parsed;
