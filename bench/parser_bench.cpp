@@ -127,6 +127,15 @@ Speed measure_tokens(const std::vector<Source>& files, size_t* tokens, size_t* f
   return speed;
 }
 
+// The first round's figure and the best one's, or the only round's.
+void print_rounds(const std::string& what, const Speed& speed, bool once, size_t count,
+                  const char* unit, size_t failures) {
+  if (!once) std::printf("%-32s%7.1f MB/s\n", (what + ", cold round:").c_str(), speed.first);
+  std::printf("%-32s%7.1f MB/s  (%zu %s, %zu files failed)\n",
+              (what + (once ? ", one round:" : ":")).c_str(), once ? speed.first : speed.best,
+              count, unit, failures);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,14 +159,7 @@ int main(int argc, char** argv) {
   if (tokens_only) {
     size_t tokens = 0, failures = 0;
     Speed speed = measure_tokens(files, &tokens, &failures, once ? 1 : 5);
-    if (once) {
-      std::printf("tokenizer alone, one round:     %7.1f MB/s  (%zu tokens, %zu files failed)\n",
-                  speed.first, tokens, failures);
-      return 0;
-    }
-    std::printf("tokenizer alone, cold round:    %7.1f MB/s\n", speed.first);
-    std::printf("tokenizer alone:                %7.1f MB/s  (%zu tokens, %zu files failed)\n",
-                speed.best, tokens, failures);
+    print_rounds("tokenizer alone", speed, once, tokens, "tokens", failures);
     return 0;
   }
 
@@ -169,14 +171,8 @@ int main(int argc, char** argv) {
 
   size_t imports = 0, failures = 0;
   Speed speed = measure(files, defaults, &imports, &failures, print_errors, once ? 1 : 5);
-  if (once) {
-    std::printf("default settings, one round:    %7.1f MB/s  (%zu imports, %zu files failed)\n",
-                speed.first, imports, failures);
-    return 0;
-  }
-  std::printf("default settings, cold round:   %7.1f MB/s\n", speed.first);
-  std::printf("default settings:               %7.1f MB/s  (%zu imports, %zu files failed)\n",
-              speed.best, imports, failures);
+  print_rounds("default settings", speed, once, imports, "imports", failures);
+  if (once) return 0;
   speed = measure(files, everything, &imports, &failures, false);
   std::printf("local + string imports (All):   %7.1f MB/s  (%zu imports, %zu files failed)\n",
               speed.best, imports, failures);
