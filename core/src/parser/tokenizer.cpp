@@ -42,6 +42,87 @@ inline bool is_blank(unsigned char c) {
   return kChars.cls[c] & 8;
 }
 
+// What a byte starts, for the one dispatch per token of the main loop.
+enum ByteClass : uint8_t {
+  kInvalid,      // no token starts with it
+  kName,         // ASCII letter or underscore
+  kNonAscii,     // first byte of a non-ASCII character: a name or an error
+  kQuote,        // a string
+  kDigit,        // a number
+  kDot,          // '.', '...' or a number
+  kBlank,        // a blank left after the single one skipped without dispatch
+  kLineEnd,      // '\n' or '\r'
+  kHash,         // a comment
+  kBackslash,    // a continuation
+  kEnd,          // the null byte after the text
+  kOpen,         // ( [ {
+  kClose,        // ) ] }
+  kColon,        // ':', ':=' or a format specifier's start
+  kSingle,       // an operator of one byte that starts no longer one
+  kOperator,     // an operator that may go on with '=', itself or '>'
+  kExclamation,  // '!=' or a conversion
+};
+
+// The operator forms of a byte `c` that starts one: `c` alone, "c=", "cc",
+// "cc=" (EndMarker where there is none), and the byte's class.
+struct OperatorForms {
+  Tok one = Tok::EndMarker, equal = Tok::EndMarker, twice = Tok::EndMarker,
+      twice_equal = Tok::EndMarker;
+};
+
+constexpr struct ByteTable {
+  ByteClass cls[256];
+  OperatorForms ops[256];
+  constexpr ByteTable() : cls(), ops() {
+    for (int c = 0x80; c < 0x100; ++c) cls[c] = kNonAscii;
+    for (int c = 'a'; c <= 'z'; ++c) cls[c] = kName;
+    for (int c = 'A'; c <= 'Z'; ++c) cls[c] = kName;
+    cls[static_cast<int>('_')] = kName;
+    for (int c = '0'; c <= '9'; ++c) cls[c] = kDigit;
+    cls[static_cast<int>('.')] = kDot;
+    for (int c : {'\'', '"'}) cls[c] = kQuote;
+    for (int c : {' ', '\t', '\f'}) cls[c] = kBlank;
+    for (int c : {'\n', '\r'}) cls[c] = kLineEnd;
+    cls[static_cast<int>('#')] = kHash;
+    cls[static_cast<int>('\\')] = kBackslash;
+    cls[0] = kEnd;
+    for (int c : {'(', '[', '{'}) cls[c] = kOpen;
+    for (int c : {')', ']', '}'}) cls[c] = kClose;
+    cls[static_cast<int>(':')] = kColon;
+    cls[static_cast<int>('!')] = kExclamation;
+    const Tok none = Tok::EndMarker;
+    ops['('] = {Tok::LPar, none, none, none};
+    ops['['] = {Tok::LSqb, none, none, none};
+    ops['{'] = {Tok::LBrace, none, none, none};
+    ops[')'] = {Tok::RPar, none, none, none};
+    ops[']'] = {Tok::RSqb, none, none, none};
+    ops['}'] = {Tok::RBrace, none, none, none};
+    auto single = [&](char c, Tok one) {
+      cls[static_cast<unsigned char>(c)] = kSingle;
+      ops[static_cast<unsigned char>(c)] = {one, none, none, none};
+    };
+    single(',', Tok::Comma);
+    single(';', Tok::Semi);
+    single('~', Tok::Tilde);
+    auto op = [&](char c, OperatorForms forms) {
+      cls[static_cast<unsigned char>(c)] = kOperator;
+      ops[static_cast<unsigned char>(c)] = forms;
+    };
+    op('=', {Tok::Equal, Tok::EqEqual, none, none});
+    op('+', {Tok::Plus, Tok::PlusEqual, none, none});
+    op('-', {Tok::Minus, Tok::MinEqual, none, none});  // "->" apart
+    op('*', {Tok::Star, Tok::StarEqual, Tok::DoubleStar, Tok::DoubleStarEqual});
+    op('/', {Tok::Slash, Tok::SlashEqual, Tok::DoubleSlash, Tok::DoubleSlashEqual});
+    op('%', {Tok::Percent, Tok::PercentEqual, none, none});
+    op('@', {Tok::At, Tok::AtEqual, none, none});
+    op('|', {Tok::VBar, Tok::VBarEqual, none, none});
+    op('&', {Tok::Amper, Tok::AmperEqual, none, none});
+    op('^', {Tok::CircumFlex, Tok::CircumflexEqual, none, none});
+    op('<', {Tok::Less, Tok::LessEqual, Tok::LeftShift, Tok::LeftShiftEqual});
+    op('>', {Tok::Greater, Tok::GreaterEqual, Tok::RightShift, Tok::RightShiftEqual});
+  }
+} kBytes;
+
 // The first byte at or after `p` that ends plain string content. At least
 // 16 bytes from `p` on must be readable: the text's padding guarantees it
 // (the null byte that ends the text is such a byte).
@@ -70,15 +151,10 @@ inline const char* skip_string_content(const char* p) {
 // (letter, digit, underscore). The same padding guarantee as above holds.
 inline const char* skip_ascii_ident(const char* p) {
 #ifdef __SSE2__
-  // Short names (x, dx, obj) are common, in numeric code above all: a byte
-  // test each settles names of up to three letters (the caller took the
-  // first) for less than the wider scan costs.
-  if (!(kChars.cls[static_cast<unsigned char>(*p)] & 2)) return p;
-  if (!(kChars.cls[static_cast<unsigned char>(*++p)] & 2)) return p;
-  if (!(kChars.cls[static_cast<unsigned char>(*++p)] & 2)) return p;
-  // Sixteen bytes at a time: the byte loop costs a few instructions per
-  // byte, and names are most of a file's tokens. Range tests by a shift
-  // into the signed bottom: c + (0x80 - lo) < -128 + width.
+  // Sixteen bytes at a time, with no test per byte: names are most of a
+  // file's tokens and their lengths vary, so a branch per byte would be
+  // mispredicted about once a name. Range tests by a shift into the signed
+  // bottom: c + (0x80 - lo) < -128 + width.
   const __m128i to_alpha = _mm_set1_epi8(static_cast<char>(0x80 - 'a')),
                 alpha_width = _mm_set1_epi8(static_cast<char>(-128 + 26)),
                 to_digit = _mm_set1_epi8(static_cast<char>(0x80 - '0')),
@@ -134,6 +210,12 @@ inline const char* skip_spaces(const char* p) {
   while (*p == ' ') ++p;
   return p;
 #endif
+}
+// The four bytes from `p` on, the first in the low bits (one load where
+// the machine is little-endian).
+inline uint32_t load4(const char* p) {
+  const unsigned char* b = reinterpret_cast<const unsigned char*>(p);
+  return uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
 }
 inline bool is_ascii_ident_start(unsigned char c) {
   return kChars.cls[c] & 1;
@@ -224,18 +306,21 @@ static_assert(kKeywordTable.one_per_slot, "two keywords share a slot: change key
 // The keyword token of the name `s` of `n` bytes, or Name. Eight bytes
 // from `s` on must be readable: the text's padding guarantees it.
 inline Tok keyword_kind(const char* s, size_t n) {
-  if (n - 2 > 6) return Tok::Name;  // shorter than 2 or longer than 8
   uint64_t word = 0;
   if constexpr (std::endian::native == std::endian::little) {
-    // One load of eight bytes, cut to the name's length (no branch: n >= 2).
+    // One load of eight bytes, cut to the name's length, and no branch on
+    // the length: names of every length are common, so one would often be
+    // mispredicted. A longer name is cut to eight bytes and then rejected.
     std::memcpy(&word, s, 8);
-    word &= ~uint64_t{0} >> (64 - 8 * n);
+    size_t m = n < 8 ? n : 8;
+    word &= ~uint64_t{0} >> (64 - 8 * m);
   } else {
-    word = pack_name(std::string_view(s, n));
+    word = pack_name(std::string_view(s, n < 8 ? n : 8));
   }
   size_t slot =
       keyword_slot(static_cast<unsigned char>(s[0]), static_cast<unsigned char>(s[n - 1]), n);
-  return kKeywordTable.words[slot] == word ? kKeywordTable.kinds[slot] : Tok::Name;
+  bool keyword = (kKeywordTable.words[slot] == word) & (n <= 8);
+  return keyword ? kKeywordTable.kinds[slot] : Tok::Name;
 }
 
 // String prefix flags of an identifier that directly precedes a quote, or -1
@@ -307,12 +392,20 @@ class LineTokenizer {
   LineTokenizer(std::string_view text, std::vector<Token>* out)
       : s_(text.data()), n_(static_cast<uint32_t>(text.size())), out_(out) {
     if (n_ >= 3 && at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF) pos_ = 3;
+    indents_.push_back(0);
+    alt_indents_.push_back(0);
   }
 
   // Appends the tokens of the next logical line through its NEWLINE and
   // returns true; at the end of the text, appends the closing tokens
   // through ENDMARKER and returns false.
   bool line();
+  // Appends the tokens made but not yet appended (after an error, those of
+  // the line before it).
+  void flush() {
+    out_->insert(out_->end(), pending_, next_);
+    next_ = pending_;
+  }
 
  private:
   enum class Mode : uint8_t { Literal, Expr, Spec };
@@ -328,15 +421,31 @@ class LineTokenizer {
     char ch;
     uint32_t offset;
   };
+  // Tokens are made into a buffer of this many and appended to the list a
+  // line (or a buffer) at a time: a store each, where appending one by one
+  // would test the list's capacity and reload its end after every token.
+  static constexpr size_t kPending = 256;
+  // The most tokens one step of the main loop makes (a line's first step
+  // makes its dedents, but then the buffer is empty).
+  static constexpr size_t kMostPerStep = 4;
+  static_assert(kPending >= kMaxIndentDepth + kMostPerStep);
 
   // The byte at `i`, or 0 past the end (`i` is at most a few bytes past it).
   unsigned char at(uint32_t i) const { return static_cast<unsigned char>(s_[i]); }
   bool eof(uint32_t i) const { return i >= n_; }
   void emit(Tok kind, uint32_t start, uint32_t end, uint8_t flags = 0) {
-    out_->push_back(Token{start, end, kind, flags});
+    *next_++ = Token{start, end, kind, flags};
   }
   [[noreturn]] void fail(const char* message, uint32_t offset) {
     throw_syntax_error(message, offset);
+  }
+  // Whether the next token is literal text of an f-string or of a format
+  // specifier rather than one of Python's.
+  bool in_fstring_text() const { return !fmodes_.empty() && fmodes_.back().mode != Mode::Expr; }
+  // Whether a '}', ':' or '!' at `depth` brackets belongs to the innermost
+  // replacement field (the caller is outside f-string text).
+  bool at_field_level(size_t depth) const {
+    return !fmodes_.empty() && depth == fmodes_.back().level;
   }
 
   bool at_line_start_indent();
@@ -352,9 +461,10 @@ class LineTokenizer {
   void scan_fstring_text();
   bool end_of_number_ok(uint32_t p, const char* kind);
   uint32_t decimal_tail(uint32_t p);
-  void scan_operator();
-  void open_bracket(char c, uint32_t offset);
-  void close_bracket(char c, uint32_t offset);
+  void scan_field_mark(unsigned char c);
+  // The error of a byte that starts no token.
+  [[noreturn, gnu::noinline, gnu::cold]] void invalid_character(unsigned char c, uint32_t offset);
+  [[noreturn, gnu::noinline, gnu::cold]] void bad_continuation(uint32_t offset);
   // The error of a closing bracket that closes nothing or the wrong one.
   [[noreturn, gnu::noinline, gnu::cold]] void unmatched_bracket(char c, uint32_t offset);
   // Offset of the first '\n' or '\r' at or after `p`, or the end.
@@ -372,11 +482,13 @@ class LineTokenizer {
   uint32_t n_;
   uint32_t pos_ = 0;
   std::vector<Token>* out_;
+  Token* next_ = pending_;  // the next free slot of pending_
   FixedStack<Bracket, kMaxBracketDepth> brackets_;
   std::vector<FMode> fmodes_;
-  std::vector<uint32_t> indents_{0};
-  std::vector<uint32_t> alt_indents_{0};
+  FixedStack<uint32_t, kMaxIndentDepth> indents_;
+  FixedStack<uint32_t, kMaxIndentDepth> alt_indents_;
   bool line_start_ = true;
+  Token pending_[kPending];
 };
 
 bool LineTokenizer::line() {
@@ -387,62 +499,217 @@ bool LineTokenizer::line() {
     line_start_ = false;
     if (!brackets_.empty() || at_line_start_indent()) break;
   }
+  // The position and the next token's slot live in locals: every token's
+  // byte stores could alias members, which would then be reloaded after
+  // each. Members get them back around the calls that use them (`spill`,
+  // `reload`), which are out of the common path.
+  const char* const s = s_;
+  uint32_t i = pos_;
+  Token* out = next_;
+  Token* const out_limit = pending_ + kPending - kMostPerStep;
+  // Whether f-string text comes next; whether the tokens are in an f-string
+  // replacement field. Only the f-string paths change them.
+  bool text = in_fstring_text();
+  bool field = !fmodes_.empty();
+  auto spill = [&](uint32_t at) {
+    pos_ = at;
+    next_ = out;
+  };
+  auto reload = [&]() {
+    i = pos_;
+    out = next_;
+    text = in_fstring_text();
+    field = !fmodes_.empty();
+  };
+  uint32_t start = i;  // of the current token
+  auto put = [&](Tok kind, uint32_t begin, uint32_t end) { *out++ = Token{begin, end, kind, 0}; };
+  // The token of `len` bytes at `start`, and the position after it.
+  auto take = [&](Tok kind, uint32_t len) {
+    put(kind, start, start + len);
+    i = start + len;
+  };
   for (;;) {
-    if (!fmodes_.empty() && fmodes_.back().mode != Mode::Expr) {
+    if (out >= out_limit) [[unlikely]] {
+      next_ = out;
+      flush();
+      out = next_;
+    }
+    if (text) [[unlikely]] {
+      spill(i);
       scan_fstring_text();
+      reload();
       continue;
     }
-    // Blanks between tokens (a local position: stores to the member would
-    // force reloads of the text bounds).
-    uint32_t p = pos_;
-    unsigned char c = at(p);
-    if (c == ' ') c = at(++p);  // the usual single blank, without the table
-    while (is_blank(c)) c = at(++p);
-    pos_ = p;
-    uint32_t start = pos_;
-    if (is_ascii_ident_start(c) || c >= 0x80) {
-      scan_name();
-      continue;
-    }
-    if (is_digit(c) || (c == '.' && is_digit(at(pos_ + 1)))) {
-      scan_number();
-      continue;
-    }
-    switch (c) {
-      case '\0':
-        // The text holds no null byte (check_source_text): this is the
-        // padding, so the end.
-        finish();
-        return false;
-      case '#':
-        pos_ = end_of_line(pos_);
+    // The next four bytes in one load (the padding makes them readable).
+    // The usual single blank between tokens is skipped by a shift, with no
+    // branch and no second load; longer runs and tabs take the dispatch.
+    // Each token's start waits for the previous one's end, so what lies
+    // between them is kept short. Operators find their second and third
+    // bytes at hand.
+    uint32_t bytes = load4(s + i);
+    uint32_t blank = (bytes & 0xFF) == ' ';
+    bytes >>= 8 * blank;
+    i += blank;
+    const unsigned char c = bytes & 0xFF, c1 = (bytes >> 8) & 0xFF, c2 = (bytes >> 16) & 0xFF;
+    start = i;
+    switch (kBytes.cls[c]) {
+      case kName: {
+        uint32_t end = static_cast<uint32_t>(skip_ascii_ident(s + i + 1) - s);
+        unsigned char next = static_cast<unsigned char>(s[end]);
+        if (next >= 0x80 || next == '\'' || next == '"') [[unlikely]] {
+          // A name that goes on with non-ASCII characters, or a string's prefix.
+          spill(start);
+          scan_name();
+          reload();
+          continue;
+        }
+        take(keyword_kind(s + start, end - start), end - start);
         continue;
-      case '\n':
-      case '\r':
-        pos_ += newline_length(start);
+      }
+      case kDigit: {
+        // Small decimal integers are most numbers: settled here when no
+        // underscore, fraction, exponent, suffix or leading zero follows.
+        uint32_t end = i + 1;
+        while (is_digit(static_cast<unsigned char>(s[end]))) ++end;
+        unsigned char next = static_cast<unsigned char>(s[end]);
+        if (!is_ascii_ident_char(next) && next != '.' && (c != '0' || end == i + 1)) {
+          take(Tok::Number, end - start);
+          continue;
+        }
+        spill(start);
+        scan_number();
+        reload();
+        continue;
+      }
+      case kSingle:
+        take(kBytes.ops[c].one, 1);
+        continue;
+      case kOperator: {
+        const OperatorForms& forms = kBytes.ops[c];
+        Tok kind = forms.one;
+        uint32_t len = 1;
+        if (c1 == '=') {
+          if (forms.equal != Tok::EndMarker) kind = forms.equal, len = 2;
+        } else if (c1 == c) {
+          if (forms.twice != Tok::EndMarker) {
+            if (c2 == '=') kind = forms.twice_equal, len = 3;
+            else kind = forms.twice, len = 2;
+          }
+        } else if (c == '-' && c1 == '>') {
+          kind = Tok::RArrow, len = 2;
+        }
+        take(kind, len);
+        continue;
+      }
+      case kOpen:
+        if (brackets_.size() >= kMaxBracketDepth) [[unlikely]] {
+          spill(start);
+          fail("too many nested parentheses", start);
+        }
+        brackets_.push_back(Bracket{static_cast<char>(c), start});
+        take(kBytes.ops[c].one, 1);
+        continue;
+      case kClose: {
+        if (field && c == '}' && at_field_level(brackets_.size())) [[unlikely]] {
+          spill(start);
+          scan_field_mark(c);
+          reload();
+          continue;
+        }
+        char want = brackets_.empty()            ? 0
+                    : brackets_.back().ch == '(' ? ')'
+                    : brackets_.back().ch == '[' ? ']'
+                                                 : '}';
+        if (static_cast<char>(c) != want) [[unlikely]] {
+          spill(start);
+          unmatched_bracket(static_cast<char>(c), start);
+        }
+        brackets_.pop_back();
+        take(kBytes.ops[c].one, 1);
+        continue;
+      }
+      case kDot:
+        if (is_digit(c1)) {
+          spill(start);
+          scan_number();
+          reload();
+        } else if (c1 == '.' && c2 == '.') {
+          take(Tok::Ellipsis, 3);
+        } else {
+          take(Tok::Dot, 1);
+        }
+        continue;
+      case kColon:
+        if (field && at_field_level(brackets_.size())) [[unlikely]] {
+          spill(start);
+          scan_field_mark(c);
+          reload();
+        } else if (c1 == '=') {
+          take(Tok::ColonEqual, 2);
+        } else {
+          take(Tok::Colon, 1);
+        }
+        continue;
+      case kLineEnd:
+        i += c == '\r' && c1 == '\n' ? 2 : 1;
         if (brackets_.empty()) {
-          emit(Tok::Newline, start, start + 1);
+          put(Tok::Newline, start, start + 1);
+          spill(i);
           line_start_ = true;
+          flush();
           return true;
         }
         continue;
-      case '\\': {
-        uint32_t nl = newline_length(pos_ + 1);
-        if (nl == 0) {
-          if (eof(pos_ + 1)) fail("unexpected EOF while parsing", pos_);
-          fail("unexpected character after line continuation character", pos_);
+      case kHash:
+        i = static_cast<uint32_t>(skip_line_content(s + i) - s);
+        continue;
+      case kBlank:
+        while (is_blank(static_cast<unsigned char>(s[i]))) ++i;
+        continue;
+      case kQuote:
+        spill(start);
+        scan_string(start, 0);
+        reload();
+        continue;
+      case kNonAscii:
+        spill(start);
+        scan_name();
+        reload();
+        continue;
+      case kBackslash: {
+        uint32_t nl = newline_length(i + 1);
+        if (nl == 0) [[unlikely]] {
+          spill(start);
+          bad_continuation(start);
         }
-        pos_ += 1 + nl;
-        if (eof(pos_)) fail("unexpected EOF while parsing", start);
+        i += 1 + nl;
+        if (eof(i)) [[unlikely]] {
+          spill(start);
+          fail("unexpected EOF while parsing", start);
+        }
         continue;
       }
-      case '\'':
-      case '"':
-        scan_string(start, 0);
-        continue;
-      default:
-        scan_operator();
-        continue;
+      case kExclamation:
+        if (c1 == '=') {
+          take(Tok::NotEqual, 2);
+          continue;
+        }
+        spill(start);
+        if (field && at_field_level(brackets_.size())) {
+          scan_field_mark(c);
+          reload();
+          continue;
+        }
+        invalid_character(c, start);
+      case kEnd:
+        // The text holds no null byte (check_source_text): this is the
+        // padding, so the end.
+        spill(start);
+        finish();
+        return false;
+      case kInvalid:
+        spill(start);
+        invalid_character(c, start);
     }
   }
 }
@@ -472,10 +739,7 @@ bool LineTokenizer::at_line_start_indent() {
       col = alt = 0;
     } else if (c == '\\') {
       uint32_t nl = newline_length(pos_ + 1);
-      if (nl == 0) {
-        if (eof(pos_ + 1)) fail("unexpected EOF while parsing", pos_);
-        fail("unexpected character after line continuation character", pos_);
-      }
+      if (nl == 0) bad_continuation(pos_);
       if (cont_col == 0) cont_col = col;
       pos_ += 1 + nl;
       if (eof(pos_)) fail("unexpected EOF while parsing", pos_);
@@ -518,6 +782,7 @@ bool LineTokenizer::at_line_start_indent() {
 }
 
 void LineTokenizer::finish() {
+  flush();
   if (!fmodes_.empty()) fail("unterminated f-string literal", fmodes_.back().start);
   if (!brackets_.empty()) {
     std::string msg = std::string("'") + brackets_.back().ch + "' was never closed";
@@ -526,13 +791,13 @@ void LineTokenizer::finish() {
   if (!out_->empty()) {
     Tok last = out_->back().kind;
     if (last != Tok::Newline && last != Tok::Dedent && last != Tok::Indent)
-      emit(Tok::Newline, n_, n_);
+      out_->push_back(Token{n_, n_, Tok::Newline, 0});
   }
   while (indents_.size() > 1) {
     indents_.pop_back();
-    emit(Tok::Dedent, n_, n_);
+    out_->push_back(Token{n_, n_, Tok::Dedent, 0});
   }
-  emit(Tok::EndMarker, n_, n_);
+  out_->push_back(Token{n_, n_, Tok::EndMarker, 0});
 }
 
 void LineTokenizer::scan_name() {
@@ -903,21 +1168,22 @@ void LineTokenizer::scan_fstring_text() {
   }
 }
 
-inline void LineTokenizer::open_bracket(char c, uint32_t offset) {
-  if (brackets_.size() >= kMaxBracketDepth) fail("too many nested parentheses", offset);
-  brackets_.push_back(Bracket{c, offset});
-}
-
-inline void LineTokenizer::close_bracket(char c, uint32_t offset) {
-  if (brackets_.empty()) [[unlikely]] {
-    unmatched_bracket(c, offset);
+// A '}', ':' or '!' of the innermost replacement field, at its own
+// bracket depth: '}' ends the field, ':' starts its format specifier and
+// '!' its conversion.
+void LineTokenizer::scan_field_mark(unsigned char c) {
+  uint32_t p = pos_;
+  if (c == '}') {
+    emit(Tok::RBrace, p, p + 1);
+    brackets_.pop_back();
+    fmodes_.pop_back();
+  } else if (c == ':') {
+    emit(Tok::Colon, p, p + 1);
+    fmodes_.back().mode = Mode::Spec;
+  } else {
+    emit(Tok::Exclamation, p, p + 1);
   }
-  char open = brackets_.back().ch;
-  char want = open == '(' ? ')' : open == '[' ? ']' : '}';
-  if (c != want) [[unlikely]] {
-    unmatched_bracket(c, offset);
-  }
-  brackets_.pop_back();
+  pos_ = p + 1;
 }
 
 void LineTokenizer::unmatched_bracket(char c, uint32_t offset) {
@@ -930,165 +1196,18 @@ void LineTokenizer::unmatched_bracket(char c, uint32_t offset) {
   throw_syntax_error(std::move(msg), offset);
 }
 
-void LineTokenizer::scan_operator() {
-  uint32_t p = pos_;
-  unsigned char c = at(p), c1 = at(p + 1), c2 = at(p + 2);
-  Tok kind;
-  uint32_t len = 1;
-  // Inside a replacement field, at its own bracket depth, ':' starts the
-  // format specifier, '!' the conversion and '}' ends the field.
-  if (!fmodes_.empty() && fmodes_.back().mode == Mode::Expr &&
-      brackets_.size() == fmodes_.back().level) {
-    if (c == '}') {
-      emit(Tok::RBrace, p, p + 1);
-      brackets_.pop_back();
-      fmodes_.pop_back();
-      pos_ = p + 1;
-      return;
-    }
-    if (c == ':') {
-      emit(Tok::Colon, p, p + 1);
-      fmodes_.back().mode = Mode::Spec;
-      pos_ = p + 1;
-      return;
-    }
-    if (c == '!' && c1 != '=') {
-      emit(Tok::Exclamation, p, p + 1);
-      pos_ = p + 1;
-      return;
-    }
-  }
-  switch (c) {
-    case '(':
-      open_bracket('(', p);
-      kind = Tok::LPar;
-      break;
-    case '[':
-      open_bracket('[', p);
-      kind = Tok::LSqb;
-      break;
-    case '{':
-      open_bracket('{', p);
-      kind = Tok::LBrace;
-      break;
-    case ')':
-      close_bracket(')', p);
-      kind = Tok::RPar;
-      break;
-    case ']':
-      close_bracket(']', p);
-      kind = Tok::RSqb;
-      break;
-    case '}':
-      close_bracket('}', p);
-      kind = Tok::RBrace;
-      break;
-    case ':':
-      if (c1 == '=') kind = Tok::ColonEqual, len = 2;
-      else kind = Tok::Colon;
-      break;
-    case ',':
-      kind = Tok::Comma;
-      break;
-    case ';':
-      kind = Tok::Semi;
-      break;
-    case '.':
-      if (c1 == '.' && c2 == '.') kind = Tok::Ellipsis, len = 3;
-      else kind = Tok::Dot;
-      break;
-    case '@':
-      if (c1 == '=') kind = Tok::AtEqual, len = 2;
-      else kind = Tok::At;
-      break;
-    case '-':
-      if (c1 == '>') kind = Tok::RArrow, len = 2;
-      else if (c1 == '=') kind = Tok::MinEqual, len = 2;
-      else kind = Tok::Minus;
-      break;
-    case '+':
-      if (c1 == '=') kind = Tok::PlusEqual, len = 2;
-      else kind = Tok::Plus;
-      break;
-    case '*':
-      if (c1 == '*') {
-        if (c2 == '=') kind = Tok::DoubleStarEqual, len = 3;
-        else kind = Tok::DoubleStar, len = 2;
-      } else if (c1 == '=') {
-        kind = Tok::StarEqual, len = 2;
-      } else {
-        kind = Tok::Star;
-      }
-      break;
-    case '/':
-      if (c1 == '/') {
-        if (c2 == '=') kind = Tok::DoubleSlashEqual, len = 3;
-        else kind = Tok::DoubleSlash, len = 2;
-      } else if (c1 == '=') {
-        kind = Tok::SlashEqual, len = 2;
-      } else {
-        kind = Tok::Slash;
-      }
-      break;
-    case '%':
-      if (c1 == '=') kind = Tok::PercentEqual, len = 2;
-      else kind = Tok::Percent;
-      break;
-    case '~':
-      kind = Tok::Tilde;
-      break;
-    case '|':
-      if (c1 == '=') kind = Tok::VBarEqual, len = 2;
-      else kind = Tok::VBar;
-      break;
-    case '&':
-      if (c1 == '=') kind = Tok::AmperEqual, len = 2;
-      else kind = Tok::Amper;
-      break;
-    case '^':
-      if (c1 == '=') kind = Tok::CircumflexEqual, len = 2;
-      else kind = Tok::CircumFlex;
-      break;
-    case '<':
-      if (c1 == '<') {
-        if (c2 == '=') kind = Tok::LeftShiftEqual, len = 3;
-        else kind = Tok::LeftShift, len = 2;
-      } else if (c1 == '=') {
-        kind = Tok::LessEqual, len = 2;
-      } else {
-        kind = Tok::Less;
-      }
-      break;
-    case '>':
-      if (c1 == '>') {
-        if (c2 == '=') kind = Tok::RightShiftEqual, len = 3;
-        else kind = Tok::RightShift, len = 2;
-      } else if (c1 == '=') {
-        kind = Tok::GreaterEqual, len = 2;
-      } else {
-        kind = Tok::Greater;
-      }
-      break;
-    case '=':
-      if (c1 == '=') kind = Tok::EqEqual, len = 2;
-      else kind = Tok::Equal;
-      break;
-    case '!':
-      if (c1 == '=') {
-        kind = Tok::NotEqual, len = 2;
-        break;
-      }
-      [[fallthrough]];
-    default: {
-      char buf[64];
-      if (c >= 0x20 && c < 0x7F)
-        std::snprintf(buf, sizeof buf, "invalid character '%c' (U+%04X)", c, c);
-      else std::snprintf(buf, sizeof buf, "invalid non-printable character U+%04X", c);
-      fail(buf, p);
-    }
-  }
-  emit(kind, p, p + len);
-  pos_ = p + len;
+void LineTokenizer::invalid_character(unsigned char c, uint32_t offset) {
+  char buf[64];
+  if (c >= 0x20 && c < 0x7F)
+    std::snprintf(buf, sizeof buf, "invalid character '%c' (U+%04X)", c, c);
+  else std::snprintf(buf, sizeof buf, "invalid non-printable character U+%04X", c);
+  fail(buf, offset);
+}
+
+// A backslash at `offset` not followed by a line end.
+void LineTokenizer::bad_continuation(uint32_t offset) {
+  if (eof(offset + 1)) fail("unexpected EOF while parsing", offset);
+  fail("unexpected character after line continuation character", offset);
 }
 
 }  // namespace
@@ -1142,7 +1261,13 @@ bool TokenStream::next_line() {
   if (done_) return false;
   // A throw leaves done_ set: the stream stays failed.
   done_ = true;
-  done_ = !tokenizer_->line();
+  try {
+    done_ = !tokenizer_->line();
+  } catch (SyntaxErrorException&) {
+    // The tokens before the error are the caller's as well.
+    tokenizer_->flush();
+    throw;
+  }
   return !done_;
 }
 
