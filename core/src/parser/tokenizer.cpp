@@ -147,32 +147,40 @@ inline const char* skip_string_content(const char* p) {
   return p;
 #endif
 }
-// The first byte at or after `p` that is not an ASCII identifier character
-// (letter, digit, underscore). The same padding guarantee as above holds.
-inline const char* skip_ascii_ident(const char* p) {
 #ifdef __SSE2__
-  // Sixteen bytes at a time, with no test per byte: names are most of a
-  // file's tokens and their lengths vary, so a branch per byte would be
-  // mispredicted about once a name. Range tests by a shift into the signed
-  // bottom: c + (0x80 - lo) < -128 + width.
+// Bit k set when byte k from `p` on is an ASCII identifier character
+// (letter, digit, underscore), for k below 16. Range tests by a shift into
+// the signed bottom: c + (0x80 - lo) < -128 + width.
+inline unsigned ascii_ident_mask(const char* p) {
   const __m128i to_alpha = _mm_set1_epi8(static_cast<char>(0x80 - 'a')),
                 alpha_width = _mm_set1_epi8(static_cast<char>(-128 + 26)),
                 to_digit = _mm_set1_epi8(static_cast<char>(0x80 - '0')),
                 digit_width = _mm_set1_epi8(static_cast<char>(-128 + 10)),
                 case_bit = _mm_set1_epi8(0x20), underscore = _mm_set1_epi8('_');
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  __m128i alpha = _mm_cmplt_epi8(_mm_add_epi8(_mm_or_si128(v, case_bit), to_alpha), alpha_width);
+  __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(v, to_digit), digit_width);
+  __m128i ident = _mm_or_si128(_mm_or_si128(alpha, digit), _mm_cmpeq_epi8(v, underscore));
+  return static_cast<unsigned>(_mm_movemask_epi8(ident));
+}
+#else
+inline unsigned ascii_ident_mask(const char* p) {
+  unsigned mask = 0;
+  for (int k = 0; k < 16; ++k)
+    if (kChars.cls[static_cast<unsigned char>(p[k])] & 2) mask |= 1u << k;
+  return mask;
+}
+#endif
+// The first byte at or after `p` that is not an ASCII identifier character.
+// At least 16 bytes from `p` on must be readable, as above. Sixteen bytes
+// at a time, with no test per byte: names are most of a file's tokens and
+// their lengths vary, so a branch per byte would be mispredicted about once
+// a name.
+inline const char* skip_ascii_ident(const char* p) {
   for (;;) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i alpha = _mm_cmplt_epi8(_mm_add_epi8(_mm_or_si128(v, case_bit), to_alpha), alpha_width);
-    __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(v, to_digit), digit_width);
-    __m128i ident = _mm_or_si128(_mm_or_si128(alpha, digit), _mm_cmpeq_epi8(v, underscore));
-    if (unsigned mask = ~static_cast<unsigned>(_mm_movemask_epi8(ident)) & 0xFFFFu)
-      return p + std::countr_zero(mask);
+    if (unsigned stop = ~ascii_ident_mask(p) & 0xFFFFu) return p + std::countr_zero(stop);
     p += 16;
   }
-#else
-  while (kChars.cls[static_cast<unsigned char>(*p)] & 2) ++p;
-  return p;
-#endif
 }
 // The first '\n', '\r' or null byte (the end) at or after `p`, under the
 // same padding guarantee: one pass over a comment instead of a search for
@@ -546,6 +554,7 @@ bool LineTokenizer::line() {
     // Each token's start waits for the previous one's end, so what lies
     // between them is kept short. Operators find their second and third
     // bytes at hand.
+    const uint32_t before_blank = i;
     uint32_t bytes = load4(s + i);
     uint32_t blank = (bytes & 0xFF) == ' ';
     bytes >>= 8 * blank;
@@ -554,7 +563,15 @@ bool LineTokenizer::line() {
     start = i;
     switch (kBytes.cls[c]) {
       case kName: {
-        uint32_t end = static_cast<uint32_t>(skip_ascii_ident(s + i + 1) - s);
+        // The name's bytes are looked at from where the blank was looked
+        // for, not from the name's start: the scan need not wait for the
+        // blank's test. Bits from the name's second byte on; the ones above
+        // the sixteen scanned stop the count at the window's end.
+        uint32_t stop = ~ascii_ident_mask(s + before_blank) >> (blank + 1);
+        uint32_t end = start + 1 + static_cast<uint32_t>(std::countr_zero(stop));
+        if (end - before_blank == 16) [[unlikely]] {
+          end = static_cast<uint32_t>(skip_ascii_ident(s + end) - s);
+        }
         unsigned char next = static_cast<unsigned char>(s[end]);
         if (next >= 0x80 || next == '\'' || next == '"') [[unlikely]] {
           // A name that goes on with non-ASCII characters, or a string's prefix.

@@ -111,37 +111,43 @@ TEST(Tokenizer, ProducesTheTokensCPythonDoes) {
   }
 }
 
-// Names are scanned many bytes at a time: every length around the width of
-// a scan, ended by every ASCII byte, ends where a byte-wise scan would.
+// Names are scanned many bytes at a time, from the blank before them when
+// there is one: every length around the width of a scan, ended by every
+// ASCII byte, ends where a byte-wise scan would.
 TEST(Tokenizer, NamesEndAtTheFirstByteThatIsNoIdentifierCharacter) {
   const std::string chars = "aZ_9zA0";
-  for (size_t length : {1, 2, 3, 4, 5, 7, 8, 15, 16, 17, 31, 32, 33, 47, 48, 49}) {
-    std::string name;
-    for (size_t i = 0; i < length; ++i) name += chars[i % chars.size()];
-    for (int b = 1; b < 0x80; ++b) {
-      std::string text = name + static_cast<char>(b) + " x\n";
+  for (std::string before : {"", "x ", "x  "}) {
+    // The name is the first token after `before`.
+    const size_t first = before.empty() ? 0 : 1;
+    const uint32_t offset = static_cast<uint32_t>(before.size());
+    for (size_t length : {1, 2, 3, 4, 5, 7, 8, 14, 15, 16, 17, 31, 32, 33, 47, 48, 49}) {
+      std::string name;
+      for (size_t i = 0; i < length; ++i) name += chars[i % chars.size()];
+      for (int b = 1; b < 0x80; ++b) {
+        std::string text = before + name + static_cast<char>(b) + " x\n";
+        std::vector<Token> tokens;
+        SyntaxError error;
+        bool ident = std::isalnum(b) || b == '_';
+        if (!tokenize(text, &tokens, &error)) {
+          EXPECT_FALSE(ident) << text;
+          continue;
+        }
+        ASSERT_GT(tokens.size(), first);
+        // ("a" and one more letter may be a keyword.)
+        if (!ident) {
+          EXPECT_EQ(tokens[first].kind, Tok::Name) << text;
+        }
+        EXPECT_EQ(tokens[first].start, offset) << text;
+        EXPECT_EQ(tokens[first].end, offset + length + (ident ? 1 : 0)) << text;
+      }
+      // A non-ASCII letter continues the name after the ASCII run.
+      std::string text = before + name + "\xC3\xA9" + name + " x\n";
       std::vector<Token> tokens;
       SyntaxError error;
-      bool ident = std::isalnum(b) || b == '_';
-      if (!tokenize(text, &tokens, &error)) {
-        EXPECT_FALSE(ident) << text;
-        continue;
-      }
-      ASSERT_FALSE(tokens.empty());
-      // ("a" and one more letter may be a keyword.)
-      if (!ident) {
-        EXPECT_EQ(tokens[0].kind, Tok::Name) << text;
-      }
-      EXPECT_EQ(tokens[0].start, 0u) << text;
-      EXPECT_EQ(tokens[0].end, length + (ident ? 1 : 0)) << text;
+      ASSERT_TRUE(tokenize(text, &tokens, &error)) << text;
+      EXPECT_EQ(tokens[first].end, offset + 2 * length + 2) << text;
+      EXPECT_EQ(tokens[first].flags, kNameNonAscii) << text;
     }
-    // A non-ASCII letter continues the name after the ASCII run.
-    std::string text = name + "\xC3\xA9" + name + " x\n";
-    std::vector<Token> tokens;
-    SyntaxError error;
-    ASSERT_TRUE(tokenize(text, &tokens, &error)) << text;
-    EXPECT_EQ(tokens[0].end, 2 * length + 2) << text;
-    EXPECT_EQ(tokens[0].flags, kNameNonAscii) << text;
   }
 }
 
