@@ -182,6 +182,53 @@ inline const char* skip_ascii_ident(const char* p) {
     p += 16;
   }
 }
+// Sixty-four bytes of the text as bit masks, bit k for the byte at
+// `base` + k: which are ASCII identifier characters, digits, spaces. The
+// main loop finds a blank and a name's end with a shift and a bit count
+// instead of loads and scans: each token's start waits for the previous
+// token's end, and so for whatever finds it.
+struct ByteWindow {
+  uint32_t base;
+  uint64_t ident, digit, space;
+};
+
+// The window of the 64 bytes from `p` on, of which `readable` (at least 16)
+// may be read; the rest count as null bytes.
+inline void fill_window(const char* p, size_t readable, ByteWindow* w) {
+  char copy[64];
+  if (readable < 64) [[unlikely]] {
+    std::memset(copy, 0, sizeof copy);
+    std::memcpy(copy, p, readable);
+    p = copy;
+  }
+#ifdef __SSE2__
+  const __m128i to_digit = _mm_set1_epi8(static_cast<char>(0x80 - '0')),
+                digit_width = _mm_set1_epi8(static_cast<char>(-128 + 10)),
+                space = _mm_set1_epi8(' ');
+  uint64_t ident = 0, digit = 0, spaces = 0;
+  for (int k = 0; k < 4; ++k) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+    ident |= uint64_t{ascii_ident_mask(p + 16 * k)} << (16 * k);
+    digit |= uint64_t{static_cast<unsigned>(
+                 _mm_movemask_epi8(_mm_cmplt_epi8(_mm_add_epi8(v, to_digit), digit_width)))}
+             << (16 * k);
+    spaces |= uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space)))}
+              << (16 * k);
+  }
+  w->ident = ident;
+  w->digit = digit;
+  w->space = spaces;
+#else
+  w->ident = w->digit = w->space = 0;
+  for (int k = 0; k < 64; ++k) {
+    unsigned char c = static_cast<unsigned char>(p[k]);
+    if (kChars.cls[c] & 2) w->ident |= uint64_t{1} << k;
+    if (c >= '0' && c <= '9') w->digit |= uint64_t{1} << k;
+    if (c == ' ') w->space |= uint64_t{1} << k;
+  }
+#endif
+}
+
 // The first '\n', '\r' or null byte (the end) at or after `p`, under the
 // same padding guarantee: one pass over a comment instead of a search for
 // each line end.
@@ -219,11 +266,12 @@ inline const char* skip_spaces(const char* p) {
   return p;
 #endif
 }
-// The four bytes from `p` on, the first in the low bits (one load where
+// The eight bytes from `p` on, the first in the low bits (one load where
 // the machine is little-endian).
-inline uint32_t load4(const char* p) {
+inline uint64_t load8(const char* p) {
   const unsigned char* b = reinterpret_cast<const unsigned char*>(p);
-  return uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
+  return uint64_t{b[0]} | uint64_t{b[1]} << 8 | uint64_t{b[2]} << 16 | uint64_t{b[3]} << 24 |
+         uint64_t{b[4]} << 32 | uint64_t{b[5]} << 40 | uint64_t{b[6]} << 48 | uint64_t{b[7]} << 56;
 }
 inline bool is_ascii_ident_start(unsigned char c) {
   return kChars.cls[c] & 1;
@@ -536,41 +584,53 @@ bool LineTokenizer::line() {
     put(kind, start, start + len);
     i = start + len;
   };
+  // The window holds the bytes from a token's start on to at least 16
+  // past it; a base past `i` makes the first step fill it.
+  ByteWindow win{i + 1, 0, 0, 0};
+  const size_t readable_end = size_t{n_} + kTextPadding;
   for (;;) {
-    if (out >= out_limit) [[unlikely]] {
-      next_ = out;
-      flush();
-      out = next_;
+    // One test for two rare cases: the buffer is full, or f-string text
+    // comes next (then the limit is the buffer's start).
+    if (out >= (text ? pending_ : out_limit)) [[unlikely]] {
+      if (out >= out_limit) {
+        next_ = out;
+        flush();
+        out = next_;
+      }
+      if (text) {
+        spill(i);
+        scan_fstring_text();
+        reload();
+        continue;
+      }
     }
-    if (text) [[unlikely]] {
-      spill(i);
-      scan_fstring_text();
-      reload();
-      continue;
+    // Moved when fewer than 16 of its bytes lie ahead (a name or a number
+    // rarely runs further; one that does is finished by a scan). The shifts
+    // below stay under 64 while the offset is at most 61.
+    if (i - win.base > 48) [[unlikely]] {
+      win.base = i;
+      fill_window(s + i, readable_end - i, &win);
     }
-    // The next four bytes in one load (the padding makes them readable).
-    // The usual single blank between tokens is skipped by a shift, with no
-    // branch and no second load; longer runs and tabs take the dispatch.
-    // Each token's start waits for the previous one's end, so what lies
-    // between them is kept short. Operators find their second and third
-    // bytes at hand.
-    const uint32_t before_blank = i;
-    uint32_t bytes = load4(s + i);
-    uint32_t blank = (bytes & 0xFF) == ' ';
-    bytes >>= 8 * blank;
+    // The usual single blank between tokens is skipped with no branch,
+    // its test a bit of the window; longer runs and tabs take the
+    // dispatch. Operators find their second and third bytes at hand.
+    const uint32_t blank = (win.space >> (i - win.base)) & 1;
+    const uint64_t bytes = load8(s + i) >> (8 * blank);
     i += blank;
-    const unsigned char c = bytes & 0xFF, c1 = (bytes >> 8) & 0xFF, c2 = (bytes >> 16) & 0xFF;
+    const unsigned char c = bytes & 0xFF;
+    // The bytes after the first, taken out only where used.
+    auto c1 = [bytes]() -> unsigned char { return (bytes >> 8) & 0xFF; };
+    auto c2 = [bytes]() -> unsigned char { return (bytes >> 16) & 0xFF; };
     start = i;
     switch (kBytes.cls[c]) {
       case kName: {
-        // The name's bytes are looked at from where the blank was looked
-        // for, not from the name's start: the scan need not wait for the
-        // blank's test. Bits from the name's second byte on; the ones above
-        // the sixteen scanned stop the count at the window's end.
-        uint32_t stop = ~ascii_ident_mask(s + before_blank) >> (blank + 1);
+        // Bits from the name's second byte on; a run to the window's end
+        // goes on past it.
+        uint32_t offset = start - win.base;
+        uint64_t stop = ~win.ident >> (offset + 1);
         uint32_t end = start + 1 + static_cast<uint32_t>(std::countr_zero(stop));
-        if (end - before_blank == 16) [[unlikely]] {
-          end = static_cast<uint32_t>(skip_ascii_ident(s + end) - s);
+        if (end >= win.base + 64) [[unlikely]] {
+          end = static_cast<uint32_t>(skip_ascii_ident(s + win.base + 64) - s);
         }
         unsigned char next = static_cast<unsigned char>(s[end]);
         if (next >= 0x80 || next == '\'' || next == '"') [[unlikely]] {
@@ -584,13 +644,16 @@ bool LineTokenizer::line() {
         continue;
       }
       case kDigit: {
-        // Small decimal integers are most numbers: settled here when no
-        // underscore, fraction, exponent, suffix or leading zero follows.
-        uint32_t end = i + 1;
-        while (is_digit(static_cast<unsigned char>(s[end]))) ++end;
-        unsigned char next = static_cast<unsigned char>(s[end]);
-        if (!is_ascii_ident_char(next) && next != '.' && (c != '0' || end == i + 1)) {
-          take(Tok::Number, end - start);
+        // Small decimal integers are most numbers: settled here when their
+        // run of identifier characters is all digits (no underscore,
+        // exponent or suffix), no fraction follows and no leading zero.
+        uint32_t offset = start - win.base;
+        uint64_t run = ~win.ident >> offset;
+        uint32_t len = static_cast<uint32_t>(std::countr_zero(run));
+        uint64_t digits = ~(win.digit >> offset);
+        if (start + len < win.base + 64 && static_cast<uint32_t>(std::countr_zero(digits)) >= len &&
+            s[start + len] != '.' && (c != '0' || len == 1)) {
+          take(Tok::Number, len);
           continue;
         }
         spill(start);
@@ -605,14 +668,14 @@ bool LineTokenizer::line() {
         const OperatorForms& forms = kBytes.ops[c];
         Tok kind = forms.one;
         uint32_t len = 1;
-        if (c1 == '=') {
+        if (c1() == '=') {
           if (forms.equal != Tok::EndMarker) kind = forms.equal, len = 2;
-        } else if (c1 == c) {
+        } else if (c1() == c) {
           if (forms.twice != Tok::EndMarker) {
-            if (c2 == '=') kind = forms.twice_equal, len = 3;
+            if (c2() == '=') kind = forms.twice_equal, len = 3;
             else kind = forms.twice, len = 2;
           }
-        } else if (c == '-' && c1 == '>') {
+        } else if (c == '-' && c1() == '>') {
           kind = Tok::RArrow, len = 2;
         }
         take(kind, len);
@@ -646,11 +709,11 @@ bool LineTokenizer::line() {
         continue;
       }
       case kDot:
-        if (is_digit(c1)) {
+        if (is_digit(c1())) {
           spill(start);
           scan_number();
           reload();
-        } else if (c1 == '.' && c2 == '.') {
+        } else if (c1() == '.' && c2() == '.') {
           take(Tok::Ellipsis, 3);
         } else {
           take(Tok::Dot, 1);
@@ -661,14 +724,14 @@ bool LineTokenizer::line() {
           spill(start);
           scan_field_mark(c);
           reload();
-        } else if (c1 == '=') {
+        } else if (c1() == '=') {
           take(Tok::ColonEqual, 2);
         } else {
           take(Tok::Colon, 1);
         }
         continue;
       case kLineEnd:
-        i += c == '\r' && c1 == '\n' ? 2 : 1;
+        i += c == '\r' && c1() == '\n' ? 2 : 1;
         if (brackets_.empty()) {
           put(Tok::Newline, start, start + 1);
           spill(i);
@@ -707,7 +770,7 @@ bool LineTokenizer::line() {
         continue;
       }
       case kExclamation:
-        if (c1 == '=') {
+        if (c1() == '=') {
           take(Tok::NotEqual, 2);
           continue;
         }
@@ -727,6 +790,9 @@ bool LineTokenizer::line() {
       case kInvalid:
         spill(start);
         invalid_character(c, start);
+      default:
+        // Every byte has one of the classes above.
+        __builtin_unreachable();
     }
   }
 }

@@ -151,6 +151,44 @@ TEST(Tokenizer, NamesEndAtTheFirstByteThatIsNoIdentifierCharacter) {
   }
 }
 
+// The main loop reads a line through a window of bytes it moves now and
+// then: names and numbers at every offset from the line's start (after a
+// name and one-byte tokens, and after one or two blanks) come out whole.
+TEST(Tokenizer, NamesAndNumbersComeOutWholeAtEveryOffset) {
+  const TokCase cases[] = {
+      {"1", "1"},
+      {"12", "12"},
+      {"0", "0"},
+      {"00", "00"},
+      {"1_000", "1_000"},
+      {"1e5", "1e5"},
+      {"1.5j", "1.5j"},
+      {"1.", "1."},
+      {"0x1F", "0x1F"},
+      {"1if", "1"},
+      {"123456789012345678901234567890", "123456789012345678901234567890"},
+      {"name", "name"},
+      {"for", "for"},
+      {"a_long_name_that_runs_past_sixteen_bytes_and_more",
+       "a_long_name_that_runs_past_sixteen_bytes_and_more"},
+  };
+  for (const TokCase& c : cases) {
+    for (const char* gap : {"", " ", "  "}) {
+      for (size_t offset = 0; offset < 80; ++offset) {
+        std::string text = "x,";
+        text.append(offset, ',');
+        text.append(gap).append(c.source).append("\n");
+        std::vector<Token> tokens;
+        SyntaxError error;
+        ASSERT_TRUE(tokenize(text, &tokens, &error)) << text << ": " << error.message;
+        ASSERT_GT(tokens.size(), offset + 2) << text;
+        const Token& t = tokens[offset + 2];
+        EXPECT_EQ(text.substr(t.start, t.end - t.start), c.tokens) << text;
+      }
+    }
+  }
+}
+
 struct ErrorCase {
   const char* source;
   const char* message;
