@@ -337,46 +337,47 @@ constexpr Keyword kKeywords[] = {
     {"continue", Tok::KwContinue},
     {"nonlocal", Tok::KwNonlocal},
 };
-// Where a name of `n` bytes that starts with `first` and ends with `last`
-// is looked for: a hash that puts every keyword in a slot of its own.
-constexpr size_t keyword_slot(unsigned char first, unsigned char last, size_t n) {
-  return (first + last * 11u + n) & 127;
+// Where the packed name `word` (up to eight bytes) is looked for: the top
+// seven bits of a product, a hash that puts every keyword in a slot of its
+// own (the multiplier was searched for; the assertion below checks it). It
+// needs no byte of the name but the one load of its first eight.
+constexpr size_t keyword_slot(uint64_t word) {
+  return static_cast<size_t>((word * 0x2815a9156a8877cdu) >> 57);
 }
 
 constexpr struct KeywordTable {
-  uint64_t words[128] = {};  // packed keywords; 0 in an empty slot
+  // Packed keywords; all ones in an empty slot, which no ASCII name packs to.
+  uint64_t words[128] = {};
   Tok kinds[128] = {};
+  // The bytes of a name of `n` bytes in its packed first eight, for `n`
+  // up to 9: a name longer than eight bytes packs to 0, no keyword.
+  uint64_t length_masks[10] = {};
   bool one_per_slot = true;
   constexpr KeywordTable() {
+    for (uint64_t& word : words) word = ~uint64_t{0};
     for (const Keyword& k : kKeywords) {
-      size_t slot = keyword_slot(static_cast<unsigned char>(k.text.front()),
-                                 static_cast<unsigned char>(k.text.back()), k.text.size());
-      if (words[slot] != 0) one_per_slot = false;
+      size_t slot = keyword_slot(pack_name(k.text));
+      if (words[slot] != ~uint64_t{0}) one_per_slot = false;
       words[slot] = pack_name(k.text);
       kinds[slot] = k.kind;
     }
+    for (int n = 1; n <= 8; ++n) length_masks[n] = ~uint64_t{0} >> (64 - 8 * n);
   }
 } kKeywordTable;
 static_assert(kKeywordTable.one_per_slot, "two keywords share a slot: change keyword_slot");
 
-// The keyword token of the name `s` of `n` bytes, or Name. Eight bytes
-// from `s` on must be readable: the text's padding guarantees it.
+// The keyword token of the ASCII name `s` of `n` bytes, or Name. Eight
+// bytes from `s` on must be readable: the text's padding guarantees it.
 inline Tok keyword_kind(const char* s, size_t n) {
   uint64_t word = 0;
   if constexpr (std::endian::native == std::endian::little) {
-    // One load of eight bytes, cut to the name's length, and no branch on
-    // the length: names of every length are common, so one would often be
-    // mispredicted. A longer name is cut to eight bytes and then rejected.
-    std::memcpy(&word, s, 8);
-    size_t m = n < 8 ? n : 8;
-    word &= ~uint64_t{0} >> (64 - 8 * m);
+    std::memcpy(&word, s, 8);  // one load, cut to the name's length
   } else {
     word = pack_name(std::string_view(s, n < 8 ? n : 8));
   }
-  size_t slot =
-      keyword_slot(static_cast<unsigned char>(s[0]), static_cast<unsigned char>(s[n - 1]), n);
-  bool keyword = (kKeywordTable.words[slot] == word) & (n <= 8);
-  return keyword ? kKeywordTable.kinds[slot] : Tok::Name;
+  word &= kKeywordTable.length_masks[n < 9 ? n : 9];
+  size_t slot = keyword_slot(word);
+  return kKeywordTable.words[slot] == word ? kKeywordTable.kinds[slot] : Tok::Name;
 }
 
 // String prefix flags of an identifier that directly precedes a quote, or -1
