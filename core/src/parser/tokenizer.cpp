@@ -348,7 +348,7 @@ constexpr size_t keyword_slot(uint64_t word) {
 constexpr struct KeywordTable {
   // Packed keywords; all ones in an empty slot, which no ASCII name packs to.
   uint64_t words[128] = {};
-  Tok kinds[128] = {};
+  uint8_t from_name[128] = {};  // the keyword's kind less Name
   // The bytes of a name of `n` bytes in its packed first eight, for `n`
   // up to 9: a name longer than eight bytes packs to 0, no keyword.
   uint64_t length_masks[10] = {};
@@ -359,7 +359,8 @@ constexpr struct KeywordTable {
       size_t slot = keyword_slot(pack_name(k.text));
       if (words[slot] != ~uint64_t{0}) one_per_slot = false;
       words[slot] = pack_name(k.text);
-      kinds[slot] = k.kind;
+      from_name[slot] =
+          static_cast<uint8_t>(static_cast<uint8_t>(k.kind) - static_cast<uint8_t>(Tok::Name));
     }
     for (int n = 1; n <= 8; ++n) length_masks[n] = ~uint64_t{0} >> (64 - 8 * n);
   }
@@ -377,7 +378,10 @@ inline Tok keyword_kind(const char* s, size_t n) {
   }
   word &= kKeywordTable.length_masks[n < 9 ? n : 9];
   size_t slot = keyword_slot(word);
-  return kKeywordTable.words[slot] == word ? kKeywordTable.kinds[slot] : Tok::Name;
+  // No branch: keywords and other names alternate unpredictably. The
+  // keyword's distance from Name, kept or masked to nothing.
+  uint8_t keep = static_cast<uint8_t>(-static_cast<uint8_t>(kKeywordTable.words[slot] == word));
+  return static_cast<Tok>(static_cast<uint8_t>(Tok::Name) + (kKeywordTable.from_name[slot] & keep));
 }
 
 // String prefix flags of an identifier that directly precedes a quote, or -1
