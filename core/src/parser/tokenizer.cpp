@@ -744,11 +744,15 @@ bool LineTokenizer::line() {
           flush();
           return true;
         }
+        // A line inside brackets: its indentation means nothing, and is
+        // passed here rather than by a dispatch of its own.
+        i = static_cast<uint32_t>(skip_spaces(s + i) - s);
         continue;
       case kHash:
         i = static_cast<uint32_t>(skip_line_content(s + i) - s);
         continue;
       case kBlank:
+        i = static_cast<uint32_t>(skip_spaces(s + i) - s);
         while (is_blank(static_cast<unsigned char>(s[i]))) ++i;
         continue;
       case kQuote:
