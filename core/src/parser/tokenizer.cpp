@@ -572,6 +572,9 @@ bool LineTokenizer::line() {
   // replacement field. Only the f-string paths change them.
   bool text = in_fstring_text();
   bool field = !fmodes_.empty();
+  // One test for two rare cases at each step: the buffer is full, or
+  // f-string text comes next (then the limit is the buffer's start).
+  Token* limit = text ? pending_ : out_limit;
   auto spill = [&](uint32_t at) {
     pos_ = at;
     next_ = out;
@@ -581,6 +584,7 @@ bool LineTokenizer::line() {
     out = next_;
     text = in_fstring_text();
     field = !fmodes_.empty();
+    limit = text ? pending_ : out_limit;
   };
   uint32_t start = i;  // of the current token
   auto put = [&](Tok kind, uint32_t begin, uint32_t end) { *out++ = Token{begin, end, kind, 0}; };
@@ -594,9 +598,7 @@ bool LineTokenizer::line() {
   ByteWindow win{i + 1, 0, 0, 0};
   const size_t readable_end = size_t{n_} + kTextPadding;
   for (;;) {
-    // One test for two rare cases: the buffer is full, or f-string text
-    // comes next (then the limit is the buffer's start).
-    if (out >= (text ? pending_ : out_limit)) [[unlikely]] {
+    if (out >= limit) [[unlikely]] {
       if (out >= out_limit) {
         next_ = out;
         flush();
