@@ -22,7 +22,9 @@ namespace {
 // Character classes of bytes, as bits: 1 identifier start, 2 identifier
 // character (start or digit), 4 a byte that ends plain string content (the
 // null byte too: the text holds none, so one is the padding after its end),
-// 8 a blank between tokens.
+// 8 a blank between tokens, 16 a byte after an ASCII name that the main
+// loop leaves to scan_name (a quote after a string prefix, a non-ASCII
+// character that may go on with the name).
 constexpr struct CharTable {
   unsigned char cls[256];
   constexpr CharTable() : cls() {
@@ -32,6 +34,8 @@ constexpr struct CharTable {
     for (int c = '0'; c <= '9'; ++c) cls[c] = 2;
     for (int c : {'\'', '"', '\\', '\n', '\r', '\0'}) cls[c] = 4;
     for (int c : {' ', '\t', '\f'}) cls[c] = 8;
+    for (int c : {'\'', '"'}) cls[c] |= 16;
+    for (int c = 0x80; c < 0x100; ++c) cls[c] = 16;
   }
 } kChars;
 
@@ -639,8 +643,7 @@ bool LineTokenizer::line() {
         if (end >= win.base + 64) [[unlikely]] {
           end = static_cast<uint32_t>(skip_ascii_ident(s + win.base + 64) - s);
         }
-        unsigned char next = static_cast<unsigned char>(s[end]);
-        if (next >= 0x80 || next == '\'' || next == '"') [[unlikely]] {
+        if (kChars.cls[static_cast<unsigned char>(s[end])] & 16) [[unlikely]] {
           // A name that goes on with non-ASCII characters, or a string's prefix.
           spill(start);
           scan_name();
