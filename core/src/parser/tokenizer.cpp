@@ -167,12 +167,35 @@ inline unsigned ascii_ident_mask(const char* p) {
   __m128i ident = _mm_or_si128(_mm_or_si128(alpha, digit), _mm_cmpeq_epi8(v, underscore));
   return static_cast<unsigned>(_mm_movemask_epi8(ident));
 }
+// Bit k set when byte k from `p` on is a decimal digit, for k below 16.
+inline unsigned digit_mask(const char* p) {
+  const __m128i to_digit = _mm_set1_epi8(static_cast<char>(0x80 - '0')),
+                digit_width = _mm_set1_epi8(static_cast<char>(-128 + 10));
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmplt_epi8(_mm_add_epi8(v, to_digit), digit_width)));
+}
+// Bit k set when byte k from `p` on is a space, for k below 16.
+inline unsigned space_mask(const char* p) {
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+}
 #else
-inline unsigned ascii_ident_mask(const char* p) {
+// The same, a byte at a time.
+inline unsigned bytes_mask(const char* p, bool (*test)(unsigned char)) {
   unsigned mask = 0;
   for (int k = 0; k < 16; ++k)
-    if (kChars.cls[static_cast<unsigned char>(p[k])] & 2) mask |= 1u << k;
+    if (test(static_cast<unsigned char>(p[k]))) mask |= 1u << k;
   return mask;
+}
+inline unsigned ascii_ident_mask(const char* p) {
+  return bytes_mask(p, [](unsigned char c) { return (kChars.cls[c] & 2) != 0; });
+}
+inline unsigned digit_mask(const char* p) {
+  return bytes_mask(p, [](unsigned char c) { return c >= '0' && c <= '9'; });
+}
+inline unsigned space_mask(const char* p) {
+  return bytes_mask(p, [](unsigned char c) { return c == ' '; });
 }
 #endif
 // The first byte at or after `p` that is not an ASCII identifier character.
@@ -187,13 +210,13 @@ inline const char* skip_ascii_ident(const char* p) {
   }
 }
 // Sixty-four bytes of the text as bit masks, bit k for the byte at
-// `base` + k: which are ASCII identifier characters, digits, spaces. The
+// `base` + k: which are ASCII identifier characters, which are spaces. The
 // main loop finds a blank and a name's end with a shift and a bit count
 // instead of loads and scans: each token's start waits for the previous
 // token's end, and so for whatever finds it.
 struct ByteWindow {
   uint32_t base;
-  uint64_t ident, digit, space;
+  uint64_t ident, space;
 };
 
 // The window of the 64 bytes from `p` on, of which `readable` (at least 16)
@@ -205,32 +228,13 @@ inline void fill_window(const char* p, size_t readable, ByteWindow* w) {
     std::memcpy(copy, p, readable);
     p = copy;
   }
-#ifdef __SSE2__
-  const __m128i to_digit = _mm_set1_epi8(static_cast<char>(0x80 - '0')),
-                digit_width = _mm_set1_epi8(static_cast<char>(-128 + 10)),
-                space = _mm_set1_epi8(' ');
-  uint64_t ident = 0, digit = 0, spaces = 0;
+  uint64_t ident = 0, spaces = 0;
   for (int k = 0; k < 4; ++k) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
     ident |= uint64_t{ascii_ident_mask(p + 16 * k)} << (16 * k);
-    digit |= uint64_t{static_cast<unsigned>(
-                 _mm_movemask_epi8(_mm_cmplt_epi8(_mm_add_epi8(v, to_digit), digit_width)))}
-             << (16 * k);
-    spaces |= uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space)))}
-              << (16 * k);
+    spaces |= uint64_t{space_mask(p + 16 * k)} << (16 * k);
   }
   w->ident = ident;
-  w->digit = digit;
   w->space = spaces;
-#else
-  w->ident = w->digit = w->space = 0;
-  for (int k = 0; k < 64; ++k) {
-    unsigned char c = static_cast<unsigned char>(p[k]);
-    if (kChars.cls[c] & 2) w->ident |= uint64_t{1} << k;
-    if (c >= '0' && c <= '9') w->digit |= uint64_t{1} << k;
-    if (c == ' ') w->space |= uint64_t{1} << k;
-  }
-#endif
 }
 
 // The first '\n', '\r' or null byte (the end) at or after `p`, under the
@@ -599,7 +603,7 @@ bool LineTokenizer::line() {
   };
   // The window holds the bytes from a token's start on to at least 16
   // past it; a base past `i` makes the first step fill it.
-  ByteWindow win{i + 1, 0, 0, 0};
+  ByteWindow win{i + 1, 0, 0};
   const size_t readable_end = size_t{n_} + kTextPadding;
   for (;;) {
     if (out >= limit) [[unlikely]] {
@@ -660,9 +664,10 @@ bool LineTokenizer::line() {
         uint32_t offset = start - win.base;
         uint64_t run = ~win.ident >> offset;
         uint32_t len = static_cast<uint32_t>(std::countr_zero(run));
-        uint64_t digits = ~(win.digit >> offset);
-        if (start + len < win.base + 64 && static_cast<uint32_t>(std::countr_zero(digits)) >= len &&
-            s[start + len] != '.' && (c != '0' || len == 1)) {
+        // Digits from the start, up to 16: longer numbers take the scan.
+        uint32_t digits = static_cast<uint32_t>(std::countr_zero(~digit_mask(s + start)));
+        if (start + len < win.base + 64 && digits >= len && s[start + len] != '.' &&
+            (c != '0' || len == 1)) {
           take(Tok::Number, len);
           continue;
         }
