@@ -20,11 +20,9 @@ namespace gyx::py {
 namespace {
 
 // Character classes of bytes, as bits: 1 identifier start, 2 identifier
-// character (start or digit), 4 a byte that ends plain string content (the
-// null byte too: the text holds none, so one is the padding after its end),
-// 8 a blank between tokens, 16 a byte after an ASCII name that the main
-// loop leaves to scan_name (a quote after a string prefix, a non-ASCII
-// character that may go on with the name).
+// character (start or digit), 8 a blank between tokens, 16 a byte after an
+// ASCII name that the main loop leaves to scan_name (a quote after a string
+// prefix, a non-ASCII character that may go on with the name).
 constexpr struct CharTable {
   unsigned char cls[256];
   constexpr CharTable() : cls() {
@@ -32,16 +30,12 @@ constexpr struct CharTable {
     for (int c = 'A'; c <= 'Z'; ++c) cls[c] = 3;
     cls[static_cast<int>('_')] = 3;
     for (int c = '0'; c <= '9'; ++c) cls[c] = 2;
-    for (int c : {'\'', '"', '\\', '\n', '\r', '\0'}) cls[c] = 4;
     for (int c : {' ', '\t', '\f'}) cls[c] = 8;
-    for (int c : {'\'', '"'}) cls[c] |= 16;
+    for (int c : {'\'', '"'}) cls[c] = 16;
     for (int c = 0x80; c < 0x100; ++c) cls[c] = 16;
   }
 } kChars;
 
-inline bool is_string_special(unsigned char c) {
-  return kChars.cls[c] & 4;
-}
 inline bool is_blank(unsigned char c) {
   return kChars.cls[c] & 8;
 }
@@ -127,28 +121,33 @@ constexpr struct ByteTable {
   }
 } kBytes;
 
-// The first byte at or after `p` that ends plain string content. At least
-// 16 bytes from `p` on must be readable: the text's padding guarantees it
-// (the null byte that ends the text is such a byte).
-inline const char* skip_string_content(const char* p) {
+// The first byte at or after `p` that ends plain content of a string
+// quoted by `quote`: that quote, a backslash, '\r' (which needs decoding),
+// the null byte (the text holds none, so one is the padding after its end)
+// and, unless the string is triple-quoted, '\n'. At least 16 bytes from `p`
+// on must be readable: the text's padding guarantees it.
+inline const char* skip_string_content(const char* p, char quote, bool triple) {
 #ifdef __SSE2__
-  // Sixteen bytes at a time: long strings (docstrings) are much of a file.
-  const __m128i quote = _mm_set1_epi8('\''), dquote = _mm_set1_epi8('"'),
-                backslash = _mm_set1_epi8('\\'), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'),
+  // Sixteen bytes at a time: long strings (docstrings) are much of a file,
+  // and the lines and other quotes inside a docstring do not stop the scan.
+  const __m128i own = _mm_set1_epi8(quote), backslash = _mm_set1_epi8('\\'),
+                cr = _mm_set1_epi8('\r'), line_end = _mm_set1_epi8(triple ? '\r' : '\n'),
                 nul = _mm_setzero_si128();
   for (;;) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     __m128i hit =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, dquote)),
-                     _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, lf)),
-                                  _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, nul))));
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, own), _mm_cmpeq_epi8(v, backslash)),
+                     _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, nul)),
+                                  _mm_cmpeq_epi8(v, line_end)));
     if (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit)))
       return p + std::countr_zero(mask);
     p += 16;
   }
 #else
-  while (!is_string_special(static_cast<unsigned char>(*p))) ++p;
-  return p;
+  for (;; ++p) {
+    char c = *p;
+    if (c == quote || c == '\\' || c == '\r' || c == '\0' || (c == '\n' && !triple)) return p;
+  }
 #endif
 }
 #ifdef __SSE2__
@@ -1152,7 +1151,7 @@ void LineTokenizer::scan_string(uint32_t start, int flags) {
          start);
   };
   for (;;) {
-    p = static_cast<uint32_t>(skip_string_content(s_ + p) - s_);
+    p = static_cast<uint32_t>(skip_string_content(s_ + p, q, triple) - s_);
     if (eof(p)) unterminated();
     unsigned char c = at(p);
     if (c == static_cast<unsigned char>(q)) {
