@@ -61,13 +61,14 @@ enum ByteClass : uint8_t {
   kExclamation,  // '!=' or a conversion
 };
 
-// The operator forms of a byte `c` that starts one: `c` alone, "c=", "cc",
-// "cc=" (EndMarker where there is none), and the byte's class.
+// The tokens of the operators that start with a byte `c`: `c` alone, "c=",
+// "cc" and "cc=" (EndMarker where there is none).
 struct OperatorForms {
   Tok one = Tok::EndMarker, equal = Tok::EndMarker, twice = Tok::EndMarker,
       twice_equal = Tok::EndMarker;
 };
 
+// Each byte's class, and the operators that start with it.
 constexpr struct ByteTable {
   ByteClass cls[256];
   OperatorForms ops[256];
