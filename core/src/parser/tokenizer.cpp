@@ -19,16 +19,16 @@
 namespace gyx::py {
 namespace {
 
-// Character classes of bytes, as bits: 1 identifier start, 2 identifier
-// character (start or digit), 8 a blank between tokens, 16 a byte after an
+// Character classes of bytes, as bits: 2 an ASCII identifier character
+// (letter, digit, underscore), 8 a blank between tokens, 16 a byte after an
 // ASCII name that the main loop leaves to scan_name (a quote after a string
 // prefix, a non-ASCII character that may go on with the name).
 constexpr struct CharTable {
   unsigned char cls[256];
   constexpr CharTable() : cls() {
-    for (int c = 'a'; c <= 'z'; ++c) cls[c] = 3;
-    for (int c = 'A'; c <= 'Z'; ++c) cls[c] = 3;
-    cls[static_cast<int>('_')] = 3;
+    for (int c = 'a'; c <= 'z'; ++c) cls[c] = 2;
+    for (int c = 'A'; c <= 'Z'; ++c) cls[c] = 2;
+    cls[static_cast<int>('_')] = 2;
     for (int c = '0'; c <= '9'; ++c) cls[c] = 2;
     for (int c : {' ', '\t', '\f'}) cls[c] = 8;
     for (int c : {'\'', '"'}) cls[c] = 16;
@@ -280,9 +280,6 @@ inline uint64_t load8(const char* p) {
   const unsigned char* b = reinterpret_cast<const unsigned char*>(p);
   return uint64_t{b[0]} | uint64_t{b[1]} << 8 | uint64_t{b[2]} << 16 | uint64_t{b[3]} << 24 |
          uint64_t{b[4]} << 32 | uint64_t{b[5]} << 40 | uint64_t{b[6]} << 48 | uint64_t{b[7]} << 56;
-}
-inline bool is_ascii_ident_start(unsigned char c) {
-  return kChars.cls[c] & 1;
 }
 inline bool is_ascii_ident_char(unsigned char c) {
   return kChars.cls[c] & 2;
