@@ -1,5 +1,6 @@
 #include "parser/tokenizer.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <vector>
@@ -149,6 +150,35 @@ TEST(Tokenizer, NamesEndAtTheFirstByteThatIsNoIdentifierCharacter) {
       EXPECT_EQ(tokens[first].flags, kNameNonAscii) << text;
     }
   }
+}
+
+// Keywords are found by a hash of a name's first eight bytes cut to its
+// length: each keyword is its own token, and a name one byte longer or
+// shorter, or differing in case, is a name.
+TEST(Tokenizer, KeywordsAndOnlyKeywordsAreKeywordTokens) {
+  const char* const keywords[] = {
+      "False", "None",     "True",  "and",    "as",   "assert", "async",  "await",    "break",
+      "class", "continue", "def",   "del",    "elif", "else",   "except", "finally",  "for",
+      "from",  "global",   "if",    "import", "in",   "is",     "lambda", "nonlocal", "not",
+      "or",    "pass",     "raise", "return", "try",  "while",  "with",   "yield"};
+  std::vector<Tok> kinds;
+  for (std::string keyword : keywords) {
+    std::vector<Token> tokens;
+    SyntaxError error;
+    ASSERT_TRUE(tokenize(keyword, &tokens, &error)) << keyword;
+    EXPECT_NE(tokens[0].kind, Tok::Name) << keyword;
+    kinds.push_back(tokens[0].kind);
+    std::string upper = keyword;
+    upper[0] = static_cast<char>(upper[0] ^ 0x20);
+    for (std::string name : {keyword + "s", keyword + "_", "_" + keyword,
+                             keyword.substr(0, keyword.size() - 1), upper}) {
+      std::string text = name + " x";
+      ASSERT_TRUE(tokenize(text, &tokens, &error)) << text;
+      EXPECT_EQ(tokens[0].kind, Tok::Name) << text;
+    }
+  }
+  std::sort(kinds.begin(), kinds.end());
+  EXPECT_EQ(std::unique(kinds.begin(), kinds.end()), kinds.end()) << "two keywords, one kind";
 }
 
 // The main loop reads a line through a window of bytes it moves now and
