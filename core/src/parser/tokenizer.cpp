@@ -762,11 +762,21 @@ bool LineTokenizer::line() {
         i = static_cast<uint32_t>(skip_spaces(s + i) - s);
         while (is_blank(static_cast<unsigned char>(s[i]))) ++i;
         continue;
-      case kQuote:
+      case kQuote: {
+        // A one-line string with no escape, the usual kind, is settled
+        // here; any other takes the full scan from its start.
+        if (!(c1() == c && c2() == c)) {
+          const char* close = skip_string_content(s + start + 1, static_cast<char>(c), false);
+          if (static_cast<unsigned char>(*close) == c) {
+            take(Tok::String, static_cast<uint32_t>(close + 1 - (s + start)));
+            continue;
+          }
+        }
         spill(start);
         scan_string(start, 0);
         reload();
         continue;
+      }
       case kNonAscii:
         spill(start);
         scan_name();
