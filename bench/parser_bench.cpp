@@ -5,10 +5,14 @@
 // grown yet and fresh memory pays its page faults. It is printed besides
 // the best of five rounds.
 //
-// Usage: parser_bench [DIR] [--errors] [--once]
+// Usage: parser_bench [DIR] [--errors] [--once] [--tokens]
 //   --errors  also print each file that fails to parse, with its error.
 //   --once    one round of the default settings only: a short, repeatable
 //             run to count instructions under valgrind or to profile.
+//   --tokens  the tokenizer alone instead, as the parser drives it: a line
+//             at a time over padded text, the list emptied after each line
+//             as the parser consumes it (cold round and best of five, or
+//             one round with --once).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -21,6 +25,8 @@
 
 #include "config/config.h"
 #include "parser/imports.h"
+#include "parser/syntax_error.h"
+#include "parser/tokenizer.h"
 
 namespace {
 
@@ -79,16 +85,69 @@ Speed measure(const std::vector<Source>& files, const gyx::ParseConfig& config, 
   return speed;
 }
 
+// The tokenizer alone over every file: MB/s of the first and best rounds.
+Speed measure_tokens(const std::vector<Source>& files, size_t* tokens, size_t* failures,
+                     int rounds) {
+  std::vector<std::string> padded;
+  size_t bytes = 0;
+  for (const Source& f : files) {
+    padded.push_back(f.text + std::string(gyx::py::kTextPadding, '\0'));
+    bytes += f.text.size();
+  }
+  Speed speed;
+  for (int round = 0; round < rounds; ++round) {
+    *tokens = 0;
+    *failures = 0;
+    std::vector<gyx::py::Token> line;  // fresh each round: the first pays its growth
+    auto start = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < files.size(); ++i) {
+      std::string_view text(padded[i].data(), files[i].text.size());
+      gyx::py::SyntaxError error;
+      if (!gyx::py::check_source_text(text, &error)) {
+        ++*failures;
+        continue;
+      }
+      try {
+        gyx::py::TokenStream stream(text, &line, /*padded=*/true);
+        bool more;
+        do {
+          line.clear();
+          more = stream.next_line();
+          *tokens += line.size();
+        } while (more);
+      } catch (gyx::py::SyntaxErrorException&) {
+        ++*failures;
+      }
+    }
+    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double mbs = static_cast<double>(bytes) / secs / 1e6;
+    if (round == 0) speed.first = mbs;
+    speed.best = std::max(speed.best, mbs);
+  }
+  return speed;
+}
+
+// The first round's figure and the best one's, or the only round's.
+void print_rounds(const std::string& what, const Speed& speed, bool once, size_t count,
+                  const char* unit, size_t failures) {
+  if (!once) std::printf("%-32s%7.1f MB/s\n", (what + ", cold round:").c_str(), speed.first);
+  std::printf("%-32s%7.1f MB/s  (%zu %s, %zu files failed)\n",
+              (what + (once ? ", one round:" : ":")).c_str(), once ? speed.first : speed.best,
+              count, unit, failures);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string dir = "/usr/lib/python3.11";
   bool print_errors = false;
   bool once = false;
+  bool tokens_only = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--errors") print_errors = true;
     else if (arg == "--once") once = true;
+    else if (arg == "--tokens") tokens_only = true;
     else dir = arg;
   }
   std::vector<Source> files = load(dir);
@@ -96,6 +155,13 @@ int main(int argc, char** argv) {
   for (const Source& f : files) bytes += f.text.size();
   std::printf("%zu files, %.1f MB under %s\n", files.size(), static_cast<double>(bytes) / 1e6,
               dir.c_str());
+
+  if (tokens_only) {
+    size_t tokens = 0, failures = 0;
+    Speed speed = measure_tokens(files, &tokens, &failures, once ? 1 : 5);
+    print_rounds("tokenizer alone", speed, once, tokens, "tokens", failures);
+    return 0;
+  }
 
   gyx::ParseConfig defaults;
   gyx::ParseConfig everything;
@@ -105,14 +171,8 @@ int main(int argc, char** argv) {
 
   size_t imports = 0, failures = 0;
   Speed speed = measure(files, defaults, &imports, &failures, print_errors, once ? 1 : 5);
-  if (once) {
-    std::printf("default settings, one round:    %7.1f MB/s  (%zu imports, %zu files failed)\n",
-                speed.first, imports, failures);
-    return 0;
-  }
-  std::printf("default settings, cold round:   %7.1f MB/s\n", speed.first);
-  std::printf("default settings:               %7.1f MB/s  (%zu imports, %zu files failed)\n",
-              speed.best, imports, failures);
+  print_rounds("default settings", speed, once, imports, "imports", failures);
+  if (once) return 0;
   speed = measure(files, everything, &imports, &failures, false);
   std::printf("local + string imports (All):   %7.1f MB/s  (%zu imports, %zu files failed)\n",
               speed.best, imports, failures);

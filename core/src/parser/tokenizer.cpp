@@ -19,85 +19,224 @@
 namespace gyx::py {
 namespace {
 
-// Character classes of bytes, as bits: 1 identifier start, 2 identifier
-// character (start or digit), 4 a byte that ends plain string content (the
-// null byte too: the text holds none, so one is the padding after its end),
-// 8 a blank between tokens.
+// Character classes of bytes, as bits: 2 an ASCII identifier character
+// (letter, digit, underscore), 8 a blank between tokens, 16 a byte after an
+// ASCII name that the main loop leaves to scan_name (a quote after a string
+// prefix, a non-ASCII character that may go on with the name).
 constexpr struct CharTable {
   unsigned char cls[256];
   constexpr CharTable() : cls() {
-    for (int c = 'a'; c <= 'z'; ++c) cls[c] = 3;
-    for (int c = 'A'; c <= 'Z'; ++c) cls[c] = 3;
-    cls[static_cast<int>('_')] = 3;
+    for (int c = 'a'; c <= 'z'; ++c) cls[c] = 2;
+    for (int c = 'A'; c <= 'Z'; ++c) cls[c] = 2;
+    cls[static_cast<int>('_')] = 2;
     for (int c = '0'; c <= '9'; ++c) cls[c] = 2;
-    for (int c : {'\'', '"', '\\', '\n', '\r', '\0'}) cls[c] = 4;
     for (int c : {' ', '\t', '\f'}) cls[c] = 8;
+    for (int c : {'\'', '"'}) cls[c] = 16;
+    for (int c = 0x80; c < 0x100; ++c) cls[c] = 16;
   }
 } kChars;
 
-inline bool is_string_special(unsigned char c) {
-  return kChars.cls[c] & 4;
-}
 inline bool is_blank(unsigned char c) {
   return kChars.cls[c] & 8;
 }
 
-// The first byte at or after `p` that ends plain string content. At least
-// 16 bytes from `p` on must be readable: the text's padding guarantees it
-// (the null byte that ends the text is such a byte).
-inline const char* skip_string_content(const char* p) {
+// What a byte starts, for the one dispatch per token of the main loop.
+enum ByteClass : uint8_t {
+  kInvalid,      // no token starts with it
+  kName,         // ASCII letter or underscore
+  kNonAscii,     // first byte of a non-ASCII character: a name or an error
+  kQuote,        // a string
+  kDigit,        // a number
+  kDot,          // '.', '...' or a number
+  kBlank,        // a blank left after the single one skipped without dispatch
+  kLineEnd,      // '\n' or '\r'
+  kHash,         // a comment
+  kBackslash,    // a continuation
+  kEnd,          // the null byte after the text
+  kOpen,         // ( [ {
+  kClose,        // ) ] }
+  kColon,        // ':', ':=' or a format specifier's start
+  kSingle,       // an operator of one byte that starts no longer one
+  kOperator,     // an operator that may go on with '=', itself or '>'
+  kExclamation,  // '!=' or a conversion
+};
+
+// The tokens of the operators that start with a byte `c`: `c` alone, "c=",
+// "cc" and "cc=" (EndMarker where there is none).
+struct OperatorForms {
+  Tok one = Tok::EndMarker, equal = Tok::EndMarker, twice = Tok::EndMarker,
+      twice_equal = Tok::EndMarker;
+};
+
+// Each byte's class, and the operators that start with it.
+constexpr struct ByteTable {
+  ByteClass cls[256];
+  OperatorForms ops[256];
+  constexpr ByteTable() : cls(), ops() {
+    for (int c = 0x80; c < 0x100; ++c) cls[c] = kNonAscii;
+    for (int c = 'a'; c <= 'z'; ++c) cls[c] = kName;
+    for (int c = 'A'; c <= 'Z'; ++c) cls[c] = kName;
+    cls[static_cast<int>('_')] = kName;
+    for (int c = '0'; c <= '9'; ++c) cls[c] = kDigit;
+    cls[static_cast<int>('.')] = kDot;
+    for (int c : {'\'', '"'}) cls[c] = kQuote;
+    for (int c : {' ', '\t', '\f'}) cls[c] = kBlank;
+    for (int c : {'\n', '\r'}) cls[c] = kLineEnd;
+    cls[static_cast<int>('#')] = kHash;
+    cls[static_cast<int>('\\')] = kBackslash;
+    cls[0] = kEnd;
+    for (int c : {'(', '[', '{'}) cls[c] = kOpen;
+    for (int c : {')', ']', '}'}) cls[c] = kClose;
+    cls[static_cast<int>(':')] = kColon;
+    cls[static_cast<int>('!')] = kExclamation;
+    const Tok none = Tok::EndMarker;
+    ops['('] = {Tok::LPar, none, none, none};
+    ops['['] = {Tok::LSqb, none, none, none};
+    ops['{'] = {Tok::LBrace, none, none, none};
+    ops[')'] = {Tok::RPar, none, none, none};
+    ops[']'] = {Tok::RSqb, none, none, none};
+    ops['}'] = {Tok::RBrace, none, none, none};
+    auto single = [&](char c, Tok one) {
+      cls[static_cast<unsigned char>(c)] = kSingle;
+      ops[static_cast<unsigned char>(c)] = {one, none, none, none};
+    };
+    single(',', Tok::Comma);
+    single(';', Tok::Semi);
+    single('~', Tok::Tilde);
+    auto op = [&](char c, OperatorForms forms) {
+      cls[static_cast<unsigned char>(c)] = kOperator;
+      ops[static_cast<unsigned char>(c)] = forms;
+    };
+    op('=', {Tok::Equal, Tok::EqEqual, none, none});
+    op('+', {Tok::Plus, Tok::PlusEqual, none, none});
+    op('-', {Tok::Minus, Tok::MinEqual, none, none});  // "->" apart
+    op('*', {Tok::Star, Tok::StarEqual, Tok::DoubleStar, Tok::DoubleStarEqual});
+    op('/', {Tok::Slash, Tok::SlashEqual, Tok::DoubleSlash, Tok::DoubleSlashEqual});
+    op('%', {Tok::Percent, Tok::PercentEqual, none, none});
+    op('@', {Tok::At, Tok::AtEqual, none, none});
+    op('|', {Tok::VBar, Tok::VBarEqual, none, none});
+    op('&', {Tok::Amper, Tok::AmperEqual, none, none});
+    op('^', {Tok::CircumFlex, Tok::CircumflexEqual, none, none});
+    op('<', {Tok::Less, Tok::LessEqual, Tok::LeftShift, Tok::LeftShiftEqual});
+    op('>', {Tok::Greater, Tok::GreaterEqual, Tok::RightShift, Tok::RightShiftEqual});
+  }
+} kBytes;
+
+// The first byte at or after `p` that ends plain content of a string
+// quoted by `quote`: that quote, a backslash, '\r' (which needs decoding),
+// the null byte (the text holds none, so one is the padding after its end)
+// and, unless the string is triple-quoted, '\n'. At least 16 bytes from `p`
+// on must be readable: the text's padding guarantees it.
+inline const char* skip_string_content(const char* p, char quote, bool triple) {
 #ifdef __SSE2__
-  // Sixteen bytes at a time: long strings (docstrings) are much of a file.
-  const __m128i quote = _mm_set1_epi8('\''), dquote = _mm_set1_epi8('"'),
-                backslash = _mm_set1_epi8('\\'), lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'),
+  // Sixteen bytes at a time: long strings (docstrings) are much of a file,
+  // and the lines and other quotes inside a docstring do not stop the scan.
+  const __m128i own = _mm_set1_epi8(quote), backslash = _mm_set1_epi8('\\'),
+                cr = _mm_set1_epi8('\r'), line_end = _mm_set1_epi8(triple ? '\r' : '\n'),
                 nul = _mm_setzero_si128();
   for (;;) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     __m128i hit =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, dquote)),
-                     _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, lf)),
-                                  _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, nul))));
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, own), _mm_cmpeq_epi8(v, backslash)),
+                     _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, nul)),
+                                  _mm_cmpeq_epi8(v, line_end)));
     if (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit)))
       return p + std::countr_zero(mask);
     p += 16;
   }
 #else
-  while (!is_string_special(static_cast<unsigned char>(*p))) ++p;
-  return p;
+  for (;; ++p) {
+    char c = *p;
+    if (c == quote || c == '\\' || c == '\r' || c == '\0' || (c == '\n' && !triple)) return p;
+  }
 #endif
 }
-// The first byte at or after `p` that is not an ASCII identifier character
-// (letter, digit, underscore). The same padding guarantee as above holds.
-inline const char* skip_ascii_ident(const char* p) {
 #ifdef __SSE2__
-  // Short names (x, dx, obj) are common, in numeric code above all: a byte
-  // test each settles names of up to three letters (the caller took the
-  // first) for less than the wider scan costs.
-  if (!(kChars.cls[static_cast<unsigned char>(*p)] & 2)) return p;
-  if (!(kChars.cls[static_cast<unsigned char>(*++p)] & 2)) return p;
-  if (!(kChars.cls[static_cast<unsigned char>(*++p)] & 2)) return p;
-  // Sixteen bytes at a time: the byte loop costs a few instructions per
-  // byte, and names are most of a file's tokens. Range tests by a shift
-  // into the signed bottom: c + (0x80 - lo) < -128 + width.
+// Bit k set when byte k from `p` on is an ASCII identifier character
+// (letter, digit, underscore), for k below 16. Range tests by a shift into
+// the signed bottom: c + (0x80 - lo) < -128 + width.
+inline unsigned ascii_ident_mask(const char* p) {
   const __m128i to_alpha = _mm_set1_epi8(static_cast<char>(0x80 - 'a')),
                 alpha_width = _mm_set1_epi8(static_cast<char>(-128 + 26)),
                 to_digit = _mm_set1_epi8(static_cast<char>(0x80 - '0')),
                 digit_width = _mm_set1_epi8(static_cast<char>(-128 + 10)),
                 case_bit = _mm_set1_epi8(0x20), underscore = _mm_set1_epi8('_');
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  __m128i alpha = _mm_cmplt_epi8(_mm_add_epi8(_mm_or_si128(v, case_bit), to_alpha), alpha_width);
+  __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(v, to_digit), digit_width);
+  __m128i ident = _mm_or_si128(_mm_or_si128(alpha, digit), _mm_cmpeq_epi8(v, underscore));
+  return static_cast<unsigned>(_mm_movemask_epi8(ident));
+}
+// Bit k set when byte k from `p` on is a decimal digit, for k below 16.
+inline unsigned digit_mask(const char* p) {
+  const __m128i to_digit = _mm_set1_epi8(static_cast<char>(0x80 - '0')),
+                digit_width = _mm_set1_epi8(static_cast<char>(-128 + 10));
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_cmplt_epi8(_mm_add_epi8(v, to_digit), digit_width)));
+}
+// Bit k set when byte k from `p` on is a space, for k below 16.
+inline unsigned space_mask(const char* p) {
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+}
+#else
+// The same, a byte at a time.
+inline unsigned bytes_mask(const char* p, bool (*test)(unsigned char)) {
+  unsigned mask = 0;
+  for (int k = 0; k < 16; ++k)
+    if (test(static_cast<unsigned char>(p[k]))) mask |= 1u << k;
+  return mask;
+}
+inline unsigned ascii_ident_mask(const char* p) {
+  return bytes_mask(p, [](unsigned char c) { return (kChars.cls[c] & 2) != 0; });
+}
+inline unsigned digit_mask(const char* p) {
+  return bytes_mask(p, [](unsigned char c) { return c >= '0' && c <= '9'; });
+}
+inline unsigned space_mask(const char* p) {
+  return bytes_mask(p, [](unsigned char c) { return c == ' '; });
+}
+#endif
+// The first byte at or after `p` that is not an ASCII identifier character.
+// At least 16 bytes from `p` on must be readable, as above. Sixteen bytes
+// at a time, with no test per byte: names are most of a file's tokens and
+// their lengths vary, so a branch per byte would be mispredicted about once
+// a name.
+inline const char* skip_ascii_ident(const char* p) {
   for (;;) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i alpha = _mm_cmplt_epi8(_mm_add_epi8(_mm_or_si128(v, case_bit), to_alpha), alpha_width);
-    __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(v, to_digit), digit_width);
-    __m128i ident = _mm_or_si128(_mm_or_si128(alpha, digit), _mm_cmpeq_epi8(v, underscore));
-    if (unsigned mask = ~static_cast<unsigned>(_mm_movemask_epi8(ident)) & 0xFFFFu)
-      return p + std::countr_zero(mask);
+    if (unsigned stop = ~ascii_ident_mask(p) & 0xFFFFu) return p + std::countr_zero(stop);
     p += 16;
   }
-#else
-  while (kChars.cls[static_cast<unsigned char>(*p)] & 2) ++p;
-  return p;
-#endif
 }
+// Sixty-four bytes of the text as bit masks, bit k for the byte at
+// `base` + k: which are ASCII identifier characters, which are spaces. The
+// main loop finds a blank and a name's end with a shift and a bit count
+// instead of loads and scans: each token's start waits for the previous
+// token's end, and so for whatever finds it.
+struct ByteWindow {
+  uint32_t base;
+  uint64_t ident, space;
+};
+
+// The window of the 64 bytes from `p` on, of which `readable` (at least 16)
+// may be read; the rest count as null bytes.
+inline void fill_window(const char* p, size_t readable, ByteWindow* w) {
+  char copy[64];
+  if (readable < 64) [[unlikely]] {
+    std::memset(copy, 0, sizeof copy);
+    std::memcpy(copy, p, readable);
+    p = copy;
+  }
+  uint64_t ident = 0, spaces = 0;
+  for (int k = 0; k < 4; ++k) {
+    ident |= uint64_t{ascii_ident_mask(p + 16 * k)} << (16 * k);
+    spaces |= uint64_t{space_mask(p + 16 * k)} << (16 * k);
+  }
+  w->ident = ident;
+  w->space = spaces;
+}
+
 // The first '\n', '\r' or null byte (the end) at or after `p`, under the
 // same padding guarantee: one pass over a comment instead of a search for
 // each line end.
@@ -135,8 +274,12 @@ inline const char* skip_spaces(const char* p) {
   return p;
 #endif
 }
-inline bool is_ascii_ident_start(unsigned char c) {
-  return kChars.cls[c] & 1;
+// The eight bytes from `p` on, the first in the low bits (one load where
+// the machine is little-endian).
+inline uint64_t load8(const char* p) {
+  const unsigned char* b = reinterpret_cast<const unsigned char*>(p);
+  return uint64_t{b[0]} | uint64_t{b[1]} << 8 | uint64_t{b[2]} << 16 | uint64_t{b[3]} << 24 |
+         uint64_t{b[4]} << 32 | uint64_t{b[5]} << 40 | uint64_t{b[6]} << 48 | uint64_t{b[7]} << 56;
 }
 inline bool is_ascii_ident_char(unsigned char c) {
   return kChars.cls[c] & 2;
@@ -199,43 +342,51 @@ constexpr Keyword kKeywords[] = {
     {"continue", Tok::KwContinue},
     {"nonlocal", Tok::KwNonlocal},
 };
-// Where a name of `n` bytes that starts with `first` and ends with `last`
-// is looked for: a hash that puts every keyword in a slot of its own.
-constexpr size_t keyword_slot(unsigned char first, unsigned char last, size_t n) {
-  return (first + last * 11u + n) & 127;
+// Where the packed name `word` (up to eight bytes) is looked for: the top
+// seven bits of a product, a hash that puts every keyword in a slot of its
+// own (the multiplier was searched for; the assertion below checks it). It
+// needs no byte of the name but the one load of its first eight.
+constexpr size_t keyword_slot(uint64_t word) {
+  return static_cast<size_t>((word * 0x2815a9156a8877cdu) >> 57);
 }
 
 constexpr struct KeywordTable {
-  uint64_t words[128] = {};  // packed keywords; 0 in an empty slot
-  Tok kinds[128] = {};
+  // Packed keywords; all ones in an empty slot, which no ASCII name packs to.
+  uint64_t words[128] = {};
+  uint8_t from_name[128] = {};  // the keyword's kind less Name
+  // The bytes of a name of `n` bytes in its packed first eight, for `n`
+  // up to 9: a name longer than eight bytes packs to 0, no keyword.
+  uint64_t length_masks[10] = {};
   bool one_per_slot = true;
   constexpr KeywordTable() {
+    for (uint64_t& word : words) word = ~uint64_t{0};
     for (const Keyword& k : kKeywords) {
-      size_t slot = keyword_slot(static_cast<unsigned char>(k.text.front()),
-                                 static_cast<unsigned char>(k.text.back()), k.text.size());
-      if (words[slot] != 0) one_per_slot = false;
+      size_t slot = keyword_slot(pack_name(k.text));
+      if (words[slot] != ~uint64_t{0}) one_per_slot = false;
       words[slot] = pack_name(k.text);
-      kinds[slot] = k.kind;
+      from_name[slot] =
+          static_cast<uint8_t>(static_cast<uint8_t>(k.kind) - static_cast<uint8_t>(Tok::Name));
     }
+    for (int n = 1; n <= 8; ++n) length_masks[n] = ~uint64_t{0} >> (64 - 8 * n);
   }
 } kKeywordTable;
 static_assert(kKeywordTable.one_per_slot, "two keywords share a slot: change keyword_slot");
 
-// The keyword token of the name `s` of `n` bytes, or Name. Eight bytes
-// from `s` on must be readable: the text's padding guarantees it.
+// The keyword token of the ASCII name `s` of `n` bytes, or Name. Eight
+// bytes from `s` on must be readable: the text's padding guarantees it.
 inline Tok keyword_kind(const char* s, size_t n) {
-  if (n - 2 > 6) return Tok::Name;  // shorter than 2 or longer than 8
   uint64_t word = 0;
   if constexpr (std::endian::native == std::endian::little) {
-    // One load of eight bytes, cut to the name's length (no branch: n >= 2).
-    std::memcpy(&word, s, 8);
-    word &= ~uint64_t{0} >> (64 - 8 * n);
+    std::memcpy(&word, s, 8);  // one load, cut to the name's length
   } else {
-    word = pack_name(std::string_view(s, n));
+    word = pack_name(std::string_view(s, n < 8 ? n : 8));
   }
-  size_t slot =
-      keyword_slot(static_cast<unsigned char>(s[0]), static_cast<unsigned char>(s[n - 1]), n);
-  return kKeywordTable.words[slot] == word ? kKeywordTable.kinds[slot] : Tok::Name;
+  word &= kKeywordTable.length_masks[n < 9 ? n : 9];
+  size_t slot = keyword_slot(word);
+  // No branch: keywords and other names alternate unpredictably. The
+  // keyword's distance from Name, kept or masked to nothing.
+  uint8_t keep = static_cast<uint8_t>(-static_cast<uint8_t>(kKeywordTable.words[slot] == word));
+  return static_cast<Tok>(static_cast<uint8_t>(Tok::Name) + (kKeywordTable.from_name[slot] & keep));
 }
 
 // String prefix flags of an identifier that directly precedes a quote, or -1
@@ -307,12 +458,20 @@ class LineTokenizer {
   LineTokenizer(std::string_view text, std::vector<Token>* out)
       : s_(text.data()), n_(static_cast<uint32_t>(text.size())), out_(out) {
     if (n_ >= 3 && at(0) == 0xEF && at(1) == 0xBB && at(2) == 0xBF) pos_ = 3;
+    indents_.push_back(0);
+    alt_indents_.push_back(0);
   }
 
   // Appends the tokens of the next logical line through its NEWLINE and
   // returns true; at the end of the text, appends the closing tokens
   // through ENDMARKER and returns false.
   bool line();
+  // Appends the tokens made but not yet appended (after an error, those of
+  // the line before it).
+  void flush() {
+    out_->insert(out_->end(), pending_, next_);
+    next_ = pending_;
+  }
 
  private:
   enum class Mode : uint8_t { Literal, Expr, Spec };
@@ -328,15 +487,31 @@ class LineTokenizer {
     char ch;
     uint32_t offset;
   };
+  // Tokens are made into a buffer of this many and appended to the list a
+  // line (or a buffer) at a time: a store each, where appending one by one
+  // would test the list's capacity and reload its end after every token.
+  static constexpr size_t kPending = 256;
+  // The most tokens one step of the main loop makes (a line's first step
+  // makes its dedents, but then the buffer is empty).
+  static constexpr size_t kMostPerStep = 4;
+  static_assert(kPending >= kMaxIndentDepth + kMostPerStep);
 
   // The byte at `i`, or 0 past the end (`i` is at most a few bytes past it).
   unsigned char at(uint32_t i) const { return static_cast<unsigned char>(s_[i]); }
   bool eof(uint32_t i) const { return i >= n_; }
   void emit(Tok kind, uint32_t start, uint32_t end, uint8_t flags = 0) {
-    out_->push_back(Token{start, end, kind, flags});
+    *next_++ = Token{start, end, kind, flags};
   }
   [[noreturn]] void fail(const char* message, uint32_t offset) {
     throw_syntax_error(message, offset);
+  }
+  // Whether the next token is literal text of an f-string or of a format
+  // specifier rather than one of Python's.
+  bool in_fstring_text() const { return !fmodes_.empty() && fmodes_.back().mode != Mode::Expr; }
+  // Whether a '}', ':' or '!' at `depth` brackets belongs to the innermost
+  // replacement field (the caller is outside f-string text).
+  bool at_field_level(size_t depth) const {
+    return !fmodes_.empty() && depth == fmodes_.back().level;
   }
 
   bool at_line_start_indent();
@@ -352,9 +527,10 @@ class LineTokenizer {
   void scan_fstring_text();
   bool end_of_number_ok(uint32_t p, const char* kind);
   uint32_t decimal_tail(uint32_t p);
-  void scan_operator();
-  void open_bracket(char c, uint32_t offset);
-  void close_bracket(char c, uint32_t offset);
+  void scan_field_mark(unsigned char c);
+  // The error of a byte that starts no token.
+  [[noreturn, gnu::noinline, gnu::cold]] void invalid_character(unsigned char c, uint32_t offset);
+  [[noreturn, gnu::noinline, gnu::cold]] void bad_continuation(uint32_t offset);
   // The error of a closing bracket that closes nothing or the wrong one.
   [[noreturn, gnu::noinline, gnu::cold]] void unmatched_bracket(char c, uint32_t offset);
   // Offset of the first '\n' or '\r' at or after `p`, or the end.
@@ -372,11 +548,13 @@ class LineTokenizer {
   uint32_t n_;
   uint32_t pos_ = 0;
   std::vector<Token>* out_;
+  Token* next_ = pending_;  // the next free slot of pending_
   FixedStack<Bracket, kMaxBracketDepth> brackets_;
   std::vector<FMode> fmodes_;
-  std::vector<uint32_t> indents_{0};
-  std::vector<uint32_t> alt_indents_{0};
+  FixedStack<uint32_t, kMaxIndentDepth> indents_;
+  FixedStack<uint32_t, kMaxIndentDepth> alt_indents_;
   bool line_start_ = true;
+  Token pending_[kPending];
 };
 
 bool LineTokenizer::line() {
@@ -387,62 +565,260 @@ bool LineTokenizer::line() {
     line_start_ = false;
     if (!brackets_.empty() || at_line_start_indent()) break;
   }
+  // The position and the next token's slot live in locals: every token's
+  // byte stores could alias members, which would then be reloaded after
+  // each. Members get them back around the calls that use them (`spill`,
+  // `reload`), which are out of the common path.
+  const char* const s = s_;
+  uint32_t i = pos_;
+  Token* out = next_;
+  Token* const out_limit = pending_ + kPending - kMostPerStep;
+  // Whether f-string text comes next; whether the tokens are in an f-string
+  // replacement field. Only the f-string paths change them.
+  bool text = in_fstring_text();
+  bool field = !fmodes_.empty();
+  // One test for two rare cases at each step: the buffer is full, or
+  // f-string text comes next (then the limit is the buffer's start).
+  Token* limit = text ? pending_ : out_limit;
+  auto spill = [&](uint32_t at) {
+    pos_ = at;
+    next_ = out;
+  };
+  auto reload = [&]() {
+    i = pos_;
+    out = next_;
+    text = in_fstring_text();
+    field = !fmodes_.empty();
+    limit = text ? pending_ : out_limit;
+  };
+  uint32_t start = i;  // of the current token
+  auto put = [&](Tok kind, uint32_t begin, uint32_t end) { *out++ = Token{begin, end, kind, 0}; };
+  // The token of `len` bytes at `start`, and the position after it.
+  auto take = [&](Tok kind, uint32_t len) {
+    put(kind, start, start + len);
+    i = start + len;
+  };
+  // The window holds the bytes from a token's start on to at least 16
+  // past it; a base past `i` makes the first step fill it.
+  ByteWindow win{i + 1, 0, 0};
+  const size_t readable_end = size_t{n_} + kTextPadding;
   for (;;) {
-    if (!fmodes_.empty() && fmodes_.back().mode != Mode::Expr) {
-      scan_fstring_text();
-      continue;
-    }
-    // Blanks between tokens (a local position: stores to the member would
-    // force reloads of the text bounds).
-    uint32_t p = pos_;
-    unsigned char c = at(p);
-    if (c == ' ') c = at(++p);  // the usual single blank, without the table
-    while (is_blank(c)) c = at(++p);
-    pos_ = p;
-    uint32_t start = pos_;
-    if (is_ascii_ident_start(c) || c >= 0x80) {
-      scan_name();
-      continue;
-    }
-    if (is_digit(c) || (c == '.' && is_digit(at(pos_ + 1)))) {
-      scan_number();
-      continue;
-    }
-    switch (c) {
-      case '\0':
-        // The text holds no null byte (check_source_text): this is the
-        // padding, so the end.
-        finish();
-        return false;
-      case '#':
-        pos_ = end_of_line(pos_);
-        continue;
-      case '\n':
-      case '\r':
-        pos_ += newline_length(start);
-        if (brackets_.empty()) {
-          emit(Tok::Newline, start, start + 1);
-          line_start_ = true;
-          return true;
-        }
-        continue;
-      case '\\': {
-        uint32_t nl = newline_length(pos_ + 1);
-        if (nl == 0) {
-          if (eof(pos_ + 1)) fail("unexpected EOF while parsing", pos_);
-          fail("unexpected character after line continuation character", pos_);
-        }
-        pos_ += 1 + nl;
-        if (eof(pos_)) fail("unexpected EOF while parsing", start);
+    if (out >= limit) [[unlikely]] {
+      if (out >= out_limit) {
+        next_ = out;
+        flush();
+        out = next_;
+      }
+      if (text) {
+        spill(i);
+        scan_fstring_text();
+        reload();
         continue;
       }
-      case '\'':
-      case '"':
+    }
+    // Moved when fewer than 16 of its bytes lie ahead (a name or a number
+    // rarely runs further; one that does is finished by a scan). The shifts
+    // below stay under 64 while the offset is at most 61.
+    if (i - win.base > 48) [[unlikely]] {
+      win.base = i;
+      fill_window(s + i, readable_end - i, &win);
+    }
+    // The usual single blank between tokens is skipped with no branch,
+    // its test a bit of the window; longer runs and tabs take the
+    // dispatch. Operators find their second and third bytes at hand.
+    const uint32_t blank = (win.space >> (i - win.base)) & 1;
+    const uint64_t bytes = load8(s + i) >> (8 * blank);
+    i += blank;
+    const unsigned char c = bytes & 0xFF;
+    // The bytes after the first, taken out only where used.
+    auto c1 = [bytes]() -> unsigned char { return (bytes >> 8) & 0xFF; };
+    auto c2 = [bytes]() -> unsigned char { return (bytes >> 16) & 0xFF; };
+    start = i;
+    switch (kBytes.cls[c]) {
+      case kName: {
+        // Bits from the name's second byte on; a run to the window's end
+        // goes on past it.
+        uint32_t offset = start - win.base;
+        uint64_t stop = ~win.ident >> (offset + 1);
+        uint32_t end = start + 1 + static_cast<uint32_t>(std::countr_zero(stop));
+        if (end >= win.base + 64) [[unlikely]] {
+          end = static_cast<uint32_t>(skip_ascii_ident(s + win.base + 64) - s);
+        }
+        if (kChars.cls[static_cast<unsigned char>(s[end])] & 16) [[unlikely]] {
+          // A name that goes on with non-ASCII characters, or a string's prefix.
+          spill(start);
+          scan_name();
+          reload();
+          continue;
+        }
+        take(keyword_kind(s + start, end - start), end - start);
+        continue;
+      }
+      case kDigit: {
+        // Small decimal integers are most numbers: settled here when their
+        // run of identifier characters is all digits (no underscore,
+        // exponent or suffix), no fraction follows and no leading zero.
+        uint32_t offset = start - win.base;
+        uint64_t run = ~win.ident >> offset;
+        uint32_t len = static_cast<uint32_t>(std::countr_zero(run));
+        // Digits from the start, up to 16: longer numbers take the scan.
+        uint32_t digits = static_cast<uint32_t>(std::countr_zero(~digit_mask(s + start)));
+        if (start + len < win.base + 64 && digits >= len && s[start + len] != '.' &&
+            (c != '0' || len == 1)) {
+          take(Tok::Number, len);
+          continue;
+        }
+        spill(start);
+        scan_number();
+        reload();
+        continue;
+      }
+      case kSingle:
+        take(kBytes.ops[c].one, 1);
+        continue;
+      case kOperator: {
+        const OperatorForms& forms = kBytes.ops[c];
+        Tok kind = forms.one;
+        uint32_t len = 1;
+        if (c1() == '=') {
+          if (forms.equal != Tok::EndMarker) kind = forms.equal, len = 2;
+        } else if (c1() == c) {
+          if (forms.twice != Tok::EndMarker) {
+            if (c2() == '=') kind = forms.twice_equal, len = 3;
+            else kind = forms.twice, len = 2;
+          }
+        } else if (c == '-' && c1() == '>') {
+          kind = Tok::RArrow, len = 2;
+        }
+        take(kind, len);
+        continue;
+      }
+      case kOpen:
+        if (brackets_.size() >= kMaxBracketDepth) [[unlikely]] {
+          spill(start);
+          fail("too many nested parentheses", start);
+        }
+        brackets_.push_back(Bracket{static_cast<char>(c), start});
+        take(kBytes.ops[c].one, 1);
+        continue;
+      case kClose: {
+        if (field && c == '}' && at_field_level(brackets_.size())) [[unlikely]] {
+          spill(start);
+          scan_field_mark(c);
+          reload();
+          continue;
+        }
+        char want = brackets_.empty()            ? 0
+                    : brackets_.back().ch == '(' ? ')'
+                    : brackets_.back().ch == '[' ? ']'
+                                                 : '}';
+        if (static_cast<char>(c) != want) [[unlikely]] {
+          spill(start);
+          unmatched_bracket(static_cast<char>(c), start);
+        }
+        brackets_.pop_back();
+        take(kBytes.ops[c].one, 1);
+        continue;
+      }
+      case kDot:
+        if (is_digit(c1())) {
+          spill(start);
+          scan_number();
+          reload();
+        } else if (c1() == '.' && c2() == '.') {
+          take(Tok::Ellipsis, 3);
+        } else {
+          take(Tok::Dot, 1);
+        }
+        continue;
+      case kColon:
+        if (field && at_field_level(brackets_.size())) [[unlikely]] {
+          spill(start);
+          scan_field_mark(c);
+          reload();
+        } else if (c1() == '=') {
+          take(Tok::ColonEqual, 2);
+        } else {
+          take(Tok::Colon, 1);
+        }
+        continue;
+      case kLineEnd:
+        i += c == '\r' && c1() == '\n' ? 2 : 1;
+        if (brackets_.empty()) {
+          put(Tok::Newline, start, start + 1);
+          spill(i);
+          line_start_ = true;
+          flush();
+          return true;
+        }
+        // A line inside brackets: its indentation means nothing, and is
+        // passed here rather than by a dispatch of its own.
+        i = static_cast<uint32_t>(skip_spaces(s + i) - s);
+        continue;
+      case kHash:
+        i = static_cast<uint32_t>(skip_line_content(s + i) - s);
+        continue;
+      case kBlank:
+        i = static_cast<uint32_t>(skip_spaces(s + i) - s);
+        while (is_blank(static_cast<unsigned char>(s[i]))) ++i;
+        continue;
+      case kQuote: {
+        // A one-line string with no escape, the usual kind, is settled
+        // here; any other takes the full scan from its start.
+        if (!(c1() == c && c2() == c)) {
+          const char* close = skip_string_content(s + start + 1, static_cast<char>(c), false);
+          if (static_cast<unsigned char>(*close) == c) {
+            take(Tok::String, static_cast<uint32_t>(close + 1 - (s + start)));
+            continue;
+          }
+        }
+        spill(start);
         scan_string(start, 0);
+        reload();
         continue;
+      }
+      case kNonAscii:
+        spill(start);
+        scan_name();
+        reload();
+        continue;
+      case kBackslash: {
+        uint32_t nl = newline_length(i + 1);
+        if (nl == 0) [[unlikely]] {
+          spill(start);
+          bad_continuation(start);
+        }
+        i += 1 + nl;
+        if (eof(i)) [[unlikely]] {
+          spill(start);
+          fail("unexpected EOF while parsing", start);
+        }
+        continue;
+      }
+      case kExclamation:
+        if (c1() == '=') {
+          take(Tok::NotEqual, 2);
+          continue;
+        }
+        spill(start);
+        if (field && at_field_level(brackets_.size())) {
+          scan_field_mark(c);
+          reload();
+          continue;
+        }
+        invalid_character(c, start);
+      case kEnd:
+        // The text holds no null byte (check_source_text): this is the
+        // padding, so the end.
+        spill(start);
+        finish();
+        return false;
+      case kInvalid:
+        spill(start);
+        invalid_character(c, start);
       default:
-        scan_operator();
-        continue;
+        // Every byte has one of the classes above.
+        __builtin_unreachable();
     }
   }
 }
@@ -472,10 +848,7 @@ bool LineTokenizer::at_line_start_indent() {
       col = alt = 0;
     } else if (c == '\\') {
       uint32_t nl = newline_length(pos_ + 1);
-      if (nl == 0) {
-        if (eof(pos_ + 1)) fail("unexpected EOF while parsing", pos_);
-        fail("unexpected character after line continuation character", pos_);
-      }
+      if (nl == 0) bad_continuation(pos_);
       if (cont_col == 0) cont_col = col;
       pos_ += 1 + nl;
       if (eof(pos_)) fail("unexpected EOF while parsing", pos_);
@@ -518,6 +891,7 @@ bool LineTokenizer::at_line_start_indent() {
 }
 
 void LineTokenizer::finish() {
+  flush();
   if (!fmodes_.empty()) fail("unterminated f-string literal", fmodes_.back().start);
   if (!brackets_.empty()) {
     std::string msg = std::string("'") + brackets_.back().ch + "' was never closed";
@@ -526,13 +900,13 @@ void LineTokenizer::finish() {
   if (!out_->empty()) {
     Tok last = out_->back().kind;
     if (last != Tok::Newline && last != Tok::Dedent && last != Tok::Indent)
-      emit(Tok::Newline, n_, n_);
+      out_->push_back(Token{n_, n_, Tok::Newline, 0});
   }
   while (indents_.size() > 1) {
     indents_.pop_back();
-    emit(Tok::Dedent, n_, n_);
+    out_->push_back(Token{n_, n_, Tok::Dedent, 0});
   }
-  emit(Tok::EndMarker, n_, n_);
+  out_->push_back(Token{n_, n_, Tok::EndMarker, 0});
 }
 
 void LineTokenizer::scan_name() {
@@ -785,7 +1159,7 @@ void LineTokenizer::scan_string(uint32_t start, int flags) {
          start);
   };
   for (;;) {
-    p = static_cast<uint32_t>(skip_string_content(s_ + p) - s_);
+    p = static_cast<uint32_t>(skip_string_content(s_ + p, q, triple) - s_);
     if (eof(p)) unterminated();
     unsigned char c = at(p);
     if (c == static_cast<unsigned char>(q)) {
@@ -903,21 +1277,22 @@ void LineTokenizer::scan_fstring_text() {
   }
 }
 
-inline void LineTokenizer::open_bracket(char c, uint32_t offset) {
-  if (brackets_.size() >= kMaxBracketDepth) fail("too many nested parentheses", offset);
-  brackets_.push_back(Bracket{c, offset});
-}
-
-inline void LineTokenizer::close_bracket(char c, uint32_t offset) {
-  if (brackets_.empty()) [[unlikely]] {
-    unmatched_bracket(c, offset);
+// A '}', ':' or '!' of the innermost replacement field, at its own
+// bracket depth: '}' ends the field, ':' starts its format specifier and
+// '!' its conversion.
+void LineTokenizer::scan_field_mark(unsigned char c) {
+  uint32_t p = pos_;
+  if (c == '}') {
+    emit(Tok::RBrace, p, p + 1);
+    brackets_.pop_back();
+    fmodes_.pop_back();
+  } else if (c == ':') {
+    emit(Tok::Colon, p, p + 1);
+    fmodes_.back().mode = Mode::Spec;
+  } else {
+    emit(Tok::Exclamation, p, p + 1);
   }
-  char open = brackets_.back().ch;
-  char want = open == '(' ? ')' : open == '[' ? ']' : '}';
-  if (c != want) [[unlikely]] {
-    unmatched_bracket(c, offset);
-  }
-  brackets_.pop_back();
+  pos_ = p + 1;
 }
 
 void LineTokenizer::unmatched_bracket(char c, uint32_t offset) {
@@ -930,165 +1305,18 @@ void LineTokenizer::unmatched_bracket(char c, uint32_t offset) {
   throw_syntax_error(std::move(msg), offset);
 }
 
-void LineTokenizer::scan_operator() {
-  uint32_t p = pos_;
-  unsigned char c = at(p), c1 = at(p + 1), c2 = at(p + 2);
-  Tok kind;
-  uint32_t len = 1;
-  // Inside a replacement field, at its own bracket depth, ':' starts the
-  // format specifier, '!' the conversion and '}' ends the field.
-  if (!fmodes_.empty() && fmodes_.back().mode == Mode::Expr &&
-      brackets_.size() == fmodes_.back().level) {
-    if (c == '}') {
-      emit(Tok::RBrace, p, p + 1);
-      brackets_.pop_back();
-      fmodes_.pop_back();
-      pos_ = p + 1;
-      return;
-    }
-    if (c == ':') {
-      emit(Tok::Colon, p, p + 1);
-      fmodes_.back().mode = Mode::Spec;
-      pos_ = p + 1;
-      return;
-    }
-    if (c == '!' && c1 != '=') {
-      emit(Tok::Exclamation, p, p + 1);
-      pos_ = p + 1;
-      return;
-    }
-  }
-  switch (c) {
-    case '(':
-      open_bracket('(', p);
-      kind = Tok::LPar;
-      break;
-    case '[':
-      open_bracket('[', p);
-      kind = Tok::LSqb;
-      break;
-    case '{':
-      open_bracket('{', p);
-      kind = Tok::LBrace;
-      break;
-    case ')':
-      close_bracket(')', p);
-      kind = Tok::RPar;
-      break;
-    case ']':
-      close_bracket(']', p);
-      kind = Tok::RSqb;
-      break;
-    case '}':
-      close_bracket('}', p);
-      kind = Tok::RBrace;
-      break;
-    case ':':
-      if (c1 == '=') kind = Tok::ColonEqual, len = 2;
-      else kind = Tok::Colon;
-      break;
-    case ',':
-      kind = Tok::Comma;
-      break;
-    case ';':
-      kind = Tok::Semi;
-      break;
-    case '.':
-      if (c1 == '.' && c2 == '.') kind = Tok::Ellipsis, len = 3;
-      else kind = Tok::Dot;
-      break;
-    case '@':
-      if (c1 == '=') kind = Tok::AtEqual, len = 2;
-      else kind = Tok::At;
-      break;
-    case '-':
-      if (c1 == '>') kind = Tok::RArrow, len = 2;
-      else if (c1 == '=') kind = Tok::MinEqual, len = 2;
-      else kind = Tok::Minus;
-      break;
-    case '+':
-      if (c1 == '=') kind = Tok::PlusEqual, len = 2;
-      else kind = Tok::Plus;
-      break;
-    case '*':
-      if (c1 == '*') {
-        if (c2 == '=') kind = Tok::DoubleStarEqual, len = 3;
-        else kind = Tok::DoubleStar, len = 2;
-      } else if (c1 == '=') {
-        kind = Tok::StarEqual, len = 2;
-      } else {
-        kind = Tok::Star;
-      }
-      break;
-    case '/':
-      if (c1 == '/') {
-        if (c2 == '=') kind = Tok::DoubleSlashEqual, len = 3;
-        else kind = Tok::DoubleSlash, len = 2;
-      } else if (c1 == '=') {
-        kind = Tok::SlashEqual, len = 2;
-      } else {
-        kind = Tok::Slash;
-      }
-      break;
-    case '%':
-      if (c1 == '=') kind = Tok::PercentEqual, len = 2;
-      else kind = Tok::Percent;
-      break;
-    case '~':
-      kind = Tok::Tilde;
-      break;
-    case '|':
-      if (c1 == '=') kind = Tok::VBarEqual, len = 2;
-      else kind = Tok::VBar;
-      break;
-    case '&':
-      if (c1 == '=') kind = Tok::AmperEqual, len = 2;
-      else kind = Tok::Amper;
-      break;
-    case '^':
-      if (c1 == '=') kind = Tok::CircumflexEqual, len = 2;
-      else kind = Tok::CircumFlex;
-      break;
-    case '<':
-      if (c1 == '<') {
-        if (c2 == '=') kind = Tok::LeftShiftEqual, len = 3;
-        else kind = Tok::LeftShift, len = 2;
-      } else if (c1 == '=') {
-        kind = Tok::LessEqual, len = 2;
-      } else {
-        kind = Tok::Less;
-      }
-      break;
-    case '>':
-      if (c1 == '>') {
-        if (c2 == '=') kind = Tok::RightShiftEqual, len = 3;
-        else kind = Tok::RightShift, len = 2;
-      } else if (c1 == '=') {
-        kind = Tok::GreaterEqual, len = 2;
-      } else {
-        kind = Tok::Greater;
-      }
-      break;
-    case '=':
-      if (c1 == '=') kind = Tok::EqEqual, len = 2;
-      else kind = Tok::Equal;
-      break;
-    case '!':
-      if (c1 == '=') {
-        kind = Tok::NotEqual, len = 2;
-        break;
-      }
-      [[fallthrough]];
-    default: {
-      char buf[64];
-      if (c >= 0x20 && c < 0x7F)
-        std::snprintf(buf, sizeof buf, "invalid character '%c' (U+%04X)", c, c);
-      else std::snprintf(buf, sizeof buf, "invalid non-printable character U+%04X", c);
-      fail(buf, p);
-    }
-  }
-  emit(kind, p, p + len);
-  pos_ = p + len;
+void LineTokenizer::invalid_character(unsigned char c, uint32_t offset) {
+  char buf[64];
+  if (c >= 0x20 && c < 0x7F)
+    std::snprintf(buf, sizeof buf, "invalid character '%c' (U+%04X)", c, c);
+  else std::snprintf(buf, sizeof buf, "invalid non-printable character U+%04X", c);
+  fail(buf, offset);
+}
+
+// A backslash at `offset` not followed by a line end.
+void LineTokenizer::bad_continuation(uint32_t offset) {
+  if (eof(offset + 1)) fail("unexpected EOF while parsing", offset);
+  fail("unexpected character after line continuation character", offset);
 }
 
 }  // namespace
@@ -1142,7 +1370,13 @@ bool TokenStream::next_line() {
   if (done_) return false;
   // A throw leaves done_ set: the stream stays failed.
   done_ = true;
-  done_ = !tokenizer_->line();
+  try {
+    done_ = !tokenizer_->line();
+  } catch (SyntaxErrorException&) {
+    // The tokens before the error are the caller's as well.
+    tokenizer_->flush();
+    throw;
+  }
   return !done_;
 }
 

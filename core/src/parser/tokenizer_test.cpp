@@ -1,5 +1,6 @@
 #include "parser/tokenizer.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <vector>
@@ -111,37 +112,110 @@ TEST(Tokenizer, ProducesTheTokensCPythonDoes) {
   }
 }
 
-// Names are scanned many bytes at a time: every length around the width of
-// a scan, ended by every ASCII byte, ends where a byte-wise scan would.
+// Names are scanned many bytes at a time, from the blank before them when
+// there is one: every length around the width of a scan, ended by every
+// ASCII byte, ends where a byte-wise scan would.
 TEST(Tokenizer, NamesEndAtTheFirstByteThatIsNoIdentifierCharacter) {
   const std::string chars = "aZ_9zA0";
-  for (size_t length : {1, 2, 3, 4, 5, 7, 8, 15, 16, 17, 31, 32, 33, 47, 48, 49}) {
-    std::string name;
-    for (size_t i = 0; i < length; ++i) name += chars[i % chars.size()];
-    for (int b = 1; b < 0x80; ++b) {
-      std::string text = name + static_cast<char>(b) + " x\n";
+  for (std::string before : {"", "x ", "x  "}) {
+    // The name is the first token after `before`.
+    const size_t first = before.empty() ? 0 : 1;
+    const uint32_t offset = static_cast<uint32_t>(before.size());
+    for (size_t length : {1, 2, 3, 4, 5, 7, 8, 14, 15, 16, 17, 31, 32, 33, 47, 48, 49}) {
+      std::string name;
+      for (size_t i = 0; i < length; ++i) name += chars[i % chars.size()];
+      for (int b = 1; b < 0x80; ++b) {
+        std::string text = before + name + static_cast<char>(b) + " x\n";
+        std::vector<Token> tokens;
+        SyntaxError error;
+        bool ident = std::isalnum(b) || b == '_';
+        if (!tokenize(text, &tokens, &error)) {
+          EXPECT_FALSE(ident) << text;
+          continue;
+        }
+        ASSERT_GT(tokens.size(), first);
+        // ("a" and one more letter may be a keyword.)
+        if (!ident) {
+          EXPECT_EQ(tokens[first].kind, Tok::Name) << text;
+        }
+        EXPECT_EQ(tokens[first].start, offset) << text;
+        EXPECT_EQ(tokens[first].end, offset + length + (ident ? 1 : 0)) << text;
+      }
+      // A non-ASCII letter continues the name after the ASCII run.
+      std::string text = before + name + "\xC3\xA9" + name + " x\n";
       std::vector<Token> tokens;
       SyntaxError error;
-      bool ident = std::isalnum(b) || b == '_';
-      if (!tokenize(text, &tokens, &error)) {
-        EXPECT_FALSE(ident) << text;
-        continue;
-      }
-      ASSERT_FALSE(tokens.empty());
-      // ("a" and one more letter may be a keyword.)
-      if (!ident) {
-        EXPECT_EQ(tokens[0].kind, Tok::Name) << text;
-      }
-      EXPECT_EQ(tokens[0].start, 0u) << text;
-      EXPECT_EQ(tokens[0].end, length + (ident ? 1 : 0)) << text;
+      ASSERT_TRUE(tokenize(text, &tokens, &error)) << text;
+      EXPECT_EQ(tokens[first].end, offset + 2 * length + 2) << text;
+      EXPECT_EQ(tokens[first].flags, kNameNonAscii) << text;
     }
-    // A non-ASCII letter continues the name after the ASCII run.
-    std::string text = name + "\xC3\xA9" + name + " x\n";
+  }
+}
+
+// Keywords are found by a hash of a name's first eight bytes cut to its
+// length: each keyword is its own token, and a name one byte longer or
+// shorter, or differing in case, is a name.
+TEST(Tokenizer, KeywordsAndOnlyKeywordsAreKeywordTokens) {
+  const char* const keywords[] = {
+      "False", "None",     "True",  "and",    "as",   "assert", "async",  "await",    "break",
+      "class", "continue", "def",   "del",    "elif", "else",   "except", "finally",  "for",
+      "from",  "global",   "if",    "import", "in",   "is",     "lambda", "nonlocal", "not",
+      "or",    "pass",     "raise", "return", "try",  "while",  "with",   "yield"};
+  std::vector<Tok> kinds;
+  for (std::string keyword : keywords) {
     std::vector<Token> tokens;
     SyntaxError error;
-    ASSERT_TRUE(tokenize(text, &tokens, &error)) << text;
-    EXPECT_EQ(tokens[0].end, 2 * length + 2) << text;
-    EXPECT_EQ(tokens[0].flags, kNameNonAscii) << text;
+    ASSERT_TRUE(tokenize(keyword, &tokens, &error)) << keyword;
+    EXPECT_NE(tokens[0].kind, Tok::Name) << keyword;
+    kinds.push_back(tokens[0].kind);
+    std::string upper = keyword;
+    upper[0] = static_cast<char>(upper[0] ^ 0x20);
+    for (std::string name : {keyword + "s", keyword + "_", "_" + keyword,
+                             keyword.substr(0, keyword.size() - 1), upper}) {
+      std::string text = name + " x";
+      ASSERT_TRUE(tokenize(text, &tokens, &error)) << text;
+      EXPECT_EQ(tokens[0].kind, Tok::Name) << text;
+    }
+  }
+  std::sort(kinds.begin(), kinds.end());
+  EXPECT_EQ(std::unique(kinds.begin(), kinds.end()), kinds.end()) << "two keywords, one kind";
+}
+
+// The main loop reads a line through a window of bytes it moves now and
+// then: names and numbers at every offset from the line's start (after a
+// name and one-byte tokens, and after one or two blanks) come out whole.
+TEST(Tokenizer, NamesAndNumbersComeOutWholeAtEveryOffset) {
+  const TokCase cases[] = {
+      {"1", "1"},
+      {"12", "12"},
+      {"0", "0"},
+      {"00", "00"},
+      {"1_000", "1_000"},
+      {"1e5", "1e5"},
+      {"1.5j", "1.5j"},
+      {"1.", "1."},
+      {"0x1F", "0x1F"},
+      {"1if", "1"},
+      {"123456789012345678901234567890", "123456789012345678901234567890"},
+      {"name", "name"},
+      {"for", "for"},
+      {"a_long_name_that_runs_past_sixteen_bytes_and_more",
+       "a_long_name_that_runs_past_sixteen_bytes_and_more"},
+  };
+  for (const TokCase& c : cases) {
+    for (const char* gap : {"", " ", "  "}) {
+      for (size_t offset = 0; offset < 80; ++offset) {
+        std::string text = "x,";
+        text.append(offset, ',');
+        text.append(gap).append(c.source).append("\n");
+        std::vector<Token> tokens;
+        SyntaxError error;
+        ASSERT_TRUE(tokenize(text, &tokens, &error)) << text << ": " << error.message;
+        ASSERT_GT(tokens.size(), offset + 2) << text;
+        const Token& t = tokens[offset + 2];
+        EXPECT_EQ(text.substr(t.start, t.end - t.start), c.tokens) << text;
+      }
+    }
   }
 }
 
