@@ -41,16 +41,17 @@ std::string join(const std::vector<std::string>& texts, const char* quote) {
 }
 
 // The set of files in cycles, from a graph without ancestor edges when the
-// baseline applies.
+// baseline applies; empty when nothing reads it (gathering and sorting every
+// cyclic path costs much on large trees).
 PathList cyclic_files(const CycleList& kept, const Startup& run, const Pipeline& p, bool needed) {
   const Config& config = run.config;
-  if (!(config.cycles.ignore_derived_ancestor_init && config.resolve.include_ancestor_init &&
-        needed)) {
+  if (!needed) return {};
+  if (!(config.cycles.ignore_derived_ancestor_init && config.resolve.include_ancestor_init)) {
     return collect_cyclic_files(kept);
   }
   Config direct_config = config;
   direct_config.resolve.include_ancestor_init = false;
-  ResolveResult direct = resolve_parsed(p.parsed, p.index, direct_config);
+  ResolveResult direct = resolve_parsed(p.parsed, p.index, direct_config, UnresolvedList::Skip);
   GraphBuildResult built = build_file_dependency_graph(p.discovery, p.index, direct);
   if (p.excluded_files.empty()) return collect_cyclic_files_with_direct_fallback(kept, built.graph);
   return collect_cyclic_files_with_direct_fallback(kept,
