@@ -47,7 +47,7 @@ void resolve_import_statement(std::string_view module, const RawImport& raw,
     if (id != kNoModule) {
       emit_resolved_edge(module, id, raw.line, index, context, out);
     } else {
-      out->unresolved.push_back(name.name);
+      if (context.keep_unresolved) out->unresolved.push_back(name.name);
     }
   }
 }
@@ -65,8 +65,10 @@ void resolve_from_import(std::string_view module, const RawImport& raw, const Mo
     size_t drop = context.is_init ? raw.level - 1 : raw.level;
     if (drop > parts) {
       // Climbs above the source root.
-      std::string dots(raw.level, '.');
-      out->unresolved.push_back(dots.append(text));
+      if (context.keep_unresolved) {
+        std::string dots(raw.level, '.');
+        out->unresolved.push_back(dots.append(text));
+      }
       return;
     }
     target = join_dotted(first_parts(module, parts - drop), text);
@@ -89,7 +91,7 @@ void resolve_from_import(std::string_view module, const RawImport& raw, const Mo
   uint32_t id = target.empty() ? kNoModule : index.find(target);
   if (id != kNoModule) {
     emit_resolved_edge(module, id, raw.line, index, context, out);
-  } else {
+  } else if (context.keep_unresolved) {
     out->unresolved.push_back(std::move(target));
   }
 }
@@ -196,13 +198,14 @@ FileResolution resolve_file(std::string_view module, const std::vector<RawImport
 }
 
 ResolveResult resolve_parsed(const std::vector<ParsedFile>& parsed, const ModuleIndex& index,
-                             const Config& config) {
+                             const Config& config, UnresolvedList unresolved) {
   ResolveContext base;
   base.min_dots = config.parse.string_imports_min_dots;
   base.include_ancestor_init = config.resolve.include_ancestor_init;
   base.keep_suppressed =
       config.resolve.include_ancestor_init && config.resolve.include_self_ancestor_init;
   base.mode = config.parse.string_imports_mode;
+  base.keep_unresolved = unresolved == UnresolvedList::Keep;
 
   std::vector<FileResolution> slots(parsed.size());
   std::vector<uint32_t> module_of(parsed.size(), kNoModule);
