@@ -1,5 +1,6 @@
 #include "graph/file_graph.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,20 @@ TEST(FileGraph, CopiesAndMovesKeepTheirTexts) {
   EXPECT_EQ(key, "pkg/a.py");  // views survive the move
   EXPECT_EQ(neighbours_of(moved, "pkg/a.py"), (std::vector<std::string>{"pkg/b.py"}));
   EXPECT_EQ(moved.sorted_keys(), (std::vector<std::string_view>{"pkg/a.py", "pkg/b.py"}));
+}
+
+TEST(FileGraph, ACopyAndItsOriginalGrowApartAndOutliveEachOther) {
+  auto original = std::make_unique<FileGraph>(make_graph({{"pkg/a.py", {"pkg/b.py"}}}));
+  FileGraph copy = *original;
+  // Both add texts after the copy: the original in the chunk both share.
+  original->add_edge("pkg/a.py", "pkg/from_original.py");
+  copy.add_edge("pkg/a.py", "pkg/from_copy.py");
+  std::string_view copied_key = (*copy.begin()).path;
+  original.reset();
+  EXPECT_EQ(copied_key, "pkg/a.py");
+  EXPECT_EQ(neighbours_of(copy, "pkg/a.py"),
+            (std::vector<std::string>{"pkg/b.py", "pkg/from_copy.py"}));
+  EXPECT_FALSE(copy.has_edge("pkg/a.py", "pkg/from_original.py"));
 }
 
 TEST(FileGraph, LongAndManyTextsStayIntact) {

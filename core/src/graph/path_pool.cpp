@@ -11,15 +11,10 @@ namespace {
 constexpr size_t kChunkBytes = 64 * 1024;
 }
 
-PathPool::PathPool(const PathPool& other) {
-  texts_.reserve(other.texts_.size());
-  index_.reserve(other.texts_.size());
-  for (std::string_view t : other.texts_) {
-    std::string_view own = store(t);
-    index_.emplace(own, static_cast<uint32_t>(texts_.size()));
-    texts_.push_back(own);
-  }
-}
+// The copy views the same bytes (no hashing again) and starts a chunk of its
+// own for its first new text.
+PathPool::PathPool(const PathPool& other)
+    : chunks_(other.chunks_), texts_(other.texts_), index_(other.index_) {}
 
 PathPool& PathPool::operator=(const PathPool& other) {
   if (this != &other) *this = PathPool(other);
@@ -48,12 +43,12 @@ std::string_view PathPool::store(std::string_view p) {
   if (p.empty()) return {};
   if (p.size() > kChunkBytes / 4) {
     // Long texts get a chunk of their own so they waste no shared space.
-    chunks_.push_back(std::make_unique<char[]>(p.size()));
+    chunks_.push_back(std::make_shared_for_overwrite<char[]>(p.size()));
     std::memcpy(chunks_.back().get(), p.data(), p.size());
     return {chunks_.back().get(), p.size()};
   }
   if (bump_left_ < p.size()) {
-    chunks_.push_back(std::make_unique<char[]>(kChunkBytes));
+    chunks_.push_back(std::make_shared_for_overwrite<char[]>(kChunkBytes));
     bump_ = chunks_.back().get();
     bump_left_ = kChunkBytes;
   }

@@ -2,8 +2,11 @@
 //
 // Texts are interned once (path equality decides what is distinct; the first
 // spelling seen is kept) and live in large chunks, so the views handed out stay
-// valid as long as the pool lives, also after the pool is moved. Copying a pool
-// copies the texts; views into the copy point into the copy.
+// valid as long as the pool lives, also after the pool is moved. A stored text
+// never changes, so a copy shares the chunks with the original instead of
+// copying the texts: views handed out by either stay valid while either
+// lives, and a copy costs the id tables only (graphs and their edge tables
+// copy pools of every discovered path).
 #pragma once
 
 #include <cstddef>
@@ -56,8 +59,11 @@ class PathPool {
  private:
   std::string_view store(std::string_view p);
 
-  std::vector<std::unique_ptr<char[]>> chunks_;  // owns every text's bytes
-  char* bump_ = nullptr;                         // free space of the newest shared chunk
+  // Own every text's bytes, with the pools copied from this one or that this
+  // one was copied from. A pool writes only into the free space of the chunk
+  // it made last, which no other pool writes into or views.
+  std::vector<std::shared_ptr<char[]>> chunks_;
+  char* bump_ = nullptr;  // free space of the newest chunk made by this pool
   size_t bump_left_ = 0;
   std::vector<std::string_view> texts_;  // id -> text (into chunks_)
   tsl::robin_map<std::string_view, uint32_t, path::Hash, path::Equal,
