@@ -17,7 +17,7 @@
 namespace gyx {
 
 struct CycleStage {
-  SccList sccs;            // every SCC of the analysis graph, singletons included
+  SccList sccs;            // every SCC of the analysis graph, singletons included; for traces only
   CycleList dir_ignored;   // removed by ignore-dirs
   CycleList list_ignored;  // removed by the ignore entries
   CycleList final_cycles;  // what checks, dumps and reports see

@@ -20,13 +20,12 @@ InternedGraph::InternedGraph(const FileGraph& graph) {
   pool.sort_in_path_order(order);
 
   const auto n = static_cast<uint32_t>(order.size());
-  std::vector<uint32_t> id_of(pool.size(), kNoId);
+  pool_ = &pool;
+  id_of_.assign(pool.size(), kNoId);
   nodes.reserve(n);
-  ids.reserve(n);
   for (uint32_t v = 0; v < n; ++v) {
-    id_of[order[v]] = v;
+    id_of_[order[v]] = v;
     nodes.push_back(pool.text(order[v]));
-    ids.emplace(nodes.back(), v);
   }
 
   // Neighbour sets are in path order, so their ids come out ascending.
@@ -36,16 +35,17 @@ InternedGraph::InternedGraph(const FileGraph& graph) {
   for (uint32_t v = 0; v < n; ++v) {
     uint32_t t = order[v];
     if (graph.is_key_id(t)) {
-      for (uint32_t m : graph.neighbour_ids(t)) targets_.push_back(id_of[m]);
+      for (uint32_t m : graph.neighbour_ids(t)) targets_.push_back(id_of_[m]);
     }
     offsets_.push_back(targets_.size());
   }
 }
 
 std::optional<uint32_t> InternedGraph::id(std::string_view p) const {
-  auto it = ids.find(p);
-  if (it == ids.end()) return std::nullopt;
-  return it->second;
+  // A default-made graph has no pool to look in.
+  uint32_t t = pool_ ? pool_->find(p) : kNoId;
+  if (t == kNoId || id_of_[t] == kNoId) return std::nullopt;
+  return id_of_[t];
 }
 
 }  // namespace gyx
