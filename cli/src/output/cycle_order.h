@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -73,6 +74,16 @@ class CycleEdges {
   std::vector<uint32_t> position_;  // text id of the edges' pool -> member position, or kNoId
   std::vector<uint32_t> marked_;    // the ids set in `position_`
 };
+
+// Renders the text of every cycle of `ordered` on the worker threads and
+// hands the texts to `emit` on the calling thread, one per cycle, in order.
+// `render(i, edges)` returns the text of cycle i (its number is i + 1), with
+// `edges` a CycleEdges of the rendering thread's own over `edges` (setting
+// its cycle is up to `render`). Only a few texts per thread are held at any
+// time, so a long listing streams out without being held whole.
+void render_cycles_in_order(std::span<const OrderedCycle> ordered, const EdgeMetadata& edges,
+                            const std::function<std::string(size_t, CycleEdges&)>& render,
+                            const std::function<void(const std::string&)>& emit);
 
 // `lines` sorted ascending with repeats removed.
 std::vector<uint32_t> sorted_unique_lines(std::span<const uint32_t> lines);
