@@ -59,8 +59,9 @@ void write_human_cycle_listing(const HumanReportInput& in,
         std::span<const std::string> members = cycle.files;
         out += fmt::format("\ncycle {} ({} files)\n", i + 1, members.size());
         cycle_edges.set_cycle(members);
-        for (const std::string& file : members) {
-          std::vector<uint32_t> lines = cycle_edges.import_lines(file);
+        for (size_t k = 0; k < members.size(); ++k) {
+          const std::string& file = members[k];
+          std::vector<uint32_t> lines = cycle_edges.member_import_lines(k);
           if (lines.empty()) {
             out += fmt::format("  {}\n", message_text(file));
           } else if (lines.size() == 1) {

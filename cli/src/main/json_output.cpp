@@ -27,9 +27,10 @@ bool write_json_output(const JsonReportInput& in, const JsonWriter::Sink& sink) 
       // Each cycle is rendered once and nothing else reads its packages.
       JsonCycle cycle{i + 1, std::move(ordered[i].packages), members.size(), {}};
       cycle.files.reserve(members.size());
-      for (const std::string& file : members) {
-        cycle.files.push_back(JsonCycleFile{display_text(file), cycle_edges.import_lines(file),
-                                            cycle_edges.file_edges(file)});
+      for (size_t k = 0; k < members.size(); ++k) {
+        cycle.files.push_back(JsonCycleFile{display_text(members[k]),
+                                            cycle_edges.member_import_lines(k),
+                                            cycle_edges.member_file_edges(k)});
       }
       return json_text(cycle, depth);
     };

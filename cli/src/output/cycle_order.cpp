@@ -99,9 +99,10 @@ void CycleEdges::set_cycle(std::span<const std::string> members) {
   for (uint32_t id : marked_) position_[id] = kNoId;
   marked_.clear();
   members_ = members;
+  member_ids_.resize(members.size());
   for (size_t i = 0; i < members.size(); ++i) {
     // A member that imports nothing and is imported by nothing has no id.
-    uint32_t id = edges_.pool().find(members[i]);
+    uint32_t id = member_ids_[i] = edges_.pool().find(members[i]);
     if (id == kNoId || position_[id] != kNoId) continue;
     position_[id] = static_cast<uint32_t>(i);
     marked_.push_back(id);
@@ -109,8 +110,7 @@ void CycleEdges::set_cycle(std::span<const std::string> members) {
 }
 
 template <typename Visit>
-void CycleEdges::for_each_member_edge(std::string_view file, Visit&& visit) const {
-  uint32_t from = edges_.pool().find(file);
+void CycleEdges::for_each_member_edge(uint32_t from, Visit&& visit) const {
   if (from == kNoId) return;
   edges_.for_each_pair(from, [&](uint32_t to, std::span<const uint32_t> lines) {
     if (to != from && position_[to] != kNoId) visit(position_[to], lines);
@@ -118,8 +118,24 @@ void CycleEdges::for_each_member_edge(std::string_view file, Visit&& visit) cons
 }
 
 std::vector<uint32_t> CycleEdges::import_lines(std::string_view file) const {
+  return import_lines_of(edges_.pool().find(file));
+}
+
+std::vector<JsonEdge> CycleEdges::file_edges(std::string_view file) const {
+  return file_edges_of(edges_.pool().find(file));
+}
+
+std::vector<uint32_t> CycleEdges::member_import_lines(size_t position) const {
+  return import_lines_of(member_ids_[position]);
+}
+
+std::vector<JsonEdge> CycleEdges::member_file_edges(size_t position) const {
+  return file_edges_of(member_ids_[position]);
+}
+
+std::vector<uint32_t> CycleEdges::import_lines_of(uint32_t from) const {
   std::vector<uint32_t> lines;
-  for_each_member_edge(file, [&](uint32_t, std::span<const uint32_t> edge_lines) {
+  for_each_member_edge(from, [&](uint32_t, std::span<const uint32_t> edge_lines) {
     lines.insert(lines.end(), edge_lines.begin(), edge_lines.end());
   });
   std::sort(lines.begin(), lines.end());
@@ -127,10 +143,10 @@ std::vector<uint32_t> CycleEdges::import_lines(std::string_view file) const {
   return lines;
 }
 
-std::vector<JsonEdge> CycleEdges::file_edges(std::string_view file) const {
+std::vector<JsonEdge> CycleEdges::file_edges_of(uint32_t from) const {
   // Pairs come in id order; the report wants member order.
   std::vector<std::pair<uint32_t, std::span<const uint32_t>>> found;
-  for_each_member_edge(file, [&](uint32_t position, std::span<const uint32_t> edge_lines) {
+  for_each_member_edge(from, [&](uint32_t position, std::span<const uint32_t> edge_lines) {
     // An edge always has at least one line; a pair without lines has no entry.
     if (!edge_lines.empty()) found.emplace_back(position, edge_lines);
   });

@@ -63,16 +63,24 @@ class CycleEdges {
   // `import_lines(file)`.
   std::vector<JsonEdge> file_edges(std::string_view file) const;
 
+  // `import_lines` and `file_edges` of the member at `position` of the
+  // current cycle, without looking its path up again.
+  std::vector<uint32_t> member_import_lines(size_t position) const;
+  std::vector<JsonEdge> member_file_edges(size_t position) const;
+
  private:
-  // Calls `visit(position, lines)` for each pair from `file` to another
-  // member, in edge order.
+  // Calls `visit(position, lines)` for each pair from the file with text id
+  // `from` (kNoId: none) to another member, in edge order.
   template <typename Visit>
-  void for_each_member_edge(std::string_view file, Visit&& visit) const;
+  void for_each_member_edge(uint32_t from, Visit&& visit) const;
+  std::vector<uint32_t> import_lines_of(uint32_t from) const;
+  std::vector<JsonEdge> file_edges_of(uint32_t from) const;
 
   const EdgeMetadata& edges_;
   std::span<const std::string> members_;
-  std::vector<uint32_t> position_;  // text id of the edges' pool -> member position, or kNoId
-  std::vector<uint32_t> marked_;    // the ids set in `position_`
+  std::vector<uint32_t> member_ids_;  // member position -> text id of the edges' pool, or kNoId
+  std::vector<uint32_t> position_;    // text id of the edges' pool -> member position, or kNoId
+  std::vector<uint32_t> marked_;      // the ids set in `position_`
 };
 
 // Renders the text of every cycle of `ordered` on the worker threads and
