@@ -28,25 +28,34 @@ ModuleFiles map_modules_to_files(const DiscoveryResult& discovery, const ModuleI
                                  FileGraph& graph) {
   ModuleFiles map;
   map.file_of.assign(index.id_count(), kNoId);
-  size_t count = 0;
-  for (const SourceRoot& root : discovery.roots) count += root.files.size();
-  map.files.reserve(count);
-  graph.reserve(count);
+  std::vector<const PythonFile*> all;
   for (const SourceRoot& root : discovery.roots) {
-    for (const PythonFile& file : root.files) {
-      uint32_t f = graph.intern(file.path);
-      map.files.push_back(f);
-      if (file.module.empty()) continue;
-      uint32_t m = index.find(file.module);
-      uint32_t& current = map.file_of[m];
-      if (current != kNoId && current != f) {
-        auto [entry, fresh] = map.shared.try_emplace(m);
-        std::vector<uint32_t>& files = entry.value();
-        if (fresh) files.push_back(current);
-        if (std::find(files.begin(), files.end(), f) == files.end()) files.push_back(f);
-      }
-      current = f;
+    for (const PythonFile& file : root.files) all.push_back(&file);
+  }
+  // The names are looked up in parallel; only the interning of the paths,
+  // which numbers them, has to go in order.
+  std::vector<uint32_t> module_of(all.size(), kNoModule);
+  tbb::parallel_for(tbb::blocked_range<size_t>(0, all.size(), 1024),
+                    [&](const tbb::blocked_range<size_t>& r) {
+                      for (size_t i = r.begin(); i != r.end(); ++i) {
+                        if (!all[i]->module.empty()) module_of[i] = index.find(all[i]->module);
+                      }
+                    });
+  map.files.reserve(all.size());
+  graph.reserve(all.size());
+  for (size_t i = 0; i < all.size(); ++i) {
+    uint32_t f = graph.intern(all[i]->path);
+    map.files.push_back(f);
+    uint32_t m = module_of[i];
+    if (m == kNoModule) continue;
+    uint32_t& current = map.file_of[m];
+    if (current != kNoId && current != f) {
+      auto [entry, fresh] = map.shared.try_emplace(m);
+      std::vector<uint32_t>& files = entry.value();
+      if (fresh) files.push_back(current);
+      if (std::find(files.begin(), files.end(), f) == files.end()) files.push_back(f);
     }
+    current = f;
   }
   return map;
 }

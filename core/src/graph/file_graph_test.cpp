@@ -74,6 +74,10 @@ TEST(FileGraph, LongAndManyTextsStayIntact) {
     names.push_back("dir/" + std::string(static_cast<size_t>(i % 97) * 7, 'x') + std::to_string(i));
   names.push_back(std::string(100000, 'y'));
   for (const std::string& n : names) g.add_edge("root.py", n);
+  // Interning them again finds every one, the long one too, and keeps them intact.
+  for (const std::string& n : names) EXPECT_FALSE(g.add_edge("root.py", n));
+  g.add_edge("root.py", "after.py");
+  names.push_back("after.py");
   auto nbrs = g.neighbours("root.py");
   ASSERT_TRUE(nbrs);
   for (const std::string& n : names) EXPECT_TRUE(nbrs->contains(n)) << n.substr(0, 20);

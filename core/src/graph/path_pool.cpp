@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <numeric>
 #include <utility>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_reduce.h>
+#include <tbb/parallel_sort.h>
 
 namespace gyx {
 
@@ -59,12 +65,26 @@ std::string_view PathPool::store(std::string_view p) {
   return {dst, p.size()};
 }
 
+void PathPool::unstore(std::string_view own) {
+  if (own.empty()) return;
+  if (own.size() > kChunkBytes / 4) {
+    chunks_.pop_back();
+  } else {
+    bump_ -= own.size();
+    bump_left_ += own.size();
+  }
+}
+
 uint32_t PathPool::intern(std::string_view p) {
-  auto it = index_.find(p);
-  if (it != index_.end()) return it->second;
-  std::string_view own = store(p);
+  // The text is stored first and given back when a path-equal one is held:
+  // one probe of the map instead of a search and then an insertion.
   auto id = static_cast<uint32_t>(texts_.size());
-  index_.emplace(own, id);
+  std::string_view own = store(p);
+  auto [it, fresh] = index_.try_emplace(own, id);
+  if (!fresh) {
+    unstore(own);
+    return it->second;
+  }
   texts_.push_back(own);
   return id;
 }
@@ -72,13 +92,29 @@ uint32_t PathPool::intern(std::string_view p) {
 void PathPool::sort_in_path_order(std::vector<uint32_t>& ids) const {
   // Discovered paths are plain, which allows the cheap comparison; they also
   // often arrive in order already, which the check below detects in one pass.
+  // Both passes, and the sort, run in parallel: a pool may hold every
+  // discovered path. Held texts are distinct paths, so the order is total
+  // and the sort's result does not depend on how the work was split.
+  constexpr size_t kGrain = 4096;
   std::vector<uint8_t> plain(texts_.size(), 0);
-  for (uint32_t id : ids) plain[id] = path::is_plain(texts_[id]);
+  tbb::parallel_for(tbb::blocked_range<size_t>(0, ids.size(), kGrain),
+                    [&](const tbb::blocked_range<size_t>& r) {
+                      for (size_t i = r.begin(); i != r.end(); ++i)
+                        plain[ids[i]] = path::is_plain(texts_[ids[i]]);
+                    });
   auto less = [&](uint32_t a, uint32_t b) {
     if (plain[a] && plain[b]) return path::compare_plain(texts_[a], texts_[b]) < 0;
     return path::compare(texts_[a], texts_[b]) < 0;
   };
-  if (!std::is_sorted(ids.begin(), ids.end(), less)) std::sort(ids.begin(), ids.end(), less);
+  const bool sorted = ids.size() < 2 || tbb::parallel_reduce(
+                                            tbb::blocked_range<size_t>(1, ids.size(), kGrain), true,
+                                            [&](const tbb::blocked_range<size_t>& r, bool ok) {
+                                              for (size_t i = r.begin(); ok && i != r.end(); ++i)
+                                                ok = !less(ids[i], ids[i - 1]);
+                                              return ok;
+                                            },
+                                            std::logical_and<>());
+  if (!sorted) tbb::parallel_sort(ids.begin(), ids.end(), less);
 }
 
 std::vector<uint32_t> PathPool::ranks() const {

@@ -58,6 +58,8 @@ class PathPool {
 
  private:
   std::string_view store(std::string_view p);
+  // Gives back the space of `own`, the text that `store` returned last.
+  void unstore(std::string_view own);
 
   // Own every text's bytes, with the pools copied from this one or that this
   // one was copied from. A pool writes only into the free space of the chunk
