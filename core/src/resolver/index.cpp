@@ -12,12 +12,17 @@ ModuleIndex::ModuleIndex(std::vector<std::string> names) : names_(std::move(name
   tbb::parallel_sort(names_.begin(), names_.end());
   names_.erase(std::unique(names_.begin(), names_.end()), names_.end());
   ids_.reserve(names_.size());
+  std::string_view last_head;
   for (uint32_t id = 0; id < names_.size(); ++id) {
     if (names_[id].empty()) {
       empty_id_ = id;
-    } else {
-      ids_.emplace(names_[id], id);
+      continue;
     }
+    ids_.emplace(names_[id], id);
+    // In name order the names of one package follow each other.
+    std::string_view head = first_part(names_[id]);
+    if (heads_.empty() || head != last_head) heads_.insert(head);
+    last_head = head;
   }
   parent_.assign(names_.size(), kNoModule);
   tbb::parallel_for(tbb::blocked_range<size_t>(0, names_.size(), 1024),

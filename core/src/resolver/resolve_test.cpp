@@ -455,6 +455,16 @@ TEST(ModuleIndex, FromDiscovery) {
   EXPECT_FALSE(ModuleIndex{}.contains("pkg"));
 }
 
+TEST(ModuleIndex, FindsWholeNamesWhateverTheirFirstPart) {
+  // Names whose first parts interleave in name order ("a-b" sorts between "a"
+  // and "a.c"), a name without a dot, and one that starts with a dot.
+  ModuleIndex index = index_of({"a", "a-b.x", "a.c", "b.d.e", ".hidden", "solo"});
+  for (const char* name : {"a", "a-b.x", "a.c", "b.d.e", ".hidden", "solo"})
+    EXPECT_NE(index.find(name), kNoModule) << name;
+  for (const char* name : {"a-b", "b", "b.d", "a.c.d", "x.a", ".", ".h", "sol", "solo.x", "os"})
+    EXPECT_EQ(index.find(name), kNoModule) << name;
+}
+
 // "p{n % 5}.m{n}", built by appending (g++ 12 warns falsely on "p" + text).
 std::string synthetic_module(int n) {
   std::string m("p");
