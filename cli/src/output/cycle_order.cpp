@@ -1,6 +1,7 @@
 #include "output/cycle_order.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
@@ -55,7 +56,9 @@ void render_cycles_in_order(std::span<const OrderedCycle> ordered, const EdgeMet
     size_t begin = 0;
     std::vector<std::string> texts;
   };
-  tbb::enumerable_thread_specific<CycleEdges> thread_edges(edges);
+  // Each thread's CycleEdges is made from a reference to `edges`; given
+  // `edges` itself, the container would keep a copy of all the edges.
+  tbb::enumerable_thread_specific<CycleEdges> thread_edges(std::cref(edges));
   size_t next = 0;
   const auto tokens = 2 * static_cast<size_t>(tbb::this_task_arena::max_concurrency());
   tbb::parallel_pipeline(
