@@ -1,6 +1,7 @@
 #include "graph/build.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 
 #include <tbb/blocked_range.h>
@@ -85,9 +86,23 @@ struct Importers {
 Importers index_importers(const ResolveResult& resolved, const ModuleFiles& map, size_t file_ids) {
   Importers in;
   const size_t modules = map.file_of.size();
-  in.dep_start.assign(modules + 1, 0);
-  for (const ResolvedDep& dep : resolved.deps) ++in.dep_start[dep.from + 1];
-  for (size_t m = 0; m < modules; ++m) in.dep_start[m + 1] += in.dep_start[m];
+  // The list is sorted by importer: a module's dependencies begin where the
+  // importer changes, found in parallel; a module without any begins where
+  // the next one does.
+  const std::vector<ResolvedDep>& deps = resolved.deps;
+  constexpr size_t kUnset = SIZE_MAX;
+  in.dep_start.assign(modules + 1, kUnset);
+  in.dep_start[modules] = deps.size();
+  tbb::parallel_for(tbb::blocked_range<size_t>(0, deps.size(), 16384),
+                    [&](const tbb::blocked_range<size_t>& r) {
+                      for (size_t i = r.begin(); i != r.end(); ++i) {
+                        if (i == 0 || deps[i].from != deps[i - 1].from)
+                          in.dep_start[deps[i].from] = i;
+                      }
+                    });
+  for (size_t m = modules; m-- > 0;) {
+    if (in.dep_start[m] == kUnset) in.dep_start[m] = in.dep_start[m + 1];
+  }
 
   in.module_start.assign(file_ids + 1, 0);
   for (uint32_t f : map.file_of) {
