@@ -30,11 +30,15 @@ ModuleFiles map_modules_to_files(const DiscoveryResult& discovery, const ModuleI
   ModuleFiles map;
   map.file_of.assign(index.id_count(), kNoId);
   std::vector<const PythonFile*> all;
+  std::vector<std::string_view> paths;
   for (const SourceRoot& root : discovery.roots) {
-    for (const PythonFile& file : root.files) all.push_back(&file);
+    for (const PythonFile& file : root.files) {
+      all.push_back(&file);
+      paths.push_back(file.path);
+    }
   }
-  // The names are looked up in parallel; only the interning of the paths,
-  // which numbers them, has to go in order.
+  // The names are looked up and the paths hashed in parallel; only the
+  // interning of the paths, which numbers them, has to go in order.
   std::vector<uint32_t> module_of(all.size(), kNoModule);
   tbb::parallel_for(tbb::blocked_range<size_t>(0, all.size(), 1024),
                     [&](const tbb::blocked_range<size_t>& r) {
@@ -42,11 +46,10 @@ ModuleFiles map_modules_to_files(const DiscoveryResult& discovery, const ModuleI
                         if (!all[i]->module.empty()) module_of[i] = index.find(all[i]->module);
                       }
                     });
-  map.files.reserve(all.size());
   graph.reserve(all.size());
+  map.files = graph.intern_all(paths);
   for (size_t i = 0; i < all.size(); ++i) {
-    uint32_t f = graph.intern(all[i]->path);
-    map.files.push_back(f);
+    uint32_t f = map.files[i];
     uint32_t m = module_of[i];
     if (m == kNoModule) continue;
     uint32_t& current = map.file_of[m];

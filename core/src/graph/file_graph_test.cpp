@@ -83,6 +83,23 @@ TEST(FileGraph, LongAndManyTextsStayIntact) {
   for (const std::string& n : names) EXPECT_TRUE(nbrs->contains(n)) << n.substr(0, 20);
 }
 
+TEST(FileGraph, InterningAllAtOnceNumbersAsOneByOne) {
+  // Repeats, path-equal spellings and texts held before the bulk call.
+  std::vector<std::string> texts;
+  for (int i = 0; i < 3000; ++i) texts.push_back("pkg" + std::to_string(i % 40) + "/m.py");
+  texts.insert(texts.end(), {"pkg1//m.py", "./x.py", "x.py", "pkg2/m.py/", "held.py"});
+  std::vector<std::string_view> views(texts.begin(), texts.end());
+  FileGraph one, all;
+  one.intern("held.py");
+  all.intern("held.py");
+  std::vector<uint32_t> want;
+  for (std::string_view v : views) want.push_back(one.intern(v));
+  EXPECT_EQ(all.intern_all(views), want);
+  ASSERT_EQ(all.pool().size(), one.pool().size());
+  for (uint32_t id = 0; id < one.pool().size(); ++id)
+    EXPECT_EQ(all.pool().text(id), one.pool().text(id));
+}
+
 TEST(EdgeMetadata, KeepsLinesInInsertionOrderPerPair) {
   EdgeMetadata e;
   e.append("a.py", "b.py", 7);

@@ -75,18 +75,30 @@ void PathPool::unstore(std::string_view own) {
   }
 }
 
-uint32_t PathPool::intern(std::string_view p) {
+uint32_t PathPool::intern_hashed(std::string_view p, uint64_t hash) {
   // The text is stored first and given back when a path-equal one is held:
   // one probe of the map instead of a search and then an insertion.
   auto id = static_cast<uint32_t>(texts_.size());
   std::string_view own = store(p);
-  auto [it, fresh] = index_.try_emplace(own, id);
+  auto [it, fresh] = index_.try_emplace(Key{own, hash}, id);
   if (!fresh) {
     unstore(own);
     return it->second;
   }
   texts_.push_back(own);
   return id;
+}
+
+std::vector<uint32_t> PathPool::intern_all(std::span<const std::string_view> paths) {
+  std::vector<uint64_t> hashes(paths.size());
+  tbb::parallel_for(tbb::blocked_range<size_t>(0, paths.size(), 1024),
+                    [&](const tbb::blocked_range<size_t>& r) {
+                      for (size_t i = r.begin(); i != r.end(); ++i)
+                        hashes[i] = path::hash(paths[i]);
+                    });
+  std::vector<uint32_t> ids(paths.size());
+  for (size_t i = 0; i < paths.size(); ++i) ids[i] = intern_hashed(paths[i], hashes[i]);
+  return ids;
 }
 
 void PathPool::sort_in_path_order(std::vector<uint32_t>& ids) const {

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -39,11 +40,15 @@ class PathPool {
   }
 
   // The id of `p`, adding a copy of it first when no path-equal text is held.
-  uint32_t intern(std::string_view p);
+  uint32_t intern(std::string_view p) { return intern_hashed(p, path::hash(p)); }
+  // The ids of `paths`, interned in order as `intern` would; their hashes
+  // are computed on the worker threads first (hashing is most of the cost of
+  // interning every discovered path).
+  std::vector<uint32_t> intern_all(std::span<const std::string_view> paths);
 
   // The id of the text path-equal to `p`, or kNoId.
   uint32_t find(std::string_view p) const {
-    auto it = index_.find(p);
+    auto it = index_.find(Key{p, path::hash(p)});
     return it == index_.end() ? kNoId : it->second;
   }
 
@@ -57,6 +62,21 @@ class PathPool {
   void sort_in_path_order(std::vector<uint32_t>& ids) const;
 
  private:
+  // A held text with its path hash, which the map never computes again.
+  struct Key {
+    std::string_view text;
+    uint64_t hash;
+  };
+  struct KeyHash {
+    size_t operator()(const Key& k) const { return static_cast<size_t>(k.hash); }
+  };
+  struct KeyEqual {
+    bool operator()(const Key& a, const Key& b) const {
+      return a.hash == b.hash && path::equal(a.text, b.text);
+    }
+  };
+
+  uint32_t intern_hashed(std::string_view p, uint64_t hash);
   std::string_view store(std::string_view p);
   // Gives back the space of `own`, the text that `store` returned last.
   void unstore(std::string_view own);
@@ -68,9 +88,7 @@ class PathPool {
   char* bump_ = nullptr;  // free space of the newest chunk made by this pool
   size_t bump_left_ = 0;
   std::vector<std::string_view> texts_;  // id -> text (into chunks_)
-  tsl::robin_map<std::string_view, uint32_t, path::Hash, path::Equal,
-                 std::allocator<std::pair<std::string_view, uint32_t>>, true>
-      index_;
+  tsl::robin_map<Key, uint32_t, KeyHash, KeyEqual> index_;
 };
 
 }  // namespace gyx
