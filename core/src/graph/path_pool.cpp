@@ -80,7 +80,7 @@ uint32_t PathPool::intern_hashed(std::string_view p, uint64_t hash) {
   // one probe of the map instead of a search and then an insertion.
   auto id = static_cast<uint32_t>(texts_.size());
   std::string_view own = store(p);
-  auto [it, fresh] = index_.try_emplace(Key{own, hash}, id);
+  auto [it, fresh] = index_.try_emplace(HashedText{own, hash}, id);
   if (!fresh) {
     unstore(own);
     return it->second;

@@ -18,6 +18,7 @@
 
 #include <tsl/robin_map.h>
 
+#include "util/hash.h"
 #include "util/path.h"
 
 namespace gyx {
@@ -48,7 +49,7 @@ class PathPool {
 
   // The id of the text path-equal to `p`, or kNoId.
   uint32_t find(std::string_view p) const {
-    auto it = index_.find(Key{p, path::hash(p)});
+    auto it = index_.find(HashedText{p, path::hash(p)});
     return it == index_.end() ? kNoId : it->second;
   }
 
@@ -62,20 +63,6 @@ class PathPool {
   void sort_in_path_order(std::vector<uint32_t>& ids) const;
 
  private:
-  // A held text with its path hash, which the map never computes again.
-  struct Key {
-    std::string_view text;
-    uint64_t hash;
-  };
-  struct KeyHash {
-    size_t operator()(const Key& k) const { return static_cast<size_t>(k.hash); }
-  };
-  struct KeyEqual {
-    bool operator()(const Key& a, const Key& b) const {
-      return a.hash == b.hash && path::equal(a.text, b.text);
-    }
-  };
-
   uint32_t intern_hashed(std::string_view p, uint64_t hash);
   std::string_view store(std::string_view p);
   // Gives back the space of `own`, the text that `store` returned last.
@@ -88,7 +75,8 @@ class PathPool {
   char* bump_ = nullptr;  // free space of the newest chunk made by this pool
   size_t bump_left_ = 0;
   std::vector<std::string_view> texts_;  // id -> text (into chunks_)
-  tsl::robin_map<Key, uint32_t, KeyHash, KeyEqual> index_;
+  // Held texts with their path hashes.
+  tsl::robin_map<HashedText, uint32_t, HashedTextHash, HashedTextEqual<path::Equal>> index_;
 };
 
 }  // namespace gyx

@@ -24,7 +24,7 @@ ModuleIndex::ModuleIndex(std::vector<std::string> names) : names_(std::move(name
       empty_id_ = id;
       continue;
     }
-    ids_.emplace(Key{names_[id], hashes[id]}, id);
+    ids_.emplace(HashedText{names_[id], hashes[id]}, id);
     // In name order the names of one package follow each other.
     std::string_view head = first_part(names_[id]);
     if (heads_.empty() || head != last_head) heads_.insert(head);

@@ -44,7 +44,7 @@ class ModuleIndex {
     // their first part, looked up in a table small enough to stay in the
     // cache, rules them out before the search of all names.
     if (!heads_.contains(first_part(name))) return kNoModule;
-    auto it = ids_.find(Key{name, hash_text(name)});
+    auto it = ids_.find(HashedText{name, hash_text(name)});
     return it == ids_.end() ? kNoModule : it->second;
   }
   // The id of a discovered file's module name, the empty name included, or
@@ -77,23 +77,11 @@ class ModuleIndex {
   std::vector<std::string> names_;  // id -> name, in byte order, distinct
   std::vector<uint32_t> parent_;    // id -> nearest ancestor in the index
   uint32_t empty_id_ = kNoModule;   // the empty name's id, when held
-  // A name with its hash, which the map never computes again: the hashes of
-  // all names are computed in parallel before the map is filled.
-  struct Key {
-    std::string_view text;
-    uint64_t hash;
-  };
-  struct KeyHash {
-    size_t operator()(const Key& k) const { return static_cast<size_t>(k.hash); }
-  };
-  struct KeyEqual {
-    bool operator()(const Key& a, const Key& b) const {
-      return a.hash == b.hash && a.text == b.text;
-    }
-  };
   // Fixed-key hash, so lookups behave the same from run to run. Views into
-  // names_, whose texts never move once the index is made.
-  tsl::robin_map<Key, uint32_t, KeyHash, KeyEqual> ids_;
+  // names_, whose texts never move once the index is made, with their
+  // hashes: those of all names are computed in parallel before the map is
+  // filled.
+  tsl::robin_map<HashedText, uint32_t, HashedTextHash, HashedTextEqual<TextEqual>> ids_;
   // The first parts of the names in `ids_` (views into names_).
   tsl::robin_set<std::string_view, TextHash, TextEqual> heads_;
 };
