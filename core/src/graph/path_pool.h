@@ -68,9 +68,10 @@ class PathPool {
   // Gives back the space of `own`, the text that `store` returned last.
   void unstore(std::string_view own);
 
-  // Own every text's bytes, with the pools copied from this one or that this
-  // one was copied from. A pool writes only into the free space of the chunk
-  // it made last, which no other pool writes into or views.
+  // Every text's bytes, owned together with the pools that share them (the
+  // copies of this pool and the pool it was copied from). A pool writes only
+  // into the free space of the chunk it made last, which no other pool views
+  // or writes into.
   std::vector<std::shared_ptr<char[]>> chunks_;
   char* bump_ = nullptr;  // free space of the newest chunk made by this pool
   size_t bump_left_ = 0;
