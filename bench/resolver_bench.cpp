@@ -67,7 +67,8 @@ bool run_once(const std::string& dir, bool discovery_only, size_t walker_threads
     std::vector<gyx::ParsedFile> parsed = gyx::parse_all(discovery, config.parse, "/");
     auto parsed_at = Clock::now();
     gyx::ModuleIndex index = gyx::ModuleIndex::from_discovery(discovery);
-    gyx::ResolveResult resolved = gyx::resolve_parsed(parsed, index, config);
+    gyx::ResolveResult resolved =
+        gyx::resolve_parsed(parsed, index, config, gyx::UnresolvedList::Skip);
     out->parse_s = std::chrono::duration<double>(parsed_at - discovered).count();
     out->resolve_s = std::chrono::duration<double>(Clock::now() - parsed_at).count();
     out->failed = static_cast<size_t>(

@@ -91,9 +91,10 @@ int main(int argc, char** argv) try {
          traces ? &plan : nullptr, traces ? &*traces : nullptr},
         console::out);
   } else {
-    console::out(human_cycle_listing({cycles.final_cycles, cycles.dir_ignored.size(),
-                                      cycles.list_ignored.size(), cli.package, config.source_roots,
-                                      pipeline.edges}));
+    write_human_cycle_listing(
+        {cycles.final_cycles, cycles.dir_ignored.size(), cycles.list_ignored.size(), cli.package,
+         config.source_roots, pipeline.edges},
+        console::out);
     if (!cli.traces.empty()) {
       console::flush_out();  // the trace warnings follow the cycle listing
       TraceBuilder traces(cycles.final_cycles, cycles.sccs, pipeline.analysis_graph, pipeline.edges,

@@ -41,16 +41,17 @@ std::string join(const std::vector<std::string>& texts, const char* quote) {
 }
 
 // The set of files in cycles, from a graph without ancestor edges when the
-// baseline applies.
+// baseline applies; empty when nothing reads it (gathering and sorting every
+// cyclic path costs much on large trees).
 PathList cyclic_files(const CycleList& kept, const Startup& run, const Pipeline& p, bool needed) {
   const Config& config = run.config;
-  if (!(config.cycles.ignore_derived_ancestor_init && config.resolve.include_ancestor_init &&
-        needed)) {
+  if (!needed) return {};
+  if (!(config.cycles.ignore_derived_ancestor_init && config.resolve.include_ancestor_init)) {
     return collect_cyclic_files(kept);
   }
   Config direct_config = config;
   direct_config.resolve.include_ancestor_init = false;
-  ResolveResult direct = resolve_parsed(p.parsed, p.index, direct_config);
+  ResolveResult direct = resolve_parsed(p.parsed, p.index, direct_config, UnresolvedList::Skip);
   GraphBuildResult built = build_file_dependency_graph(p.discovery, p.index, direct);
   if (p.excluded_files.empty()) return collect_cyclic_files_with_direct_fallback(kept, built.graph);
   return collect_cyclic_files_with_direct_fallback(kept,
@@ -89,9 +90,9 @@ CycleStage run_cycle_stage(const Cli& cli, const Startup& run, const Pipeline& p
   const Config& config = run.config;
   CycleStage s;
   run.spinner->set_message("Detecting cycles...");
-  s.sccs = strongly_connected_components(p.analysis_graph);
-  CycleList sized =
-      filter_cycles_by_size(cycles_from_sccs(p.analysis_graph, s.sccs), config.cycles);
+  // Only the traces read the list of all SCCs.
+  if (!cli.traces.empty()) s.sccs = strongly_connected_components(p.analysis_graph);
+  CycleList sized = filter_cycles_by_size(cycles_of(p.analysis_graph), config.cycles);
   auto [kept, dir_ignored] = partition_dir_ignored(std::move(sized), config.cycles.ignore_dirs);
   s.dir_ignored = std::move(dir_ignored);
 

@@ -17,11 +17,13 @@
 namespace gyx {
 
 struct CycleStage {
-  SccList sccs;              // every SCC of the analysis graph, singletons included
-  CycleList dir_ignored;     // removed by ignore-dirs
-  CycleList list_ignored;    // removed by the ignore entries
-  CycleList final_cycles;    // what checks, dumps and reports see
-  PathList cyclic_file_set;  // taken before the ignore entries and --package
+  SccList sccs;            // every SCC of the analysis graph, singletons included; for traces only
+  CycleList dir_ignored;   // removed by ignore-dirs
+  CycleList list_ignored;  // removed by the ignore entries
+  CycleList final_cycles;  // what checks, dumps and reports see
+  // Taken before the ignore entries and --package; only made when a dump,
+  // check or listing of it was asked for, else empty.
+  PathList cyclic_file_set;
 };
 
 // Runs the stage. Writes its warnings to standard error, clears the spinner.

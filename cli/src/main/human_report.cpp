@@ -36,38 +36,44 @@ std::string group_header(const std::vector<std::string>& packages, size_t count)
 
 }  // namespace
 
-std::string human_cycle_listing(const HumanReportInput& in) {
-  std::string out = fmt::format("\n--- dependency cycles ({}) ---\n", in.final_cycles.size());
+void write_human_cycle_listing(const HumanReportInput& in,
+                               const std::function<void(std::string_view)>& sink) {
+  std::string head = fmt::format("\n--- dependency cycles ({}) ---\n", in.final_cycles.size());
   if (in.list_ignored)
-    out += fmt::format("({} cycles suppressed by ignore list)\n", in.list_ignored);
-  if (in.dir_ignored) out += fmt::format("({} cycles ignored by ignore-dirs)\n", in.dir_ignored);
-  if (in.package) out += "(filtered to intra-package cycles)\n";
+    head += fmt::format("({} cycles suppressed by ignore list)\n", in.list_ignored);
+  if (in.dir_ignored) head += fmt::format("({} cycles ignored by ignore-dirs)\n", in.dir_ignored);
+  if (in.package) head += "(filtered to intra-package cycles)\n";
+  sink(head);
 
-  std::vector<OrderedCycle> ordered = order_cycles(in.final_cycles, in.source_roots);
-  CycleEdges cycle_edges(in.edges);
-  for (size_t i = 0; i < ordered.size(); ++i) {
-    const OrderedCycle& cycle = ordered[i];
-    if (i == 0 || cycle.packages != ordered[i - 1].packages) {
-      size_t run = 1;
-      while (i + run < ordered.size() && ordered[i + run].packages == cycle.packages) ++run;
-      out += group_header(cycle.packages, run);
-    }
-    std::span<const std::string> members = cycle.files;
-    out += fmt::format("\ncycle {} ({} files)\n", i + 1, members.size());
-    cycle_edges.set_cycle(members);
-    for (const std::string& file : members) {
-      std::vector<uint32_t> lines = cycle_edges.import_lines(file);
-      if (lines.empty()) {
-        out += fmt::format("  {}\n", message_text(file));
-      } else if (lines.size() == 1) {
-        out += fmt::format("  {} (import at line {})\n", message_text(file), lines[0]);
-      } else {
-        out += fmt::format("  {} (imports at lines {})\n", message_text(file),
-                           join_lines(lines, ", "));
-      }
-    }
-  }
-  return out;
+  const std::vector<OrderedCycle> ordered = order_cycles(in.final_cycles, in.source_roots);
+  render_cycles_in_order(
+      ordered, in.edges,
+      [&](size_t i, CycleEdges& cycle_edges) {
+        const OrderedCycle& cycle = ordered[i];
+        std::string out;
+        if (i == 0 || cycle.packages != ordered[i - 1].packages) {
+          size_t run = 1;
+          while (i + run < ordered.size() && ordered[i + run].packages == cycle.packages) ++run;
+          out += group_header(cycle.packages, run);
+        }
+        std::span<const std::string> members = cycle.files;
+        out += fmt::format("\ncycle {} ({} files)\n", i + 1, members.size());
+        cycle_edges.set_cycle(members);
+        for (size_t k = 0; k < members.size(); ++k) {
+          const std::string& file = members[k];
+          std::vector<uint32_t> lines = cycle_edges.member_import_lines(k);
+          if (lines.empty()) {
+            out += fmt::format("  {}\n", message_text(file));
+          } else if (lines.size() == 1) {
+            out += fmt::format("  {} (import at line {})\n", message_text(file), lines[0]);
+          } else {
+            out += fmt::format("  {} (imports at lines {})\n", message_text(file),
+                               join_lines(lines, ", "));
+          }
+        }
+        return out;
+      },
+      [&](const std::string& text) { sink(text); });
 }
 
 namespace {

@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/config.h"
@@ -28,8 +30,10 @@ struct HumanReportInput {
   const EdgeMetadata& edges;
 };
 
-// The cycle listing: header, suppression notes, group headers and cycles.
-std::string human_cycle_listing(const HumanReportInput& input);
+// Writes the cycle listing to `sink` in pieces as it is produced: header,
+// suppression notes, group headers and cycles.
+void write_human_cycle_listing(const HumanReportInput& input,
+                               const std::function<void(std::string_view)>& sink);
 
 // The impact block of one traced file ("    impacted by {} cycle{}:" and one
 // line per impact, in list order).

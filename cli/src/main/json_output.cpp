@@ -18,18 +18,24 @@ bool write_json_output(const JsonReportInput& in, const JsonWriter::Sink& sink) 
 
   std::vector<OrderedCycle> ordered = order_cycles(in.final_cycles, in.source_roots);
   auto write_cycles = [&](JsonWriter& w) {
-    CycleEdges cycle_edges(in.edges);
-    for (size_t i = 0; i < ordered.size(); ++i) {
+    // The cycles' records are written apart on the worker threads, at the
+    // depth they take in the document.
+    const size_t depth = w.depth();
+    auto render = [&](size_t i, CycleEdges& cycle_edges) {
       std::span<const std::string> members = ordered[i].files;
       cycle_edges.set_cycle(members);
+      // Each cycle is rendered once and nothing else reads its packages.
       JsonCycle cycle{i + 1, std::move(ordered[i].packages), members.size(), {}};
       cycle.files.reserve(members.size());
-      for (const std::string& file : members) {
-        cycle.files.push_back(JsonCycleFile{display_text(file), cycle_edges.import_lines(file),
-                                            cycle_edges.file_edges(file)});
+      for (size_t k = 0; k < members.size(); ++k) {
+        cycle.files.push_back(JsonCycleFile{display_text(members[k]),
+                                            cycle_edges.member_import_lines(k),
+                                            cycle_edges.member_file_edges(k)});
       }
-      w.element(cycle);
-    }
+      return json_text(cycle, depth);
+    };
+    render_cycles_in_order(ordered, in.edges, render,
+                           [&](const std::string& text) { w.element_text(text); });
   };
 
   bool impacted = false;

@@ -88,7 +88,8 @@ Status<DiscoveryError> run_pipeline(const Startup& run, Pipeline* out) {
   p.index = ModuleIndex::from_discovery(p.discovery);
   p.parsed = parse_all(p.discovery, run.config.parse, run.project_root,
                        [verbose](const ExtractEvent& event) { on_extract_event(event, verbose); });
-  p.resolved = resolve_parsed(p.parsed, p.index, run.config);
+  p.resolved = resolve_parsed(p.parsed, p.index, run.config,
+                              verbose ? UnresolvedList::Keep : UnresolvedList::Skip);
   if (verbose) console::out(verbose_resolution(p.resolved, p.index));
 
   run.spinner->set_message("Building dependency graph...");

@@ -1,6 +1,12 @@
 #include "output/cycle_order.h"
 
 #include <algorithm>
+#include <functional>
+
+#include <tbb/enumerable_thread_specific.h>
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_pipeline.h>
+#include <tbb/task_arena.h>
 
 #include "cycles/filter.h"
 #include "util/path.h"
@@ -10,11 +16,10 @@ namespace gyx {
 
 std::vector<OrderedCycle> order_cycles(const CycleList& cycles,
                                        const std::vector<std::string>& source_roots) {
-  std::vector<OrderedCycle> ordered;
-  ordered.reserve(cycles.size());
-  for (const PathList& cycle : cycles) {
-    ordered.push_back(OrderedCycle{packages_for_cycle(cycle, source_roots), cycle});
-  }
+  std::vector<OrderedCycle> ordered(cycles.size());
+  tbb::parallel_for(size_t{0}, cycles.size(), [&](size_t i) {
+    ordered[i] = OrderedCycle{packages_for_cycle(cycles[i], source_roots), cycles[i]};
+  });
   std::stable_sort(ordered.begin(), ordered.end(),
                    [](const OrderedCycle& a, const OrderedCycle& b) {
                      bool a_has = !a.packages.empty(), b_has = !b.packages.empty();
@@ -41,6 +46,48 @@ std::vector<std::string> packages_for_cycle(std::span<const std::string> members
   return packages;
 }
 
+void render_cycles_in_order(std::span<const OrderedCycle> ordered, const EdgeMetadata& edges,
+                            const std::function<std::string(size_t, CycleEdges&)>& render,
+                            const std::function<void(const std::string&)>& emit) {
+  // A batch is a run of cycles with a few hundred members in all, so that
+  // many small cycles do not cost a hand-over each and a huge one goes alone.
+  constexpr size_t kBatchMembers = 256;
+  struct Batch {
+    size_t begin = 0;
+    std::vector<std::string> texts;
+  };
+  // Each thread's CycleEdges is made from a reference to `edges`; given
+  // `edges` itself, the container would keep a copy of all the edges.
+  tbb::enumerable_thread_specific<CycleEdges> thread_edges(std::cref(edges));
+  size_t next = 0;
+  const auto tokens = 2 * static_cast<size_t>(tbb::this_task_arena::max_concurrency());
+  tbb::parallel_pipeline(
+      tokens,
+      tbb::make_filter<void, Batch>(tbb::filter_mode::serial_in_order,
+                                    [&](tbb::flow_control& control) {
+                                      Batch batch{next, {}};
+                                      if (next == ordered.size()) {
+                                        control.stop();
+                                        return batch;
+                                      }
+                                      size_t members = 0;
+                                      while (next < ordered.size() && members < kBatchMembers)
+                                        members += ordered[next++].files.size() + 1;
+                                      batch.texts.resize(next - batch.begin);
+                                      return batch;
+                                    }) &
+          tbb::make_filter<Batch, Batch>(tbb::filter_mode::parallel,
+                                         [&](Batch batch) {
+                                           CycleEdges& mine = thread_edges.local();
+                                           for (size_t k = 0; k < batch.texts.size(); ++k)
+                                             batch.texts[k] = render(batch.begin + k, mine);
+                                           return batch;
+                                         }) &
+          tbb::make_filter<Batch, void>(tbb::filter_mode::serial_in_order, [&](const Batch& batch) {
+            for (const std::string& text : batch.texts) emit(text);
+          }));
+}
+
 std::vector<uint32_t> sorted_unique_lines(std::span<const uint32_t> lines) {
   std::vector<uint32_t> sorted(lines.begin(), lines.end());
   std::sort(sorted.begin(), sorted.end());
@@ -55,9 +102,10 @@ void CycleEdges::set_cycle(std::span<const std::string> members) {
   for (uint32_t id : marked_) position_[id] = kNoId;
   marked_.clear();
   members_ = members;
+  member_ids_.resize(members.size());
   for (size_t i = 0; i < members.size(); ++i) {
     // A member that imports nothing and is imported by nothing has no id.
-    uint32_t id = edges_.pool().find(members[i]);
+    uint32_t id = member_ids_[i] = edges_.pool().find(members[i]);
     if (id == kNoId || position_[id] != kNoId) continue;
     position_[id] = static_cast<uint32_t>(i);
     marked_.push_back(id);
@@ -65,8 +113,7 @@ void CycleEdges::set_cycle(std::span<const std::string> members) {
 }
 
 template <typename Visit>
-void CycleEdges::for_each_member_edge(std::string_view file, Visit&& visit) const {
-  uint32_t from = edges_.pool().find(file);
+void CycleEdges::for_each_member_edge(uint32_t from, Visit&& visit) const {
   if (from == kNoId) return;
   edges_.for_each_pair(from, [&](uint32_t to, std::span<const uint32_t> lines) {
     if (to != from && position_[to] != kNoId) visit(position_[to], lines);
@@ -74,8 +121,24 @@ void CycleEdges::for_each_member_edge(std::string_view file, Visit&& visit) cons
 }
 
 std::vector<uint32_t> CycleEdges::import_lines(std::string_view file) const {
+  return import_lines_of(edges_.pool().find(file));
+}
+
+std::vector<JsonEdge> CycleEdges::file_edges(std::string_view file) const {
+  return file_edges_of(edges_.pool().find(file));
+}
+
+std::vector<uint32_t> CycleEdges::member_import_lines(size_t position) const {
+  return import_lines_of(member_ids_[position]);
+}
+
+std::vector<JsonEdge> CycleEdges::member_file_edges(size_t position) const {
+  return file_edges_of(member_ids_[position]);
+}
+
+std::vector<uint32_t> CycleEdges::import_lines_of(uint32_t from) const {
   std::vector<uint32_t> lines;
-  for_each_member_edge(file, [&](uint32_t, std::span<const uint32_t> edge_lines) {
+  for_each_member_edge(from, [&](uint32_t, std::span<const uint32_t> edge_lines) {
     lines.insert(lines.end(), edge_lines.begin(), edge_lines.end());
   });
   std::sort(lines.begin(), lines.end());
@@ -83,10 +146,10 @@ std::vector<uint32_t> CycleEdges::import_lines(std::string_view file) const {
   return lines;
 }
 
-std::vector<JsonEdge> CycleEdges::file_edges(std::string_view file) const {
+std::vector<JsonEdge> CycleEdges::file_edges_of(uint32_t from) const {
   // Pairs come in id order; the report wants member order.
   std::vector<std::pair<uint32_t, std::span<const uint32_t>>> found;
-  for_each_member_edge(file, [&](uint32_t position, std::span<const uint32_t> edge_lines) {
+  for_each_member_edge(from, [&](uint32_t position, std::span<const uint32_t> edge_lines) {
     // An edge always has at least one line; a pair without lines has no entry.
     if (!edge_lines.empty()) found.emplace_back(position, edge_lines);
   });

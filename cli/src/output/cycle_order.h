@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -62,17 +63,35 @@ class CycleEdges {
   // `import_lines(file)`.
   std::vector<JsonEdge> file_edges(std::string_view file) const;
 
+  // `import_lines` and `file_edges` of the member at `position` of the
+  // current cycle, without looking its path up again.
+  std::vector<uint32_t> member_import_lines(size_t position) const;
+  std::vector<JsonEdge> member_file_edges(size_t position) const;
+
  private:
-  // Calls `visit(position, lines)` for each pair from `file` to another
-  // member, in edge order.
+  // Calls `visit(position, lines)` for each pair from the file with text id
+  // `from` (kNoId: none) to another member, in edge order.
   template <typename Visit>
-  void for_each_member_edge(std::string_view file, Visit&& visit) const;
+  void for_each_member_edge(uint32_t from, Visit&& visit) const;
+  std::vector<uint32_t> import_lines_of(uint32_t from) const;
+  std::vector<JsonEdge> file_edges_of(uint32_t from) const;
 
   const EdgeMetadata& edges_;
   std::span<const std::string> members_;
-  std::vector<uint32_t> position_;  // text id of the edges' pool -> member position, or kNoId
-  std::vector<uint32_t> marked_;    // the ids set in `position_`
+  std::vector<uint32_t> member_ids_;  // member position -> text id of the edges' pool, or kNoId
+  std::vector<uint32_t> position_;    // text id of the edges' pool -> member position, or kNoId
+  std::vector<uint32_t> marked_;      // the ids set in `position_`
 };
+
+// Renders the text of every cycle of `ordered` on the worker threads and
+// hands the texts to `emit` on the calling thread, one per cycle, in order.
+// `render(i, edges)` returns the text of cycle i (its number is i + 1), with
+// `edges` a CycleEdges of the rendering thread's own over `edges` (setting
+// its cycle is up to `render`). Only a few texts per thread are held at any
+// time, so a long listing streams out without being held whole.
+void render_cycles_in_order(std::span<const OrderedCycle> ordered, const EdgeMetadata& edges,
+                            const std::function<std::string(size_t, CycleEdges&)>& render,
+                            const std::function<void(const std::string&)>& emit);
 
 // `lines` sorted ascending with repeats removed.
 std::vector<uint32_t> sorted_unique_lines(std::span<const uint32_t> lines);

@@ -156,7 +156,8 @@ TEST(CycleLines, LargeCycleMatchesPairwiseLookup) {
   CycleEdges cycle(edges);
   for (const Strings* list : std::initializer_list<const Strings*>{&members, &small, &members}) {
     cycle.set_cycle(*list);
-    for (const std::string& file : *list) {
+    for (size_t k = 0; k < list->size(); ++k) {
+      const std::string& file = (*list)[k];
       std::vector<JsonEdge> expected = naive_file_edges(file, *list, edges);
       std::vector<uint32_t> expected_lines;
       for (const JsonEdge& edge : expected)
@@ -164,6 +165,8 @@ TEST(CycleLines, LargeCycleMatchesPairwiseLookup) {
       expected_lines = sorted_unique_lines(expected_lines);
       ASSERT_EQ(cycle.file_edges(file), expected) << file;
       ASSERT_EQ(cycle.import_lines(file), expected_lines) << file;
+      ASSERT_EQ(cycle.member_file_edges(k), expected) << file;
+      ASSERT_EQ(cycle.member_import_lines(k), expected_lines) << file;
     }
   }
 }

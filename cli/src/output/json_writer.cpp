@@ -1,5 +1,7 @@
 #include "output/json_writer.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,10 +17,10 @@ constexpr size_t kFlushBytes = 64 * 1024;
 
 }  // namespace
 
-// The library's serializer, which holds the escaping, the replacement of bad
-// UTF-8 and the number formatting. It is the one that `json::dump` uses, but
-// it writes straight into the buffer, where `dump` would return a new string
-// for every value.
+// The library's serializer, which holds the escaping and the replacement of
+// bad UTF-8 of the strings that need either. It is the one that `json::dump`
+// uses, but it writes straight into the buffer, where `dump` would return a
+// new string for every value.
 struct JsonWriter::Escaper {
   explicit Escaper(std::string& out)
       : serializer(nlohmann::detail::output_adapter<char>(out), ' ',
@@ -126,12 +128,25 @@ void JsonWriter::write_field(const JsonField& field, const void* value) {
 }
 
 void JsonWriter::write_string(const std::string& s) {
+  // Paths and names are nearly always printable ASCII without quotes or
+  // backslashes, which the serializer would copy unchanged byte by byte.
+  bool plain = std::all_of(s.begin(), s.end(), [](char c) {
+    auto u = static_cast<unsigned char>(c);
+    return u >= 0x20 && u < 0x80 && c != '"' && c != '\\';
+  });
+  if (plain) {
+    buffer_.push_back('"');
+    buffer_.append(s);
+    buffer_.push_back('"');
+    return;
+  }
   escaper_->string.get_ref<std::string&>() = s;
   escaper_->serializer.dump(escaper_->string, false, false, 0);
 }
 
 void JsonWriter::write_number(uint64_t n) {
-  escaper_->serializer.dump(nlohmann::json(n), false, false, 0);
+  char digits[20];
+  buffer_.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
 }
 
 void JsonWriter::open(char bracket) {

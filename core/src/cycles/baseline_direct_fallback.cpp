@@ -11,7 +11,7 @@ PathList collect_cyclic_files_with_direct_fallback(const CycleList& cycles,
     OrderedPaths members(cycle.begin(), cycle.end());
     // Only the direct edges among this cycle's own files count.
     FileGraph sub = induced_subgraph_on(direct_graph, members);
-    CycleList direct = cycles_from_sccs(sub, strongly_connected_components(sub));
+    CycleList direct = cycles_of(sub);
     if (direct.empty()) {
       result.insert(members.begin(), members.end());
       continue;

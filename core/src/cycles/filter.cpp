@@ -113,6 +113,11 @@ std::pair<CycleList, CycleList> filter_ignored_cycles(CycleList cycles,
     entries.insert(std::move(files));
   }
   std::pair<CycleList, CycleList> split;
+  if (entries.empty()) {
+    // Nothing to match: no cycle's paths need hashing.
+    split.first = std::move(cycles);
+    return split;
+  }
   for (PathList& cycle : cycles) {
     (entries.contains(cycle) ? split.second : split.first).push_back(std::move(cycle));
   }

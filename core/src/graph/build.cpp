@@ -1,6 +1,7 @@
 #include "graph/build.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 
 #include <tbb/blocked_range.h>
@@ -28,25 +29,37 @@ ModuleFiles map_modules_to_files(const DiscoveryResult& discovery, const ModuleI
                                  FileGraph& graph) {
   ModuleFiles map;
   map.file_of.assign(index.id_count(), kNoId);
-  size_t count = 0;
-  for (const SourceRoot& root : discovery.roots) count += root.files.size();
-  map.files.reserve(count);
-  graph.reserve(count);
+  std::vector<const PythonFile*> all;
+  std::vector<std::string_view> paths;
   for (const SourceRoot& root : discovery.roots) {
     for (const PythonFile& file : root.files) {
-      uint32_t f = graph.intern(file.path);
-      map.files.push_back(f);
-      if (file.module.empty()) continue;
-      uint32_t m = index.find(file.module);
-      uint32_t& current = map.file_of[m];
-      if (current != kNoId && current != f) {
-        auto [entry, fresh] = map.shared.try_emplace(m);
-        std::vector<uint32_t>& files = entry.value();
-        if (fresh) files.push_back(current);
-        if (std::find(files.begin(), files.end(), f) == files.end()) files.push_back(f);
-      }
-      current = f;
+      all.push_back(&file);
+      paths.push_back(file.path);
     }
+  }
+  // The names are looked up and the paths hashed in parallel; only the
+  // interning of the paths, which numbers them, has to go in order.
+  std::vector<uint32_t> module_of(all.size(), kNoModule);
+  tbb::parallel_for(tbb::blocked_range<size_t>(0, all.size(), 1024),
+                    [&](const tbb::blocked_range<size_t>& r) {
+                      for (size_t i = r.begin(); i != r.end(); ++i) {
+                        if (!all[i]->module.empty()) module_of[i] = index.find(all[i]->module);
+                      }
+                    });
+  graph.reserve(all.size());
+  map.files = graph.intern_all(paths);
+  for (size_t i = 0; i < all.size(); ++i) {
+    uint32_t f = map.files[i];
+    uint32_t m = module_of[i];
+    if (m == kNoModule) continue;
+    uint32_t& current = map.file_of[m];
+    if (current != kNoId && current != f) {
+      auto [entry, fresh] = map.shared.try_emplace(m);
+      std::vector<uint32_t>& files = entry.value();
+      if (fresh) files.push_back(current);
+      if (std::find(files.begin(), files.end(), f) == files.end()) files.push_back(f);
+    }
+    current = f;
   }
   return map;
 }
@@ -76,9 +89,23 @@ struct Importers {
 Importers index_importers(const ResolveResult& resolved, const ModuleFiles& map, size_t file_ids) {
   Importers in;
   const size_t modules = map.file_of.size();
-  in.dep_start.assign(modules + 1, 0);
-  for (const ResolvedDep& dep : resolved.deps) ++in.dep_start[dep.from + 1];
-  for (size_t m = 0; m < modules; ++m) in.dep_start[m + 1] += in.dep_start[m];
+  // The list is sorted by importer: a module's dependencies begin where the
+  // importer changes, found in parallel; a module without any begins where
+  // the next one does.
+  const std::vector<ResolvedDep>& deps = resolved.deps;
+  constexpr size_t kUnset = SIZE_MAX;
+  in.dep_start.assign(modules + 1, kUnset);
+  in.dep_start[modules] = deps.size();
+  tbb::parallel_for(tbb::blocked_range<size_t>(0, deps.size(), 16384),
+                    [&](const tbb::blocked_range<size_t>& r) {
+                      for (size_t i = r.begin(); i != r.end(); ++i) {
+                        if (i == 0 || deps[i].from != deps[i - 1].from)
+                          in.dep_start[deps[i].from] = i;
+                      }
+                    });
+  for (size_t m = modules; m-- > 0;) {
+    if (in.dep_start[m] == kUnset) in.dep_start[m] = in.dep_start[m + 1];
+  }
 
   in.module_start.assign(file_ids + 1, 0);
   for (uint32_t f : map.file_of) {

@@ -19,6 +19,12 @@ uint32_t FileGraph::grow(uint32_t text) {
   return text;
 }
 
+std::vector<uint32_t> FileGraph::intern_all(std::span<const std::string_view> paths) {
+  std::vector<uint32_t> ids = pool_.intern_all(paths);
+  if (pool_.size() != 0) grow(static_cast<uint32_t>(pool_.size() - 1));
+  return ids;
+}
+
 bool FileGraph::contains(std::string_view p) const {
   uint32_t t = pool_.find(p);
   return t != kNoId && is_key_[t];

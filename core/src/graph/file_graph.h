@@ -165,6 +165,8 @@ class FileGraph {
   // Every path the graph names (keys and neighbours) has a text id in `pool`.
   const PathPool& pool() const { return pool_; }
   uint32_t intern(std::string_view p) { return grow(pool_.intern(p)); }
+  // The text ids of `paths`, interned in order (see PathPool::intern_all).
+  std::vector<uint32_t> intern_all(std::span<const std::string_view> paths);
   // Makes room for `count` paths in all.
   void reserve(size_t count) {
     pool_.reserve(count);

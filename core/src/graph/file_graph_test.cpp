@@ -1,5 +1,6 @@
 #include "graph/file_graph.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,20 @@ TEST(FileGraph, CopiesAndMovesKeepTheirTexts) {
   EXPECT_EQ(moved.sorted_keys(), (std::vector<std::string_view>{"pkg/a.py", "pkg/b.py"}));
 }
 
+TEST(FileGraph, ACopyAndItsOriginalGrowApartAndOutliveEachOther) {
+  auto original = std::make_unique<FileGraph>(make_graph({{"pkg/a.py", {"pkg/b.py"}}}));
+  FileGraph copy = *original;
+  // Both add texts after the copy: the original in the chunk both share.
+  original->add_edge("pkg/a.py", "pkg/from_original.py");
+  copy.add_edge("pkg/a.py", "pkg/from_copy.py");
+  std::string_view copied_key = (*copy.begin()).path;
+  original.reset();
+  EXPECT_EQ(copied_key, "pkg/a.py");
+  EXPECT_EQ(neighbours_of(copy, "pkg/a.py"),
+            (std::vector<std::string>{"pkg/b.py", "pkg/from_copy.py"}));
+  EXPECT_FALSE(copy.has_edge("pkg/a.py", "pkg/from_original.py"));
+}
+
 TEST(FileGraph, LongAndManyTextsStayIntact) {
   FileGraph g;
   std::vector<std::string> names;
@@ -59,9 +74,30 @@ TEST(FileGraph, LongAndManyTextsStayIntact) {
     names.push_back("dir/" + std::string(static_cast<size_t>(i % 97) * 7, 'x') + std::to_string(i));
   names.push_back(std::string(100000, 'y'));
   for (const std::string& n : names) g.add_edge("root.py", n);
+  // Interning them again finds every one, the long one too, and keeps them intact.
+  for (const std::string& n : names) EXPECT_FALSE(g.add_edge("root.py", n));
+  g.add_edge("root.py", "after.py");
+  names.push_back("after.py");
   auto nbrs = g.neighbours("root.py");
   ASSERT_TRUE(nbrs);
   for (const std::string& n : names) EXPECT_TRUE(nbrs->contains(n)) << n.substr(0, 20);
+}
+
+TEST(FileGraph, InterningAllAtOnceNumbersAsOneByOne) {
+  // Repeats, path-equal spellings and texts held before the bulk call.
+  std::vector<std::string> texts;
+  for (int i = 0; i < 3000; ++i) texts.push_back("pkg" + std::to_string(i % 40) + "/m.py");
+  texts.insert(texts.end(), {"pkg1//m.py", "./x.py", "x.py", "pkg2/m.py/", "held.py"});
+  std::vector<std::string_view> views(texts.begin(), texts.end());
+  FileGraph one, all;
+  one.intern("held.py");
+  all.intern("held.py");
+  std::vector<uint32_t> want;
+  for (std::string_view v : views) want.push_back(one.intern(v));
+  EXPECT_EQ(all.intern_all(views), want);
+  ASSERT_EQ(all.pool().size(), one.pool().size());
+  for (uint32_t id = 0; id < one.pool().size(); ++id)
+    EXPECT_EQ(all.pool().text(id), one.pool().text(id));
 }
 
 TEST(EdgeMetadata, KeepsLinesInInsertionOrderPerPair) {

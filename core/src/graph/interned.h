@@ -8,25 +8,21 @@
 #include <string_view>
 #include <vector>
 
-#include <tsl/robin_map.h>
-
 #include "graph/file_graph.h"
-#include "util/path.h"
 
 namespace gyx {
 
 // Every key and neighbour of a `FileGraph` gets a dense 32-bit id; ids follow
 // path order and start at 0, so sorting ids sorts paths. kNoId never names a
-// node. `nodes` are views of the graph's own texts: the graph must outlive the
-// InternedGraph and must not change meanwhile. Read-only use from several
-// threads at once is safe.
+// node. `nodes` are views of the graph's own texts, and paths are looked up
+// through the graph's path pool: the graph must outlive the InternedGraph and
+// must not change meanwhile. Read-only use from several threads at once is
+// safe.
 struct InternedGraph {
   explicit InternedGraph(const FileGraph& graph);
 
   // id -> path, in path order.
   std::vector<std::string_view> nodes;
-  // path -> id (path equality); the inverse of `nodes`.
-  tsl::robin_map<std::string_view, uint32_t, path::Hash, path::Equal> ids;
 
   size_t size() const { return nodes.size(); }
   // The neighbour ids of `v`, ascending. Empty for a node that is not a key.
@@ -37,8 +33,10 @@ struct InternedGraph {
   std::optional<uint32_t> id(std::string_view p) const;
 
  private:
-  std::vector<size_t> offsets_;    // size() + 1 entries into targets_
-  std::vector<uint32_t> targets_;  // all adjacency lists back to back
+  const PathPool* pool_ = nullptr;  // the graph's
+  std::vector<uint32_t> id_of_;     // text id of `pool_` -> node id, or kNoId
+  std::vector<size_t> offsets_;     // size() + 1 entries into targets_
+  std::vector<uint32_t> targets_;   // all adjacency lists back to back
 };
 
 }  // namespace gyx

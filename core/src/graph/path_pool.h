@@ -2,18 +2,23 @@
 //
 // Texts are interned once (path equality decides what is distinct; the first
 // spelling seen is kept) and live in large chunks, so the views handed out stay
-// valid as long as the pool lives, also after the pool is moved. Copying a pool
-// copies the texts; views into the copy point into the copy.
+// valid as long as the pool lives, also after the pool is moved. A stored text
+// never changes, so a copy shares the chunks with the original instead of
+// copying the texts: views handed out by either stay valid while either
+// lives, and a copy costs the id tables only (graphs and their edge tables
+// copy pools of every discovered path).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
 #include <tsl/robin_map.h>
 
+#include "util/hash.h"
 #include "util/path.h"
 
 namespace gyx {
@@ -36,11 +41,15 @@ class PathPool {
   }
 
   // The id of `p`, adding a copy of it first when no path-equal text is held.
-  uint32_t intern(std::string_view p);
+  uint32_t intern(std::string_view p) { return intern_hashed(p, path::hash(p)); }
+  // The ids of `paths`, interned in order as `intern` would; their hashes
+  // are computed on the worker threads first (hashing is most of the cost of
+  // interning every discovered path).
+  std::vector<uint32_t> intern_all(std::span<const std::string_view> paths);
 
   // The id of the text path-equal to `p`, or kNoId.
   uint32_t find(std::string_view p) const {
-    auto it = index_.find(p);
+    auto it = index_.find(HashedText{p, path::hash(p)});
     return it == index_.end() ? kNoId : it->second;
   }
 
@@ -54,15 +63,21 @@ class PathPool {
   void sort_in_path_order(std::vector<uint32_t>& ids) const;
 
  private:
+  uint32_t intern_hashed(std::string_view p, uint64_t hash);
   std::string_view store(std::string_view p);
+  // Gives back the space of `own`, the text that `store` returned last.
+  void unstore(std::string_view own);
 
-  std::vector<std::unique_ptr<char[]>> chunks_;  // owns every text's bytes
-  char* bump_ = nullptr;                         // free space of the newest shared chunk
+  // Every text's bytes, owned together with the pools that share them (the
+  // copies of this pool and the pool it was copied from). A pool writes only
+  // into the free space of the chunk it made last, which no other pool views
+  // or writes into.
+  std::vector<std::shared_ptr<char[]>> chunks_;
+  char* bump_ = nullptr;  // free space of the newest chunk made by this pool
   size_t bump_left_ = 0;
   std::vector<std::string_view> texts_;  // id -> text (into chunks_)
-  tsl::robin_map<std::string_view, uint32_t, path::Hash, path::Equal,
-                 std::allocator<std::pair<std::string_view, uint32_t>>, true>
-      index_;
+  // Held texts with their path hashes.
+  tsl::robin_map<HashedText, uint32_t, HashedTextHash, HashedTextEqual<path::Equal>> index_;
 };
 
 }  // namespace gyx

@@ -70,32 +70,48 @@ std::vector<uint32_t> interned_scc_components(const InternedGraph& g, uint32_t* 
   return component;
 }
 
-SccList strongly_connected_components(const FileGraph& graph) {
-  InternedGraph g(graph);
+namespace {
+
+// The components of `g` that `keep(first node, size)` accepts, each as its
+// paths in path order, the list ordered by first path. Ids follow path order:
+// walking ids in ascending order meets each component first at its first
+// path, which decides its place, and fills every component in path order.
+template <typename Keep>
+std::vector<PathList> list_components(const InternedGraph& g, Keep&& keep) {
   uint32_t count = 0;
   std::vector<uint32_t> component = interned_scc_components(g, &count);
-
-  // Ids follow path order: walking ids in ascending order fills every
-  // component in path order, and a component's first id decides its place.
-  std::vector<uint32_t> first(count, kNoId);
   std::vector<uint32_t> size(count, 0);
+  for (uint32_t c : component) ++size[c];
+  constexpr uint32_t kUnplaced = kNoId - 1;
+  std::vector<uint32_t> slot(count, kUnplaced);  // kNoId: left out
+  std::vector<PathList> lists;
   for (uint32_t v = 0; v < g.size(); ++v) {
-    uint32_t c = component[v];
-    if (first[c] == kNoId) first[c] = v;
-    ++size[c];
+    uint32_t& s = slot[component[v]];
+    if (s == kUnplaced) {
+      if (!keep(v, size[component[v]])) {
+        s = kNoId;
+        continue;
+      }
+      s = static_cast<uint32_t>(lists.size());
+      lists.emplace_back().reserve(size[component[v]]);
+    }
+    if (s != kNoId) lists[s].emplace_back(g.nodes[v]);
   }
-  std::vector<uint32_t> slot(count);
-  {
-    std::vector<uint32_t> by_first(count);
-    for (uint32_t c = 0; c < count; ++c) by_first[c] = c;
-    std::sort(by_first.begin(), by_first.end(),
-              [&](uint32_t a, uint32_t b) { return first[a] < first[b]; });
-    for (uint32_t i = 0; i < count; ++i) slot[by_first[i]] = i;
-  }
-  SccList sccs(count);
-  for (uint32_t c = 0; c < count; ++c) sccs[slot[c]].reserve(size[c]);
-  for (uint32_t v = 0; v < g.size(); ++v) sccs[slot[component[v]]].emplace_back(g.nodes[v]);
-  return sccs;
+  return lists;
+}
+
+}  // namespace
+
+SccList strongly_connected_components(const FileGraph& graph) {
+  return list_components(InternedGraph(graph), [](uint32_t, uint32_t) { return true; });
+}
+
+CycleList cycles_of(const FileGraph& graph) {
+  InternedGraph g(graph);
+  return list_components(g, [&](uint32_t first, uint32_t size) {
+    std::span<const uint32_t> adj = g.adj(first);
+    return size > 1 || std::binary_search(adj.begin(), adj.end(), first);
+  });
 }
 
 CycleList cycles_from_sccs(const FileGraph& graph, const SccList& sccs) {

@@ -27,6 +27,11 @@ SccList strongly_connected_components(const FileGraph& graph);
 // paths, or one path that imports itself. Keeps their order.
 CycleList cycles_from_sccs(const FileGraph& graph, const SccList& sccs);
 
+// The cycles of `graph`: cycles_from_sccs(graph, strongly_connected_components(graph)),
+// without listing the SCCs that are no cycle (on a large tree nearly every
+// file is one of those) or looking paths up.
+CycleList cycles_of(const FileGraph& graph);
+
 // The component of every node of `g`: `component[v]` is a number shared
 // exactly by the nodes of one SCC (numbers are dense, in order of completion).
 // Returns the number of components through `*count` when given.

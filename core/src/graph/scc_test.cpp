@@ -66,6 +66,7 @@ TEST(Scc, Table) {
     SccList sccs = strongly_connected_components(c.graph);
     EXPECT_EQ(sccs, c.sccs) << c.name;
     EXPECT_EQ(cycles_from_sccs(c.graph, sccs), c.cycles) << c.name;
+    EXPECT_EQ(cycles_of(c.graph), c.cycles) << c.name;
   }
 }
 
@@ -105,6 +106,7 @@ TEST(Scc, AgreesWithMutualReachabilityOnRandomGraphs) {
       }
     }
     EXPECT_EQ(strongly_connected_components(g), want) << "round " << round;
+    EXPECT_EQ(cycles_of(g), cycles_from_sccs(g, want)) << "round " << round;
   }
 }
 

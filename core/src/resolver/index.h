@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <tsl/robin_map.h>
+#include <tsl/robin_set.h>
 
 #include "discovery/discovery.h"
 #include "util/hash.h"
@@ -39,7 +40,11 @@ class ModuleIndex {
   bool contains(std::string_view name) const { return find(name) != kNoModule; }
   // The id of the non-empty module `name`, or kNoModule.
   uint32_t find(std::string_view name) const {
-    auto it = ids_.find(name);
+    // Most names that miss are of other projects (the standard library's):
+    // their first part, looked up in a table small enough to stay in the
+    // cache, rules them out before the search of all names.
+    if (!heads_.contains(first_part(name))) return kNoModule;
+    auto it = ids_.find(HashedText{name, hash_text(name)});
     return it == ids_.end() ? kNoModule : it->second;
   }
   // The id of a discovered file's module name, the empty name included, or
@@ -64,12 +69,21 @@ class ModuleIndex {
  private:
   explicit ModuleIndex(std::vector<std::string> names);
 
+  // `name` up to its first '.', or all of it.
+  static std::string_view first_part(std::string_view name) {
+    return name.substr(0, name.find('.'));
+  }
+
   std::vector<std::string> names_;  // id -> name, in byte order, distinct
   std::vector<uint32_t> parent_;    // id -> nearest ancestor in the index
   uint32_t empty_id_ = kNoModule;   // the empty name's id, when held
   // Fixed-key hash, so lookups behave the same from run to run. Views into
-  // names_, whose texts never move once the index is made.
-  tsl::robin_map<std::string_view, uint32_t, TextHash, TextEqual> ids_;
+  // names_, whose texts never move once the index is made, with their
+  // hashes: those of all names are computed in parallel before the map is
+  // filled.
+  tsl::robin_map<HashedText, uint32_t, HashedTextHash, HashedTextEqual<TextEqual>> ids_;
+  // The first parts of the names in `ids_` (views into names_).
+  tsl::robin_set<std::string_view, TextHash, TextEqual> heads_;
 };
 
 }  // namespace gyx

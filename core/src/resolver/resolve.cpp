@@ -28,15 +28,19 @@ std::string_view first_parts(std::string_view name, size_t keep) {
   return name.substr(0, pos);
 }
 
-// `a` and `b` joined with '.', or the one that is non-empty.
-std::string join_dotted(std::string_view a, std::string_view b) {
-  std::string out;
-  out.reserve(a.size() + 1 + b.size());
-  out += a;
-  if (!a.empty() && !b.empty()) out += '.';
-  out += b;
-  return out;
+// Stores `a` and `b` joined with '.', or the one that is non-empty, in `*out`.
+void join_dotted(std::string_view a, std::string_view b, std::string* out) {
+  out->assign(a);
+  if (!a.empty() && !b.empty()) *out += '.';
+  *out += b;
 }
+
+// Texts reused from statement to statement of one file, so that building
+// the names to look up allocates only while they grow.
+struct Scratch {
+  std::string target;
+  std::string candidate;
+};
 
 void resolve_import_statement(std::string_view module, const RawImport& raw,
                               const ModuleIndex& index, const ResolveContext& context,
@@ -47,33 +51,35 @@ void resolve_import_statement(std::string_view module, const RawImport& raw,
     if (id != kNoModule) {
       emit_resolved_edge(module, id, raw.line, index, context, out);
     } else {
-      out->unresolved.push_back(name.name);
+      if (context.keep_unresolved) out->unresolved.push_back(name.name);
     }
   }
 }
 
 void resolve_from_import(std::string_view module, const RawImport& raw, const ModuleIndex& index,
-                         const ResolveContext& context, FileResolution* out) {
+                         const ResolveContext& context, Scratch* scratch, FileResolution* out) {
   std::string_view text = raw.module ? std::string_view(*raw.module) : std::string_view();
-  std::string target;
+  std::string& target = scratch->target;
   if (raw.level == 0) {
     if (!raw.module) return;
-    target = text;
+    target.assign(text);
   } else {
     size_t parts = count_parts(module);
     // In a package's __init__.py one dot names the package itself.
     size_t drop = context.is_init ? raw.level - 1 : raw.level;
     if (drop > parts) {
       // Climbs above the source root.
-      std::string dots(raw.level, '.');
-      out->unresolved.push_back(dots.append(text));
+      if (context.keep_unresolved) {
+        std::string dots(raw.level, '.');
+        out->unresolved.push_back(dots.append(text));
+      }
       return;
     }
-    target = join_dotted(first_parts(module, parts - drop), text);
+    join_dotted(first_parts(module, parts - drop), text, &target);
   }
 
   bool any_name_resolved = false;
-  std::string candidate;
+  std::string& candidate = scratch->candidate;
   for (const ImportedName& name : raw.names) {
     if (name.name == "*") continue;
     candidate.assign(target);
@@ -89,8 +95,8 @@ void resolve_from_import(std::string_view module, const RawImport& raw, const Mo
   uint32_t id = target.empty() ? kNoModule : index.find(target);
   if (id != kNoModule) {
     emit_resolved_edge(module, id, raw.line, index, context, out);
-  } else {
-    out->unresolved.push_back(std::move(target));
+  } else if (context.keep_unresolved) {
+    out->unresolved.push_back(target);
   }
 }
 
@@ -177,13 +183,14 @@ void emit_resolved_edge(std::string_view importer, uint32_t target, uint32_t lin
 FileResolution resolve_file(std::string_view module, const std::vector<RawImport>& imports,
                             const ModuleIndex& index, const ResolveContext& context) {
   FileResolution out;
+  Scratch scratch;
   for (const RawImport& raw : imports) {
     switch (raw.kind) {
       case ImportKind::Import:
         resolve_import_statement(module, raw, index, context, &out);
         break;
       case ImportKind::From:
-        resolve_from_import(module, raw, index, context, &out);
+        resolve_from_import(module, raw, index, context, &scratch, &out);
         break;
       case ImportKind::String:
         for (const ImportedName& name : raw.names) {
@@ -196,13 +203,14 @@ FileResolution resolve_file(std::string_view module, const std::vector<RawImport
 }
 
 ResolveResult resolve_parsed(const std::vector<ParsedFile>& parsed, const ModuleIndex& index,
-                             const Config& config) {
+                             const Config& config, UnresolvedList unresolved) {
   ResolveContext base;
   base.min_dots = config.parse.string_imports_min_dots;
   base.include_ancestor_init = config.resolve.include_ancestor_init;
   base.keep_suppressed =
       config.resolve.include_ancestor_init && config.resolve.include_self_ancestor_init;
   base.mode = config.parse.string_imports_mode;
+  base.keep_unresolved = unresolved == UnresolvedList::Keep;
 
   std::vector<FileResolution> slots(parsed.size());
   std::vector<uint32_t> module_of(parsed.size(), kNoModule);

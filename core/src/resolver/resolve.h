@@ -21,11 +21,17 @@ struct ResolveContext {
   bool include_ancestor_init = true;  // [resolve] include-ancestor-init
   bool is_init = false;               // the importing file is an __init__.py
   bool keep_suppressed = true;        // record withheld ancestor edges
+  bool keep_unresolved = true;        // record the texts of unresolved imports
   StringImportsMode mode = StringImportsMode::CallSites;
 };
 
 // True when the last component of `path` is exactly "__init__.py".
 bool is_init_path(std::string_view path);
+
+// Whether resolve_parsed lists the unresolved imports. Only the verbose
+// listing reads them, and on large trees they are a large share of all the
+// records (every standard-library import is one).
+enum class UnresolvedList { Keep, Skip };
 
 // Resolves the imports of every file of `parsed` that has an import list
 // (failed files are passed over), in parallel on the TBB pool, and merges the
@@ -34,12 +40,14 @@ bool is_init_path(std::string_view path);
 // does not depend on timing. Reads min_dots and mode of `config.parse` and
 // include_ancestor_init and include_self_ancestor_init of `config.resolve`;
 // withheld edges are kept only when both are on, since only the restoration
-// of self-ancestor edges reads them. Every file's module must be in `index`.
-// Cannot fail; prints nothing.
+// of self-ancestor edges reads them; unresolved imports only with
+// UnresolvedList::Keep. Every file's module must be in `index`. Cannot fail;
+// prints nothing.
 ResolveResult resolve_parsed(const std::vector<ParsedFile>& parsed, const ModuleIndex& index,
-                             const Config& config);
+                             const Config& config, UnresolvedList unresolved);
 
-// Resolves the imports of one file whose module is `module`, in order.
+// Resolves the imports of one file whose module is `module`, in order
+// (unresolved texts only with `context.keep_unresolved`).
 FileResolution resolve_file(std::string_view module, const std::vector<RawImport>& imports,
                             const ModuleIndex& index, const ResolveContext& context);
 

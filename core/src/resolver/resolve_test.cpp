@@ -386,7 +386,7 @@ TEST(ResolveParsed, MergesSortsAndDeduplicates) {
 
   Config config;
   config.resolve.include_self_ancestor_init = true;  // the withheld edges are kept only for it
-  ResolveResult got = resolve_parsed(parsed, index, config);
+  ResolveResult got = resolve_parsed(parsed, index, config, UnresolvedList::Keep);
   Deps want_deps = {
       {"lib.x", "pkg", 1},   {"lib.x", "pkg", 2},        {"lib.x", "pkg.a", 1},
       {"lib.x", "pkg.b", 1}, {"lib.x", "pkg.broken", 2},  // a failed file is still a module
@@ -399,14 +399,20 @@ TEST(ResolveParsed, MergesSortsAndDeduplicates) {
 
   // Without the restoration nothing reads the withheld edges; the rest stays.
   config.resolve.include_self_ancestor_init = false;
-  ResolveResult without = resolve_parsed(parsed, index, config);
+  ResolveResult without = resolve_parsed(parsed, index, config, UnresolvedList::Keep);
   EXPECT_TRUE(without.suppressed.empty());
   EXPECT_EQ(without.deps, got.deps);
   EXPECT_EQ(without.unresolved, got.unresolved);
 
+  // Without the verbose listing nothing reads the unresolved imports.
+  ResolveResult quiet = resolve_parsed(parsed, index, config, UnresolvedList::Skip);
+  EXPECT_TRUE(quiet.unresolved.empty());
+  EXPECT_EQ(quiet.deps, got.deps);
+  EXPECT_EQ(quiet.suppressed, without.suppressed);
+
   config.resolve.include_self_ancestor_init = true;
   config.resolve.include_ancestor_init = false;
-  got = resolve_parsed(parsed, index, config);
+  got = resolve_parsed(parsed, index, config, UnresolvedList::Keep);
   EXPECT_TRUE(got.suppressed.empty());
   EXPECT_EQ(got.deps.size(), 6u);
 }
@@ -423,7 +429,7 @@ TEST(ResolveParsed, TextsSortByteByByte) {
     parsed[i].file = &discovery.roots[0].files[i];
     parsed[i].imports = {imp({"z", "q"}, 1)};
   }
-  ResolveResult got = resolve_parsed(parsed, index, Config{});
+  ResolveResult got = resolve_parsed(parsed, index, Config{}, UnresolvedList::Keep);
   std::vector<std::string> froms;
   for (const auto& d : got.deps) froms.emplace_back(index.name(d.from));
   EXPECT_EQ(froms, (std::vector<std::string>{"a", "a.b", "ab", "z", "\xC3\xA9"}));
@@ -447,6 +453,16 @@ TEST(ModuleIndex, FromDiscovery) {
   EXPECT_FALSE(index.contains("a"));
   EXPECT_FALSE(index.contains("PKG"));
   EXPECT_FALSE(ModuleIndex{}.contains("pkg"));
+}
+
+TEST(ModuleIndex, FindsWholeNamesWhateverTheirFirstPart) {
+  // Names whose first parts interleave in name order ("a-b" sorts between "a"
+  // and "a.c"), a name without a dot, and one that starts with a dot.
+  ModuleIndex index = index_of({"a", "a-b.x", "a.c", "b.d.e", ".hidden", "solo"});
+  for (const char* name : {"a", "a-b.x", "a.c", "b.d.e", ".hidden", "solo"})
+    EXPECT_NE(index.find(name), kNoModule) << name;
+  for (const char* name : {"a-b", "b", "b.d", "a.c.d", "x.a", ".", ".h", "sol", "solo.x", "os"})
+    EXPECT_EQ(index.find(name), kNoModule) << name;
 }
 
 // "p{n % 5}.m{n}", built by appending (g++ 12 warns falsely on "p" + text).
@@ -499,7 +515,7 @@ TEST(ResolveParsed, SameResultForAnyPoolSize) {
   ResolveResult reference;
   {
     tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
-    reference = resolve_parsed(parsed, index, config);
+    reference = resolve_parsed(parsed, index, config, UnresolvedList::Keep);
   }
   ASSERT_FALSE(reference.deps.empty());
   ASSERT_FALSE(reference.unresolved.empty());
@@ -528,7 +544,7 @@ TEST(ResolveParsed, SameResultForAnyPoolSize) {
   for (size_t workers : {2, 4, 8}) {
     tbb::global_control limit(tbb::global_control::max_allowed_parallelism, workers);
     for (int repeat = 0; repeat < 3; ++repeat) {
-      ResolveResult got = resolve_parsed(parsed, index, config);
+      ResolveResult got = resolve_parsed(parsed, index, config, UnresolvedList::Keep);
       EXPECT_EQ(got.deps, reference.deps);
       EXPECT_EQ(got.unresolved, reference.unresolved);
       EXPECT_EQ(got.suppressed, reference.suppressed);
@@ -550,7 +566,7 @@ TEST(ResolveParsed, OnADiscoveredTree) {
   ModuleIndex index = ModuleIndex::from_discovery(discovery);
   std::vector<ParsedFile> parsed = parse_all(discovery, config.parse, tree.root());
   config.resolve.include_self_ancestor_init = true;
-  ResolveResult got = resolve_parsed(parsed, index, config);
+  ResolveResult got = resolve_parsed(parsed, index, config, UnresolvedList::Keep);
   EXPECT_EQ(
       named(index, got.deps),
       (Deps{

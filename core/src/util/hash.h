@@ -26,4 +26,22 @@ struct TextEqual {
   bool operator()(std::string_view a, std::string_view b) const { return a == b; }
 };
 
+// A map key that carries its text's hash, so that a map never hashes a held
+// text again (when it grows, say) and hashes can be computed ahead, in
+// parallel. `Equal` decides which texts are the same; equal texts must have
+// equal hashes.
+struct HashedText {
+  std::string_view text;
+  uint64_t hash;
+};
+struct HashedTextHash {
+  size_t operator()(const HashedText& k) const { return static_cast<size_t>(k.hash); }
+};
+template <typename Equal>
+struct HashedTextEqual {
+  bool operator()(const HashedText& a, const HashedText& b) const {
+    return a.hash == b.hash && Equal{}(a.text, b.text);
+  }
+};
+
 }  // namespace gyx
