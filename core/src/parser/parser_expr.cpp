@@ -1,5 +1,6 @@
 // Expressions: precedence climbing for binary operators, recursive descent
 // for the rest, strings and f-strings.
+#include <array>
 #include <string>
 
 #include "parser/parser_impl.h"
@@ -102,34 +103,55 @@ bool in_set(uint64_t set, Tok k) {
   return bit < 64 && ((set >> bit) & 1) != 0;
 }
 
-// Tokens that a level above the primary consumes before it: with any other
-// token the levels from the disjunction down reach the primary without
-// consuming anything.
+// Tokens that a factor starts with but a primary does not ('not' aside,
+// which starts an inversion).
 bool is_prefix_operator(Tok k) {
-  return k == Tok::Minus || k == Tok::Plus || k == Tok::Tilde || k == Tok::KwNot ||
-         k == Tok::KwAwait;
+  return k == Tok::Minus || k == Tok::Plus || k == Tok::Tilde || k == Tok::KwAwait;
+}
+
+// What an operator after an operand asks of the levels of an expression:
+// kArithmetic, one of the binary operators or '**' (the levels from the
+// bitwise or down); kLogical, a comparison, 'not' (of 'not in'), 'and' or
+// 'or' (the levels from the disjunction down to the comparison).
+enum : unsigned { kArithmetic = 1, kLogical = 2 };
+
+constexpr std::array<uint8_t, 256> make_operator_roles() {
+  std::array<uint8_t, 256> roles{};
+  for (Tok k : {Tok::VBar, Tok::CircumFlex, Tok::Amper, Tok::LeftShift, Tok::RightShift, Tok::Plus,
+                Tok::Minus, Tok::Star, Tok::Slash, Tok::DoubleSlash, Tok::Percent, Tok::At,
+                Tok::DoubleStar})
+    roles[static_cast<uint8_t>(k)] = kArithmetic;
+  for (Tok k : {Tok::EqEqual, Tok::NotEqual, Tok::Less, Tok::LessEqual, Tok::Greater,
+                Tok::GreaterEqual, Tok::KwIn, Tok::KwIs, Tok::KwNot, Tok::KwAnd, Tok::KwOr})
+    roles[static_cast<uint8_t>(k)] = kLogical;
+  return roles;
+}
+constexpr std::array<uint8_t, 256> kOperatorRoles = make_operator_roles();
+
+unsigned operator_role(Tok k) {
+  return kOperatorRoles[static_cast<uint8_t>(k)];
 }
 
 }  // namespace
 
 Expr* Parser::expression() {
   Nest nest(this);
-  if (at(Tok::KwLambda)) return lambda();
+  Tok k = kind();
+  if (k == Tok::KwLambda) return lambda();
   // A lone name or number, the commonest operand, needs none of the levels
   // below (operators, calls, subscripts): the atom is the whole expression.
-  if (in_set(kLoneAtom, kind()) && in_set(kEndsOperand, peek_kind()))
-    return at(Tok::Name) ? name_atom() : atom();
+  if (in_set(kLoneAtom, k) && in_set(kEndsOperand, peek_kind()))
+    return k == Tok::Name ? name_atom() : atom();
   uint32_t start = offset();
   Expr* body;
-  if (is_prefix_operator(kind())) {
+  if (k == Tok::KwNot) {
     body = disjunction();
   } else {
-    // The operand starts with a primary (a call, an attribute, a
-    // subscript...): parse it first, and when nothing continues it, skip
-    // the levels of operators that would each hand it back unchanged.
-    Expr* lead = primary();
-    if (in_set(kEndsOperand, kind())) return lead;
-    body = disjunction(Lead{lead, start});
+    // The operand starts with a factor, most often a bare primary (a call,
+    // an attribute, a subscript...): parse it first, then enter only the
+    // levels of operators that the next token asks for.
+    Expr* lead = is_prefix_operator(k) ? factor() : primary();
+    body = operator_levels(Lead{lead, start});
   }
   if (!at(Tok::KwIf)) return body;
   ++i_;
@@ -137,6 +159,20 @@ Expr* Parser::expression() {
   expect(Tok::KwElse, "expected 'else' after 'if' expression");
   Expr* orelse = expression();
   return make<IfExp>(IfExp{{ExprKind::IfExp, 0, start}, test, body, orelse});
+}
+
+// The levels from the disjunction down to the power, started from a factor
+// already parsed. Each level hands back an operand that no operator of its
+// own follows, so a level is entered only when the next token is one of
+// the operators that it or a level below it takes.
+Expr* Parser::operator_levels(Lead lead) {
+  unsigned role = operator_role(kind());
+  if (role == 0) return lead.expr;
+  if (role & kArithmetic) {
+    lead.expr = binary(1, lead);
+    if ((operator_role(kind()) & kLogical) == 0) return lead.expr;
+  }
+  return disjunction(lead);
 }
 
 Expr* Parser::disjunction(Lead lead) {
@@ -197,7 +233,7 @@ Expr* Parser::comparison(Lead lead) {
         goto done;
     }
     if (exprs_.size() == mark) exprs_.push_back(left);
-    exprs_.push_back(binary(1));
+    exprs_.push_back(binary_operand(1));
   }
 done:
   if (exprs_.size() == mark) return left;
@@ -238,14 +274,26 @@ inline int binary_precedence(Tok k) {
 // climbing: a chain of one level is a loop, not a recursion.
 Expr* Parser::binary(int min_prec, Lead lead) {
   uint32_t start = lead.expr ? lead.start : offset();
-  Expr* left = factor(lead);
+  Expr* left = !lead.expr ? factor() : at(Tok::DoubleStar) ? power(lead) : lead.expr;
   for (;;) {
     int prec = binary_precedence(kind());
     if (prec < min_prec || prec == 0) return left;
     ++i_;
-    Expr* right = prec == 6 ? factor() : binary(prec + 1);
+    Expr* right = binary_operand(prec + 1);
     left = make<BinOp>(BinOp{{ExprKind::BinOp, 0, start}, left, right});
   }
+}
+
+// binary(min_prec) without a lead, for an operand: the commonest one, a
+// primary that no operator binding at least as tight follows, skips the
+// levels. A min_prec past the last level (7) parses a factor.
+Expr* Parser::binary_operand(int min_prec) {
+  if (is_prefix_operator(kind())) return binary(min_prec);
+  uint32_t start = offset();
+  Expr* e = primary();
+  Tok k = kind();
+  if (k != Tok::DoubleStar && binary_precedence(k) < min_prec) return e;
+  return binary(min_prec, Lead{e, start});
 }
 
 Expr* Parser::factor(Lead lead) {

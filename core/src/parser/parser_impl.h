@@ -181,11 +181,13 @@ class Parser {
   Expr* star_named_expression();
   Expr* named_expression();
   Expr* expression();
+  Expr* operator_levels(Lead lead);
   Expr* disjunction(Lead lead = {});
   Expr* conjunction(Lead lead = {});
   Expr* inversion(Lead lead = {});
   Expr* comparison(Lead lead = {});
   Expr* binary(int min_prec, Lead lead = {});
+  Expr* binary_operand(int min_prec);
   Expr* factor(Lead lead = {});
   Expr* power(Lead lead = {});
   Expr* primary();
