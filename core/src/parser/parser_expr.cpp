@@ -57,7 +57,7 @@ Expr* Parser::star_expressions() {
 // '*' bitwise_or, at a '*'.
 Expr* Parser::starred() {
   uint32_t start = offset();
-  ++i_;
+  ++cur_;
   Nest nest(this);
   Expr* value = binary(1);
   return make<UnaryExpr>(UnaryExpr{{ExprKind::Starred, 0, start}, value});
@@ -75,7 +75,7 @@ Expr* Parser::named_expression() {
   if (at(Tok::Name) && peek_kind() == Tok::ColonEqual) {
     uint32_t start = offset();
     Name* target = make<Name>(Name{{ExprKind::Name, 0, start}, identifier(tok())});
-    i_ += 2;
+    cur_ += 2;
     Expr* value = expression();
     return make<NamedExpr>(NamedExpr{{ExprKind::NamedExpr, 0, start}, target, value});
   }
@@ -154,7 +154,7 @@ Expr* Parser::expression() {
     body = operator_levels(Lead{lead, start});
   }
   if (!at(Tok::KwIf)) return body;
-  ++i_;
+  ++cur_;
   Expr* test = disjunction();
   expect(Tok::KwElse, "expected 'else' after 'if' expression");
   Expr* orelse = expression();
@@ -198,7 +198,7 @@ Expr* Parser::conjunction(Lead lead) {
 Expr* Parser::inversion(Lead lead) {
   if (!lead.expr && at(Tok::KwNot)) {
     uint32_t start = offset();
-    ++i_;
+    ++cur_;
     Nest nest(this);
     Expr* operand = inversion();
     return make<UnaryExpr>(UnaryExpr{{ExprKind::UnaryOp, 0, start}, operand});
@@ -219,15 +219,15 @@ Expr* Parser::comparison(Lead lead) {
       case Tok::Greater:
       case Tok::GreaterEqual:
       case Tok::KwIn:
-        ++i_;
+        ++cur_;
         break;
       case Tok::KwIs:
-        ++i_;
+        ++cur_;
         accept(Tok::KwNot);
         break;
       case Tok::KwNot:
         if (peek_kind() != Tok::KwIn) goto done;
-        i_ += 2;
+        cur_ += 2;
         break;
       default:
         goto done;
@@ -278,7 +278,7 @@ Expr* Parser::binary(int min_prec, Lead lead) {
   for (;;) {
     int prec = binary_precedence(kind());
     if (prec < min_prec || prec == 0) return left;
-    ++i_;
+    ++cur_;
     Expr* right = binary_operand(prec + 1);
     left = make<BinOp>(BinOp{{ExprKind::BinOp, 0, start}, left, right});
   }
@@ -300,7 +300,7 @@ Expr* Parser::factor(Lead lead) {
   Tok k = kind();
   if (!lead.expr && (k == Tok::Minus || k == Tok::Plus || k == Tok::Tilde)) {
     uint32_t start = offset();
-    ++i_;
+    ++cur_;
     Nest nest(this);
     Expr* operand = factor();
     return make<UnaryExpr>(UnaryExpr{{ExprKind::UnaryOp, 0, start}, operand});
@@ -314,14 +314,14 @@ Expr* Parser::power(Lead lead) {
   if (lead.expr) {
     base = lead.expr;
   } else if (at(Tok::KwAwait)) {
-    ++i_;
+    ++cur_;
     Expr* value = primary();
     base = make<UnaryExpr>(UnaryExpr{{ExprKind::Await, 0, start}, value});
   } else {
     base = primary();
   }
   if (!at(Tok::DoubleStar)) return base;
-  ++i_;
+  ++cur_;
   Nest nest(this);
   Expr* exponent = factor();
   return make<BinOp>(BinOp{{ExprKind::BinOp, 0, start}, base, exponent});
@@ -333,20 +333,20 @@ Expr* Parser::primary() {
   for (;;) {
     switch (kind()) {
       case Tok::Dot: {
-        ++i_;
+        ++cur_;
         std::string_view attr = expect_name("expected an attribute name after '.'");
         e = make<Attribute>(Attribute{{ExprKind::Attribute, 0, start}, e, attr});
         break;
       }
       case Tok::LPar: {
-        ++i_;
+        ++cur_;
         Call* call = make<Call>(Call{{ExprKind::Call, 0, start}, e, {}, {}});
         call_arguments(&call->args, &call->keywords, true);
         e = call;
         break;
       }
       case Tok::LSqb: {
-        ++i_;
+        ++cur_;
         Expr* slice = slices();
         expect(Tok::RSqb, "expected ']'");
         e = make<Subscript>(Subscript{{ExprKind::Subscript, 0, start}, e, slice});
@@ -380,7 +380,7 @@ void Parser::call_arguments(ExprList* args, std::span<Keyword>* keywords, bool a
       seen_double_star = true;
     } else if (at(Tok::Name) && peek_kind() == Tok::Equal) {
       std::string_view name = identifier(tok());
-      i_ += 2;
+      cur_ += 2;
       keywords_.push_back(Keyword{name, expression(), start});
       seen_keyword = true;
     } else {
@@ -435,7 +435,7 @@ Expr* Parser::slice_item() {
     if (lower->kind == ExprKind::NamedExpr && !(lower->flags & kParenthesized))
       fail("invalid syntax");
   }
-  ++i_;  // :
+  ++cur_;  // :
   Expr* upper = nullptr;
   Expr* step = nullptr;
   if (!at(Tok::Colon) && !at(Tok::Comma) && !at(Tok::RSqb)) upper = expression();
@@ -451,7 +451,7 @@ std::span<Comprehension> Parser::comprehension_clauses() {
     bool is_async = false;
     if (at(Tok::KwAsync) && peek_kind() == Tok::KwFor) {
       is_async = true;
-      ++i_;
+      ++cur_;
     }
     if (!accept(Tok::KwFor)) break;
     Expr* target = target_list(false);
@@ -472,19 +472,19 @@ Expr* Parser::atom() {
     case Tok::Name:
       return name_atom();
     case Tok::Number:
-      ++i_;
+      ++cur_;
       return make<Constant>(Constant{{ExprKind::Constant, 0, start}, ConstKind::Number, {}});
     case Tok::KwTrue:
-      ++i_;
+      ++cur_;
       return make<Constant>(Constant{{ExprKind::Constant, 0, start}, ConstKind::True, {}});
     case Tok::KwFalse:
-      ++i_;
+      ++cur_;
       return make<Constant>(Constant{{ExprKind::Constant, 0, start}, ConstKind::False, {}});
     case Tok::KwNone:
-      ++i_;
+      ++cur_;
       return make<Constant>(Constant{{ExprKind::Constant, 0, start}, ConstKind::None, {}});
     case Tok::Ellipsis:
-      ++i_;
+      ++cur_;
       return make<Constant>(Constant{{ExprKind::Constant, 0, start}, ConstKind::Ellipsis, {}});
     case Tok::String:
     case Tok::FStringStart:
@@ -502,7 +502,7 @@ Expr* Parser::atom() {
 
 Expr* Parser::paren_atom() {
   uint32_t open = offset();
-  ++i_;
+  ++cur_;
   if (accept(Tok::RPar)) {
     Expr* e = make<SequenceExpr>(SequenceExpr{{ExprKind::Tuple, kParenthesized, open}, {}});
     return e;
@@ -542,7 +542,7 @@ Expr* Parser::paren_atom() {
 
 Expr* Parser::list_atom() {
   uint32_t open = offset();
-  ++i_;
+  ++cur_;
   size_t mark = exprs_.size();
   if (!at(Tok::RSqb)) {
     Expr* first = star_named_expression();
@@ -565,7 +565,7 @@ Expr* Parser::list_atom() {
 
 Expr* Parser::brace_atom() {
   uint32_t open = offset();
-  ++i_;
+  ++cur_;
   if (accept(Tok::RBrace)) return make<Dict>(Dict{{ExprKind::Dict, 0, open}, {}, {}});
   // The first entry decides between a dict and a set.
   Expr* first_key = nullptr;
@@ -583,7 +583,7 @@ Expr* Parser::brace_atom() {
         fail_at("cannot use a starred expression in a dictionary key", first_key->offset);
       if (first_key->kind == ExprKind::NamedExpr && !(first_key->flags & kParenthesized))
         fail("invalid syntax");
-      ++i_;
+      ++cur_;
       first_value = expression();
     }
   }
@@ -641,16 +641,16 @@ Expr* Parser::brace_atom() {
 
 Expr* Parser::lambda() {
   uint32_t start = offset();
-  ++i_;
+  ++cur_;
   Arguments args = parameters(Tok::Colon, true);
-  ++i_;  // :
+  ++cur_;  // :
   Expr* body = expression();
   return make<Lambda>(Lambda{{ExprKind::Lambda, 0, start}, args, body});
 }
 
 Expr* Parser::yield_expression() {
   uint32_t start = offset();
-  ++i_;  // yield
+  ++cur_;  // yield
   Nest nest(this);
   if (accept(Tok::KwFrom)) {
     Expr* value = expression();
@@ -685,7 +685,7 @@ Expr* Parser::strings() {
     bool bytes = (t.flags & kStrBytes) != 0;
     if (!(t.flags & kStrNeedsDecoding) &&
         (!bytes || literal_is_verbatim(literal_body(text_, t), true))) {
-      ++i_;
+      ++cur_;
       return make<Constant>(
           Constant{{ExprKind::Constant, 0, start},
                    bytes ? ConstKind::Bytes : ConstKind::Str,
@@ -714,10 +714,10 @@ Expr* Parser::strings() {
         fail_at(std::string("(unicode error) ") + err,
                 static_cast<uint32_t>(static_cast<size_t>(body.data() - text_.data()) + err_at));
       }
-      ++i_;
+      ++cur_;
     } else {
       ((t.flags & kStrTemplate) ? any_t : any_f) = true;
-      ++i_;
+      ++cur_;
       fstring_parts(&pending, &pending_at, false);
     }
   }
@@ -775,7 +775,7 @@ void Parser::fstring_parts(std::string* pending, uint32_t* pending_at, bool in_s
     if (at(Tok::FStringMiddle)) {
       if (pending->empty()) *pending_at = offset();
       append_fstring_text(tok(), pending);
-      ++i_;
+      ++cur_;
     } else if (at(Tok::LBrace)) {
       uint32_t field_at = offset();
       std::string_view debug_text;
@@ -802,7 +802,7 @@ void Parser::fstring_parts(std::string* pending, uint32_t* pending_at, bool in_s
 Expr* Parser::fstring_field(std::string_view* debug_text) {
   const Token& open = tok();
   uint32_t start = open.start;
-  ++i_;  // {
+  ++cur_;  // {
   Nest nest(this);
   Tok k = kind();
   if (k == Tok::RBrace || k == Tok::Exclamation || k == Tok::Colon || k == Tok::Equal) {
@@ -814,18 +814,18 @@ Expr* Parser::fstring_field(std::string_view* debug_text) {
   char conversion = 0;
   if (at(Tok::Exclamation)) {
     uint32_t bang_end = tok().end;
-    ++i_;
+    ++cur_;
     if (!at(Tok::Name) || tok().start != bang_end) fail("f-string: missing conversion character");
     std::string_view c = text_of(tok());
     if (c != "s" && c != "r" && c != "a")
       fail("f-string: invalid conversion character: expected 's', 'r', or 'a'");
     conversion = c[0];
-    ++i_;
+    ++cur_;
   }
   Expr* spec = nullptr;
   if (at(Tok::Colon)) {
     uint32_t spec_at = tok().end;
-    ++i_;
+    ++cur_;
     size_t mark = exprs_.size();
     std::string pending;
     uint32_t pending_at = spec_at;
