@@ -369,7 +369,14 @@ void Parser::call_arguments(ExprList* args, std::span<Keyword>* keywords, bool a
     uint32_t start = offset();
     ++count;
     trailing_comma = false;
-    if (accept(Tok::Star)) {
+    Tok k = kind();
+    if (in_set(kLoneAtom, k) && (peek_kind() == Tok::Comma || peek_kind() == Tok::RPar) &&
+        !seen_keyword && !seen_double_star && depth_ < kMaxNestingDepth) {
+      // A lone name or number, the commonest argument, as expression would
+      // take it, and without entering it: the depth that it would count is
+      // checked all the same.
+      exprs_.push_back(k == Tok::Name ? name_atom() : atom());
+    } else if (accept(Tok::Star)) {
       if (seen_double_star)
         fail_at("iterable argument unpacking follows keyword argument unpacking", start);
       Nest nest(this);
