@@ -271,7 +271,9 @@ void Parser::statement() {
     case Tok::Indent:
       fail("unexpected indent");
     case Tok::Name:
-      if (looks_like_match_statement()) {
+      // Only a name of five letters can be "match": the rest of the check,
+      // out of line, is left to the few that are.
+      if (tok().end - tok().start == 5 && looks_like_match_statement()) {
         Marks m = marks();
         Expr* subject = nullptr;
         try {
