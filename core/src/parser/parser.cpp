@@ -50,11 +50,12 @@ bool parse_statements(std::string_view text, Arena* arena, std::vector<Token>* t
 
 void Parser::more() {
   if (!stream_) return;
+  size_t at = pos();
   try {
     stream_->next_line();
-    sync_tokens();
+    sync_tokens(at);
   } catch (SyntaxErrorException& e) {
-    sync_tokens();
+    sync_tokens(at);
     // Not a SyntaxErrorException: a speculative parse that catches its
     // own failures must not swallow the end of the token stream.
     throw TokenizerFailure{std::move(e.error)};
@@ -65,10 +66,10 @@ void Parser::drop_consumed_tokens() {
   // Erasing moves the unread rest of the line; doing it only now and then
   // keeps that cost small while memory stays bounded.
   constexpr size_t kDropAfter = 4096;
-  if (!stream_ || i_ < kDropAfter) return;
-  toks_.erase(toks_.begin(), toks_.begin() + static_cast<ptrdiff_t>(i_));
-  sync_tokens();
-  i_ = 0;
+  size_t consumed = pos();
+  if (!stream_ || consumed < kDropAfter) return;
+  toks_.erase(toks_.begin(), toks_.begin() + static_cast<ptrdiff_t>(consumed));
+  sync_tokens(0);
 }
 
 Parser::Scratch& Parser::thread_scratch() {
@@ -77,7 +78,7 @@ Parser::Scratch& Parser::thread_scratch() {
 }
 
 Parser::Marks Parser::marks() const {
-  return Marks{i_,
+  return Marks{pos(),
                exprs_.size(),
                stmts_.size(),
                keywords_.size(),
@@ -95,7 +96,7 @@ Parser::Marks Parser::marks() const {
 }
 
 void Parser::restore(const Marks& m) {
-  i_ = m.i;
+  cur_ = tok_data_ + m.i;
   exprs_.resize(m.exprs);
   stmts_.resize(m.stmts);
   keywords_.resize(m.keywords);
@@ -130,22 +131,22 @@ std::string_view Parser::normalized_identifier(const Token& t) {
 
 std::string_view Parser::expect_name(const char* message) {
   if (!at(Tok::Name)) fail(message);
-  return identifier(toks_[i_++]);
+  return identifier(*cur_++);
 }
 
 std::string_view Parser::dotted_name() {
-  size_t first = i_;
+  size_t first = pos();
   expect_name("expected a module name");
   bool contiguous = !(toks_[first].flags & kNameNonAscii);
   while (at(Tok::Dot)) {
-    ++i_;
+    ++cur_;
     expect_name("expected a name after '.'");
-    contiguous = contiguous && toks_[i_ - 3].end == toks_[i_ - 2].start &&
-                 toks_[i_ - 2].end == toks_[i_ - 1].start && !(toks_[i_ - 1].flags & kNameNonAscii);
+    contiguous = contiguous && cur_[-3].end == cur_[-2].start && cur_[-2].end == cur_[-1].start &&
+                 !(cur_[-1].flags & kNameNonAscii);
   }
-  if (contiguous) return text_.substr(toks_[first].start, toks_[i_ - 1].end - toks_[first].start);
+  if (contiguous) return text_.substr(toks_[first].start, cur_[-1].end - toks_[first].start);
   std::string joined;
-  for (size_t k = first; k < i_; k += 2) {
+  for (size_t k = first, end = pos(); k < end; k += 2) {
     if (k > first) joined.push_back('.');
     std::string_view part = identifier(toks_[k]);
     joined.append(part.data(), part.size());
@@ -185,7 +186,7 @@ StmtList Parser::statements_until_dedent() {
     }
     drop_consumed_tokens();
   }
-  ++i_;
+  ++cur_;
   return take(stmts_, mark);
 }
 
@@ -241,7 +242,7 @@ void Parser::statement() {
       stmts_.push_back(try_statement());
       return;
     case Tok::KwAsync:
-      ++i_;
+      ++cur_;
       if (at(Tok::KwDef)) stmts_.push_back(function_def({}, start, true));
       else if (at(Tok::KwFor)) stmts_.push_back(for_statement(start, true));
       else if (at(Tok::KwWith)) stmts_.push_back(with_statement(start, true));
@@ -258,7 +259,7 @@ void Parser::statement() {
       if (at(Tok::KwDef)) {
         stmts_.push_back(function_def(decorators, def_start, false));
       } else if (at(Tok::KwAsync) && peek_kind() == Tok::KwDef) {
-        ++i_;
+        ++cur_;
         stmts_.push_back(function_def(decorators, def_start, true));
       } else if (at(Tok::KwClass)) {
         stmts_.push_back(class_def(decorators, def_start));
@@ -270,7 +271,9 @@ void Parser::statement() {
     case Tok::Indent:
       fail("unexpected indent");
     case Tok::Name:
-      if (looks_like_match_statement()) {
+      // Only a name of five letters can be "match": the rest of the check,
+      // out of line, is left to the few that are.
+      if (tok().end - tok().start == 5 && looks_like_match_statement()) {
         Marks m = marks();
         Expr* subject = nullptr;
         try {
@@ -307,16 +310,16 @@ Stmt* Parser::simple_statement() {
   uint32_t start = offset();
   switch (kind()) {
     case Tok::KwPass:
-      ++i_;
+      ++cur_;
       return make<Stmt>(StmtKind::Pass, start);
     case Tok::KwBreak:
-      ++i_;
+      ++cur_;
       return make<Stmt>(StmtKind::Break, start);
     case Tok::KwContinue:
-      ++i_;
+      ++cur_;
       return make<Stmt>(StmtKind::Continue, start);
     case Tok::KwReturn: {
-      ++i_;
+      ++cur_;
       Expr* value = starts_expression(kind()) || at(Tok::Star) ? star_expressions() : nullptr;
       return make<ValueStmt>(ValueStmt{{StmtKind::Return, start}, value});
     }
@@ -325,7 +328,7 @@ Stmt* Parser::simple_statement() {
     case Tok::KwFrom:
       return from_import_statement();
     case Tok::KwRaise: {
-      ++i_;
+      ++cur_;
       Expr* exc = nullptr;
       Expr* cause = nullptr;
       if (starts_expression(kind())) {
@@ -337,7 +340,7 @@ Stmt* Parser::simple_statement() {
     case Tok::KwGlobal:
     case Tok::KwNonlocal: {
       StmtKind k = at(Tok::KwGlobal) ? StmtKind::Global : StmtKind::Nonlocal;
-      ++i_;
+      ++cur_;
       size_t mark = names_.size();
       do {
         names_.push_back(expect_name("expected a name"));
@@ -345,7 +348,7 @@ Stmt* Parser::simple_statement() {
       return make<NameListStmt>(NameListStmt{{k, start}, take(names_, mark)});
     }
     case Tok::KwDel: {
-      ++i_;
+      ++cur_;
       Expr* targets = target_list(false);
       if (!at(Tok::Semi) && !at(Tok::Newline)) fail("invalid syntax");
       size_t mark = exprs_.size();
@@ -358,7 +361,7 @@ Stmt* Parser::simple_statement() {
       return make<Delete>(Delete{{StmtKind::Delete, start}, take(exprs_, mark)});
     }
     case Tok::KwAssert: {
-      ++i_;
+      ++cur_;
       Expr* test = expression();
       Expr* msg = accept(Tok::Comma) ? expression() : nullptr;
       return make<Assert>(Assert{{StmtKind::Assert, start}, test, msg});
@@ -376,7 +379,7 @@ Stmt* Parser::simple_statement() {
 
 Stmt* Parser::import_statement() {
   uint32_t start = offset();
-  ++i_;
+  ++cur_;
   size_t mark = aliases_.size();
   do {
     Alias a{dotted_name(), {}, false};
@@ -391,7 +394,7 @@ Stmt* Parser::import_statement() {
 
 Stmt* Parser::from_import_statement() {
   uint32_t start = offset();
-  ++i_;
+  ++cur_;
   uint32_t level = 0;
   for (;;) {
     if (accept(Tok::Dot)) ++level;
@@ -410,7 +413,7 @@ Stmt* Parser::from_import_statement() {
   size_t mark = aliases_.size();
   if (at(Tok::Star)) {
     aliases_.push_back(Alias{text_of(tok()), {}, false});
-    ++i_;
+    ++cur_;
   } else {
     bool parens = accept(Tok::LPar);
     for (;;) {
@@ -436,7 +439,7 @@ Stmt* Parser::expression_statement() {
   Expr* first = at(Tok::KwYield) ? yield_expression() : star_expressions();
   Tok k = kind();
   if (k == Tok::Colon) {
-    ++i_;
+    ++cur_;
     check_annotated_target(first);
     Expr* annotation = expression();
     Expr* value = nullptr;
@@ -458,7 +461,7 @@ Stmt* Parser::expression_statement() {
   }
   if (k >= Tok::PlusEqual && k <= Tok::RightShiftEqual) {
     check_augmented_target(first);
-    ++i_;
+    ++cur_;
     Expr* value = at(Tok::KwYield) ? yield_expression() : star_expressions();
     return make<AugAssign>(AugAssign{{StmtKind::AugAssign, start}, first, value});
   }
@@ -467,7 +470,7 @@ Stmt* Parser::expression_statement() {
 
 Stmt* Parser::type_alias_statement() {
   uint32_t start = offset();
-  ++i_;  // "type"
+  ++cur_;  // "type"
   uint32_t name_at = offset();
   Name* name = make<Name>(Name{{ExprKind::Name, 0, name_at}, expect_name("expected a name")});
   std::span<TypeParam> params = at(Tok::LSqb) ? type_params() : std::span<TypeParam>{};
@@ -555,12 +558,12 @@ Arguments Parser::parameters(Tok end, bool is_lambda) {
 }
 
 Stmt* Parser::function_def(ExprList decorators, uint32_t start, bool is_async) {
-  ++i_;  // def
+  ++cur_;  // def
   std::string_view name = expect_name("expected a function name");
   std::span<TypeParam> tparams = at(Tok::LSqb) ? type_params() : std::span<TypeParam>{};
   expect(Tok::LPar, "expected '('");
   Arguments args = parameters(Tok::RPar, false);
-  ++i_;  // )
+  ++cur_;  // )
   Expr* returns = accept(Tok::RArrow) ? expression() : nullptr;
   expect(Tok::Colon, "expected ':'");
   StmtList body = block("function definition");
@@ -575,7 +578,7 @@ Stmt* Parser::function_def(ExprList decorators, uint32_t start, bool is_async) {
 }
 
 Stmt* Parser::class_def(ExprList decorators, uint32_t start) {
-  ++i_;  // class
+  ++cur_;  // class
   std::string_view name = expect_name("expected a class name");
   std::span<TypeParam> tparams = at(Tok::LSqb) ? type_params() : std::span<TypeParam>{};
   ExprList bases;
@@ -593,7 +596,7 @@ Stmt* Parser::if_statement() {
   size_t mark = if_chain_.size();
   do {
     uint32_t start = offset();
-    ++i_;  // if / elif
+    ++cur_;  // if / elif
     Expr* test = named_expression();
     expect(Tok::Colon, "expected ':'");
     StmtList body = block(if_chain_.size() == mark ? "'if' statement" : "'elif' statement");
@@ -619,7 +622,7 @@ Stmt* Parser::if_statement() {
 
 Stmt* Parser::while_statement() {
   uint32_t start = offset();
-  ++i_;
+  ++cur_;
   Expr* test = named_expression();
   expect(Tok::Colon, "expected ':'");
   StmtList body = block("'while' statement");
@@ -632,7 +635,7 @@ Stmt* Parser::while_statement() {
 }
 
 Stmt* Parser::for_statement(uint32_t start, bool is_async) {
-  ++i_;  // for
+  ++cur_;  // for
   Expr* target = target_list(false);
   check_targets(target, false);
   expect(Tok::KwIn, "expected 'in'");
@@ -663,7 +666,7 @@ void Parser::with_item() {
 bool Parser::parenthesized_with_items() {
   Marks m = marks();
   try {
-    ++i_;  // (
+    ++cur_;  // (
     for (;;) {
       with_item();
       if (!accept(Tok::Comma)) break;
@@ -677,7 +680,7 @@ bool Parser::parenthesized_with_items() {
 }
 
 Stmt* Parser::with_statement(uint32_t start, bool is_async) {
-  ++i_;  // with
+  ++cur_;  // with
   size_t mark = with_items_.size();
   if (!(at(Tok::LPar) && parenthesized_with_items())) {
     do {
@@ -692,14 +695,14 @@ Stmt* Parser::with_statement(uint32_t start, bool is_async) {
 
 Stmt* Parser::try_statement() {
   uint32_t start = offset();
-  ++i_;
+  ++cur_;
   expect(Tok::Colon, "expected ':'");
   StmtList body = block("'try' statement");
   size_t mark = handlers_.size();
   bool star = false, plain = false;
   while (at(Tok::KwExcept)) {
     ExceptHandler h{nullptr, {}, {}, offset()};
-    ++i_;
+    ++cur_;
     if (accept(Tok::Star)) {
       star = true;
       if (at(Tok::Colon)) fail("expected one or more exception types");
@@ -753,7 +756,7 @@ bool Parser::looks_like_match_statement() const {
   if (!starts_expression(next) && next != Tok::Star) return false;
   // The scan stops at a ';' too, so that a line of many short statements
   // is not scanned once per statement.
-  size_t j = i_ + 1;
+  size_t j = pos() + 1;
   while (j < toks_.size() && toks_[j].kind != Tok::Newline && toks_[j].kind != Tok::Semi &&
          toks_[j].kind != Tok::EndMarker) {
     ++j;
@@ -765,7 +768,7 @@ bool Parser::looks_like_match_statement() const {
 // from an expression statement. Returns the subject, or null (or throws)
 // when the line is something else; the caller then restores the position.
 Expr* Parser::match_subject() {
-  ++i_;  // match
+  ++cur_;  // match
   uint32_t subject_at = offset();
   Expr* first = star_named_expression();
   Expr* subject = first;
@@ -790,7 +793,7 @@ Stmt* Parser::match_statement(uint32_t start, Expr* subject) {
   size_t mark = cases_.size();
   while (!at(Tok::Dedent)) {
     if (!at_soft_keyword("case")) fail("expected 'case' block");
-    ++i_;
+    ++cur_;
     MatchCase c{nullptr, nullptr, {}};
     c.pattern = patterns();
     if (accept(Tok::KwIf)) c.guard = named_expression();
@@ -798,7 +801,7 @@ Stmt* Parser::match_statement(uint32_t start, Expr* subject) {
     c.body = block("'case' statement");
     cases_.push_back(c);
   }
-  ++i_;  // dedent
+  ++cur_;  // dedent
   return make<Match>(Match{{StmtKind::Match, start}, subject, take(cases_, mark)});
 }
 
@@ -822,10 +825,10 @@ Expr* Parser::target_list(bool single) {
     if (single) return e;
     exprs_.push_back(e);
     if (!at(Tok::Comma)) break;
-    ++i_;
+    ++cur_;
     if (!(starts_expression(kind()) || at(Tok::Star))) break;
   }
-  if (exprs_.size() - mark == 1 && !(toks_[i_ - 1].kind == Tok::Comma)) {
+  if (exprs_.size() - mark == 1 && !(cur_[-1].kind == Tok::Comma)) {
     Expr* e = exprs_.back();
     exprs_.pop_back();
     return e;

@@ -1,5 +1,6 @@
 // Expressions: precedence climbing for binary operators, recursive descent
 // for the rest, strings and f-strings.
+#include <array>
 #include <string>
 
 #include "parser/parser_impl.h"
@@ -56,7 +57,7 @@ Expr* Parser::star_expressions() {
 // '*' bitwise_or, at a '*'.
 Expr* Parser::starred() {
   uint32_t start = offset();
-  ++i_;
+  ++cur_;
   Nest nest(this);
   Expr* value = binary(1);
   return make<UnaryExpr>(UnaryExpr{{ExprKind::Starred, 0, start}, value});
@@ -74,7 +75,7 @@ Expr* Parser::named_expression() {
   if (at(Tok::Name) && peek_kind() == Tok::ColonEqual) {
     uint32_t start = offset();
     Name* target = make<Name>(Name{{ExprKind::Name, 0, start}, identifier(tok())});
-    i_ += 2;
+    cur_ += 2;
     Expr* value = expression();
     return make<NamedExpr>(NamedExpr{{ExprKind::NamedExpr, 0, start}, target, value});
   }
@@ -102,41 +103,76 @@ bool in_set(uint64_t set, Tok k) {
   return bit < 64 && ((set >> bit) & 1) != 0;
 }
 
-// Tokens that a level above the primary consumes before it: with any other
-// token the levels from the disjunction down reach the primary without
-// consuming anything.
+// Tokens that a factor starts with but a primary does not ('not' aside,
+// which starts an inversion).
 bool is_prefix_operator(Tok k) {
-  return k == Tok::Minus || k == Tok::Plus || k == Tok::Tilde || k == Tok::KwNot ||
-         k == Tok::KwAwait;
+  return k == Tok::Minus || k == Tok::Plus || k == Tok::Tilde || k == Tok::KwAwait;
+}
+
+// What an operator after an operand asks of the levels of an expression:
+// kArithmetic, one of the binary operators or '**' (the levels from the
+// bitwise or down); kLogical, a comparison, 'not' (of 'not in'), 'and' or
+// 'or' (the levels from the disjunction down to the comparison).
+enum : unsigned { kArithmetic = 1, kLogical = 2 };
+
+constexpr std::array<uint8_t, 256> make_operator_roles() {
+  std::array<uint8_t, 256> roles{};
+  for (Tok k : {Tok::VBar, Tok::CircumFlex, Tok::Amper, Tok::LeftShift, Tok::RightShift, Tok::Plus,
+                Tok::Minus, Tok::Star, Tok::Slash, Tok::DoubleSlash, Tok::Percent, Tok::At,
+                Tok::DoubleStar})
+    roles[static_cast<uint8_t>(k)] = kArithmetic;
+  for (Tok k : {Tok::EqEqual, Tok::NotEqual, Tok::Less, Tok::LessEqual, Tok::Greater,
+                Tok::GreaterEqual, Tok::KwIn, Tok::KwIs, Tok::KwNot, Tok::KwAnd, Tok::KwOr})
+    roles[static_cast<uint8_t>(k)] = kLogical;
+  return roles;
+}
+constexpr std::array<uint8_t, 256> kOperatorRoles = make_operator_roles();
+
+unsigned operator_role(Tok k) {
+  return kOperatorRoles[static_cast<uint8_t>(k)];
 }
 
 }  // namespace
 
 Expr* Parser::expression() {
   Nest nest(this);
-  if (at(Tok::KwLambda)) return lambda();
+  Tok k = kind();
+  if (k == Tok::KwLambda) return lambda();
   // A lone name or number, the commonest operand, needs none of the levels
   // below (operators, calls, subscripts): the atom is the whole expression.
-  if (in_set(kLoneAtom, kind()) && in_set(kEndsOperand, peek_kind()))
-    return at(Tok::Name) ? name_atom() : atom();
+  if (in_set(kLoneAtom, k) && in_set(kEndsOperand, peek_kind()))
+    return k == Tok::Name ? name_atom() : atom();
   uint32_t start = offset();
   Expr* body;
-  if (is_prefix_operator(kind())) {
+  if (k == Tok::KwNot) {
     body = disjunction();
   } else {
-    // The operand starts with a primary (a call, an attribute, a
-    // subscript...): parse it first, and when nothing continues it, skip
-    // the levels of operators that would each hand it back unchanged.
-    Expr* lead = primary();
-    if (in_set(kEndsOperand, kind())) return lead;
-    body = disjunction(Lead{lead, start});
+    // The operand starts with a factor, most often a bare primary (a call,
+    // an attribute, a subscript...): parse it first, then enter only the
+    // levels of operators that the next token asks for.
+    Expr* lead = is_prefix_operator(k) ? factor() : primary();
+    body = operator_levels(Lead{lead, start});
   }
   if (!at(Tok::KwIf)) return body;
-  ++i_;
+  ++cur_;
   Expr* test = disjunction();
   expect(Tok::KwElse, "expected 'else' after 'if' expression");
   Expr* orelse = expression();
   return make<IfExp>(IfExp{{ExprKind::IfExp, 0, start}, test, body, orelse});
+}
+
+// The levels from the disjunction down to the power, started from a factor
+// already parsed. Each level hands back an operand that no operator of its
+// own follows, so a level is entered only when the next token is one of
+// the operators that it or a level below it takes.
+Expr* Parser::operator_levels(Lead lead) {
+  unsigned role = operator_role(kind());
+  if (role == 0) return lead.expr;
+  if (role & kArithmetic) {
+    lead.expr = binary(1, lead);
+    if ((operator_role(kind()) & kLogical) == 0) return lead.expr;
+  }
+  return disjunction(lead);
 }
 
 Expr* Parser::disjunction(Lead lead) {
@@ -162,7 +198,7 @@ Expr* Parser::conjunction(Lead lead) {
 Expr* Parser::inversion(Lead lead) {
   if (!lead.expr && at(Tok::KwNot)) {
     uint32_t start = offset();
-    ++i_;
+    ++cur_;
     Nest nest(this);
     Expr* operand = inversion();
     return make<UnaryExpr>(UnaryExpr{{ExprKind::UnaryOp, 0, start}, operand});
@@ -183,21 +219,21 @@ Expr* Parser::comparison(Lead lead) {
       case Tok::Greater:
       case Tok::GreaterEqual:
       case Tok::KwIn:
-        ++i_;
+        ++cur_;
         break;
       case Tok::KwIs:
-        ++i_;
+        ++cur_;
         accept(Tok::KwNot);
         break;
       case Tok::KwNot:
         if (peek_kind() != Tok::KwIn) goto done;
-        i_ += 2;
+        cur_ += 2;
         break;
       default:
         goto done;
     }
     if (exprs_.size() == mark) exprs_.push_back(left);
-    exprs_.push_back(binary(1));
+    exprs_.push_back(binary_operand(1));
   }
 done:
   if (exprs_.size() == mark) return left;
@@ -238,21 +274,33 @@ inline int binary_precedence(Tok k) {
 // climbing: a chain of one level is a loop, not a recursion.
 Expr* Parser::binary(int min_prec, Lead lead) {
   uint32_t start = lead.expr ? lead.start : offset();
-  Expr* left = factor(lead);
+  Expr* left = !lead.expr ? factor() : at(Tok::DoubleStar) ? power(lead) : lead.expr;
   for (;;) {
     int prec = binary_precedence(kind());
     if (prec < min_prec || prec == 0) return left;
-    ++i_;
-    Expr* right = prec == 6 ? factor() : binary(prec + 1);
+    ++cur_;
+    Expr* right = binary_operand(prec + 1);
     left = make<BinOp>(BinOp{{ExprKind::BinOp, 0, start}, left, right});
   }
+}
+
+// binary(min_prec) without a lead, for an operand: the commonest one, a
+// primary that no operator binding at least as tight follows, skips the
+// levels. A min_prec past the last level (7) parses a factor.
+Expr* Parser::binary_operand(int min_prec) {
+  if (is_prefix_operator(kind())) return binary(min_prec);
+  uint32_t start = offset();
+  Expr* e = primary();
+  Tok k = kind();
+  if (k != Tok::DoubleStar && binary_precedence(k) < min_prec) return e;
+  return binary(min_prec, Lead{e, start});
 }
 
 Expr* Parser::factor(Lead lead) {
   Tok k = kind();
   if (!lead.expr && (k == Tok::Minus || k == Tok::Plus || k == Tok::Tilde)) {
     uint32_t start = offset();
-    ++i_;
+    ++cur_;
     Nest nest(this);
     Expr* operand = factor();
     return make<UnaryExpr>(UnaryExpr{{ExprKind::UnaryOp, 0, start}, operand});
@@ -266,14 +314,14 @@ Expr* Parser::power(Lead lead) {
   if (lead.expr) {
     base = lead.expr;
   } else if (at(Tok::KwAwait)) {
-    ++i_;
+    ++cur_;
     Expr* value = primary();
     base = make<UnaryExpr>(UnaryExpr{{ExprKind::Await, 0, start}, value});
   } else {
     base = primary();
   }
   if (!at(Tok::DoubleStar)) return base;
-  ++i_;
+  ++cur_;
   Nest nest(this);
   Expr* exponent = factor();
   return make<BinOp>(BinOp{{ExprKind::BinOp, 0, start}, base, exponent});
@@ -285,20 +333,20 @@ Expr* Parser::primary() {
   for (;;) {
     switch (kind()) {
       case Tok::Dot: {
-        ++i_;
+        ++cur_;
         std::string_view attr = expect_name("expected an attribute name after '.'");
         e = make<Attribute>(Attribute{{ExprKind::Attribute, 0, start}, e, attr});
         break;
       }
       case Tok::LPar: {
-        ++i_;
+        ++cur_;
         Call* call = make<Call>(Call{{ExprKind::Call, 0, start}, e, {}, {}});
         call_arguments(&call->args, &call->keywords, true);
         e = call;
         break;
       }
       case Tok::LSqb: {
-        ++i_;
+        ++cur_;
         Expr* slice = slices();
         expect(Tok::RSqb, "expected ']'");
         e = make<Subscript>(Subscript{{ExprKind::Subscript, 0, start}, e, slice});
@@ -321,7 +369,14 @@ void Parser::call_arguments(ExprList* args, std::span<Keyword>* keywords, bool a
     uint32_t start = offset();
     ++count;
     trailing_comma = false;
-    if (accept(Tok::Star)) {
+    Tok k = kind();
+    if (in_set(kLoneAtom, k) && (peek_kind() == Tok::Comma || peek_kind() == Tok::RPar) &&
+        !seen_keyword && !seen_double_star && depth_ < kMaxNestingDepth) {
+      // A lone name or number, the commonest argument, as expression would
+      // take it, and without entering it: the depth that it would count is
+      // checked all the same.
+      exprs_.push_back(k == Tok::Name ? name_atom() : atom());
+    } else if (accept(Tok::Star)) {
       if (seen_double_star)
         fail_at("iterable argument unpacking follows keyword argument unpacking", start);
       Nest nest(this);
@@ -332,7 +387,7 @@ void Parser::call_arguments(ExprList* args, std::span<Keyword>* keywords, bool a
       seen_double_star = true;
     } else if (at(Tok::Name) && peek_kind() == Tok::Equal) {
       std::string_view name = identifier(tok());
-      i_ += 2;
+      cur_ += 2;
       keywords_.push_back(Keyword{name, expression(), start});
       seen_keyword = true;
     } else {
@@ -387,7 +442,7 @@ Expr* Parser::slice_item() {
     if (lower->kind == ExprKind::NamedExpr && !(lower->flags & kParenthesized))
       fail("invalid syntax");
   }
-  ++i_;  // :
+  ++cur_;  // :
   Expr* upper = nullptr;
   Expr* step = nullptr;
   if (!at(Tok::Colon) && !at(Tok::Comma) && !at(Tok::RSqb)) upper = expression();
@@ -403,7 +458,7 @@ std::span<Comprehension> Parser::comprehension_clauses() {
     bool is_async = false;
     if (at(Tok::KwAsync) && peek_kind() == Tok::KwFor) {
       is_async = true;
-      ++i_;
+      ++cur_;
     }
     if (!accept(Tok::KwFor)) break;
     Expr* target = target_list(false);
@@ -424,19 +479,19 @@ Expr* Parser::atom() {
     case Tok::Name:
       return name_atom();
     case Tok::Number:
-      ++i_;
+      ++cur_;
       return make<Constant>(Constant{{ExprKind::Constant, 0, start}, ConstKind::Number, {}});
     case Tok::KwTrue:
-      ++i_;
+      ++cur_;
       return make<Constant>(Constant{{ExprKind::Constant, 0, start}, ConstKind::True, {}});
     case Tok::KwFalse:
-      ++i_;
+      ++cur_;
       return make<Constant>(Constant{{ExprKind::Constant, 0, start}, ConstKind::False, {}});
     case Tok::KwNone:
-      ++i_;
+      ++cur_;
       return make<Constant>(Constant{{ExprKind::Constant, 0, start}, ConstKind::None, {}});
     case Tok::Ellipsis:
-      ++i_;
+      ++cur_;
       return make<Constant>(Constant{{ExprKind::Constant, 0, start}, ConstKind::Ellipsis, {}});
     case Tok::String:
     case Tok::FStringStart:
@@ -454,7 +509,7 @@ Expr* Parser::atom() {
 
 Expr* Parser::paren_atom() {
   uint32_t open = offset();
-  ++i_;
+  ++cur_;
   if (accept(Tok::RPar)) {
     Expr* e = make<SequenceExpr>(SequenceExpr{{ExprKind::Tuple, kParenthesized, open}, {}});
     return e;
@@ -494,7 +549,7 @@ Expr* Parser::paren_atom() {
 
 Expr* Parser::list_atom() {
   uint32_t open = offset();
-  ++i_;
+  ++cur_;
   size_t mark = exprs_.size();
   if (!at(Tok::RSqb)) {
     Expr* first = star_named_expression();
@@ -517,7 +572,7 @@ Expr* Parser::list_atom() {
 
 Expr* Parser::brace_atom() {
   uint32_t open = offset();
-  ++i_;
+  ++cur_;
   if (accept(Tok::RBrace)) return make<Dict>(Dict{{ExprKind::Dict, 0, open}, {}, {}});
   // The first entry decides between a dict and a set.
   Expr* first_key = nullptr;
@@ -535,7 +590,7 @@ Expr* Parser::brace_atom() {
         fail_at("cannot use a starred expression in a dictionary key", first_key->offset);
       if (first_key->kind == ExprKind::NamedExpr && !(first_key->flags & kParenthesized))
         fail("invalid syntax");
-      ++i_;
+      ++cur_;
       first_value = expression();
     }
   }
@@ -593,16 +648,16 @@ Expr* Parser::brace_atom() {
 
 Expr* Parser::lambda() {
   uint32_t start = offset();
-  ++i_;
+  ++cur_;
   Arguments args = parameters(Tok::Colon, true);
-  ++i_;  // :
+  ++cur_;  // :
   Expr* body = expression();
   return make<Lambda>(Lambda{{ExprKind::Lambda, 0, start}, args, body});
 }
 
 Expr* Parser::yield_expression() {
   uint32_t start = offset();
-  ++i_;  // yield
+  ++cur_;  // yield
   Nest nest(this);
   if (accept(Tok::KwFrom)) {
     Expr* value = expression();
@@ -637,7 +692,7 @@ Expr* Parser::strings() {
     bool bytes = (t.flags & kStrBytes) != 0;
     if (!(t.flags & kStrNeedsDecoding) &&
         (!bytes || literal_is_verbatim(literal_body(text_, t), true))) {
-      ++i_;
+      ++cur_;
       return make<Constant>(
           Constant{{ExprKind::Constant, 0, start},
                    bytes ? ConstKind::Bytes : ConstKind::Str,
@@ -666,10 +721,10 @@ Expr* Parser::strings() {
         fail_at(std::string("(unicode error) ") + err,
                 static_cast<uint32_t>(static_cast<size_t>(body.data() - text_.data()) + err_at));
       }
-      ++i_;
+      ++cur_;
     } else {
       ((t.flags & kStrTemplate) ? any_t : any_f) = true;
-      ++i_;
+      ++cur_;
       fstring_parts(&pending, &pending_at, false);
     }
   }
@@ -727,7 +782,7 @@ void Parser::fstring_parts(std::string* pending, uint32_t* pending_at, bool in_s
     if (at(Tok::FStringMiddle)) {
       if (pending->empty()) *pending_at = offset();
       append_fstring_text(tok(), pending);
-      ++i_;
+      ++cur_;
     } else if (at(Tok::LBrace)) {
       uint32_t field_at = offset();
       std::string_view debug_text;
@@ -754,7 +809,7 @@ void Parser::fstring_parts(std::string* pending, uint32_t* pending_at, bool in_s
 Expr* Parser::fstring_field(std::string_view* debug_text) {
   const Token& open = tok();
   uint32_t start = open.start;
-  ++i_;  // {
+  ++cur_;  // {
   Nest nest(this);
   Tok k = kind();
   if (k == Tok::RBrace || k == Tok::Exclamation || k == Tok::Colon || k == Tok::Equal) {
@@ -766,18 +821,18 @@ Expr* Parser::fstring_field(std::string_view* debug_text) {
   char conversion = 0;
   if (at(Tok::Exclamation)) {
     uint32_t bang_end = tok().end;
-    ++i_;
+    ++cur_;
     if (!at(Tok::Name) || tok().start != bang_end) fail("f-string: missing conversion character");
     std::string_view c = text_of(tok());
     if (c != "s" && c != "r" && c != "a")
       fail("f-string: invalid conversion character: expected 's', 'r', or 'a'");
     conversion = c[0];
-    ++i_;
+    ++cur_;
   }
   Expr* spec = nullptr;
   if (at(Tok::Colon)) {
     uint32_t spec_at = tok().end;
-    ++i_;
+    ++cur_;
     size_t mark = exprs_.size();
     std::string pending;
     uint32_t pending_at = spec_at;

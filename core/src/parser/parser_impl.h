@@ -41,7 +41,7 @@ class Parser {
       : text_(text), toks_(tokens), stream_(stream), arena_(arena), keep_bodies_(keep_bodies) {
     restore(Marks{});  // a failed parse may have left items on the stacks
     if (toks_.empty()) more();
-    sync_tokens();
+    sync_tokens(0);
   }
 
   // Throw SyntaxErrorException on invalid input.
@@ -53,30 +53,33 @@ class Parser {
   // consumed, so looking ahead never runs off the end. A streamed list is
   // extended a logical line at a time whenever a NEWLINE that ends it is
   // consumed (accept_newline), so it always holds the current line whole.
-  const Token& tok() const { return tok_data_[i_]; }
-  Tok kind() const { return tok_data_[i_].kind; }
+  const Token& tok() const { return *cur_; }
+  Tok kind() const { return cur_->kind; }
   Tok peek_kind(size_t k = 1) const {
-    size_t j = i_ + k;
-    return j < tok_count_ ? tok_data_[j].kind : Tok::EndMarker;
+    return k < static_cast<size_t>(tok_end_ - cur_) ? cur_[k].kind : Tok::EndMarker;
   }
-  bool at(Tok k) const { return tok_data_[i_].kind == k; }
+  bool at(Tok k) const { return cur_->kind == k; }
   bool accept(Tok k) {
-    if (tok_data_[i_].kind != k) return false;
-    ++i_;
+    if (cur_->kind != k) return false;
+    ++cur_;
     return true;
   }
   bool accept_newline() {
     if (!accept(Tok::Newline)) return false;
-    if (i_ == tok_count_) more();
+    if (cur_ == tok_end_) more();
     return true;
   }
-  uint32_t offset() const { return tok_data_[i_].start; }
+  uint32_t offset() const { return cur_->start; }
+  // The index of the current token in toks_.
+  size_t pos() const { return static_cast<size_t>(cur_ - tok_data_); }
   // Reads the next logical line from the stream, if any.
   void more();
-  // Takes the token list's place and length again after it changed.
-  void sync_tokens() {
+  // Takes the token list's place and length again after it changed, with
+  // the current token at index `pos`.
+  void sync_tokens(size_t pos) {
     tok_data_ = toks_.data();
-    tok_count_ = toks_.size();
+    tok_end_ = tok_data_ + toks_.size();
+    cur_ = tok_data_ + pos;
   }
   // Between statements: forgets the tokens already consumed.
   void drop_consumed_tokens();
@@ -181,11 +184,13 @@ class Parser {
   Expr* star_named_expression();
   Expr* named_expression();
   Expr* expression();
+  Expr* operator_levels(Lead lead);
   Expr* disjunction(Lead lead = {});
   Expr* conjunction(Lead lead = {});
   Expr* inversion(Lead lead = {});
   Expr* comparison(Lead lead = {});
   Expr* binary(int min_prec, Lead lead = {});
+  Expr* binary_operand(int min_prec);
   Expr* factor(Lead lead = {});
   Expr* power(Lead lead = {});
   Expr* primary();
@@ -196,7 +201,7 @@ class Parser {
   // names share one node.
   Expr* name_atom() {
     const Token& t = tok();
-    ++i_;
+    ++cur_;
     if (!build_) return &checked_name_;
     return make<Name>(Name{{ExprKind::Name, 0, t.start}, identifier(t)});
   }
@@ -231,10 +236,13 @@ class Parser {
 
   std::string_view text_;
   std::vector<Token>& toks_;
-  // toks_'s data and size, kept here so that reading a token costs one
-  // load less; updated wherever the list changes (more, drop).
+  // toks_'s data and end, and the current token: a pointer, not an index,
+  // so that reading the current token costs one load and no arithmetic.
+  // Updated wherever the list changes (more, drop); marks hold indexes, as
+  // the list may move between a mark and its restore.
   const Token* tok_data_ = nullptr;
-  size_t tok_count_ = 0;
+  const Token* tok_end_ = nullptr;
+  const Token* cur_ = nullptr;
   TokenStream* stream_;
   Arena* arena_;
   bool keep_bodies_;
@@ -246,7 +254,6 @@ class Parser {
   bool build_ = true;
   // The node of every name in a checked body (see name_atom).
   Name checked_name_{{ExprKind::Name, 0, 0}, {}};
-  size_t i_ = 0;
   int depth_ = 0;
 
   // Scratch stacks for lists under construction; a list starts at a mark

@@ -41,7 +41,7 @@ Pattern* Parser::pattern() {
   if (!at(Tok::Name)) fail("invalid pattern target");
   std::string_view name = identifier(tok());
   if (name == "_") fail("cannot use '_' as a target");
-  ++i_;
+  ++cur_;
   return make<MatchAs>(MatchAs{{PatternKind::MatchAs, start}, p, name});
 }
 
@@ -69,17 +69,17 @@ Expr* Parser::signed_number() {
   bool negative = accept(Tok::Minus);
   if (!at(Tok::Number)) fail("invalid pattern");
   const Token& number = tok();
-  ++i_;
+  ++cur_;
   Expr* e = make<Constant>(Constant{{ExprKind::Constant, 0, number.start}, ConstKind::Number, {}});
   if (negative) e = make<UnaryExpr>(UnaryExpr{{ExprKind::UnaryOp, 0, start}, e});
   if (!at(Tok::Plus) && !at(Tok::Minus)) return e;
   if (is_imaginary(text_of(number)))
     fail_at("real number required in complex literal", number.start);
-  ++i_;
+  ++cur_;
   if (!at(Tok::Number) || !is_imaginary(text_of(tok())))
     fail("imaginary number required in complex literal");
   Expr* imag = make<Constant>(Constant{{ExprKind::Constant, 0, offset()}, ConstKind::Number, {}});
-  ++i_;
+  ++cur_;
   return make<BinOp>(BinOp{{ExprKind::BinOp, 0, start}, e, imag});
 }
 
@@ -111,7 +111,7 @@ Expr* Parser::literal_expr() {
       ConstKind k = at(Tok::KwNone)   ? ConstKind::None
                     : at(Tok::KwTrue) ? ConstKind::True
                                       : ConstKind::False;
-      ++i_;
+      ++cur_;
       return make<Constant>(Constant{{ExprKind::Constant, 0, start}, k, {}});
     }
     case Tok::Name:
@@ -136,7 +136,7 @@ Pattern* Parser::closed_pattern() {
       ConstKind k = at(Tok::KwNone)   ? ConstKind::None
                     : at(Tok::KwTrue) ? ConstKind::True
                                       : ConstKind::False;
-      ++i_;
+      ++cur_;
       return make<MatchSingleton>(MatchSingleton{{PatternKind::MatchSingleton, start}, k});
     }
     case Tok::Name: {
@@ -146,7 +146,7 @@ Pattern* Parser::closed_pattern() {
         return make<MatchValue>(MatchValue{{PatternKind::MatchValue, start}, value});
       }
       std::string_view name = identifier(tok());
-      ++i_;
+      ++cur_;
       if (accept(Tok::LPar)) {
         Expr* cls = make<Name>(Name{{ExprKind::Name, 0, start}, name});
         return class_pattern(cls, start);
@@ -155,7 +155,7 @@ Pattern* Parser::closed_pattern() {
       return make<MatchAs>(MatchAs{{PatternKind::MatchAs, start}, nullptr, name});
     }
     case Tok::LPar: {
-      ++i_;
+      ++cur_;
       if (accept(Tok::RPar))
         return make<MatchSequence>(MatchSequence{{PatternKind::MatchSequence, start}, {}});
       Pattern* first = maybe_star_pattern();
@@ -175,7 +175,7 @@ Pattern* Parser::closed_pattern() {
           MatchSequence{{PatternKind::MatchSequence, start}, take(patterns_, mark)});
     }
     case Tok::LSqb: {
-      ++i_;
+      ++cur_;
       size_t mark = patterns_.size();
       while (!at(Tok::RSqb)) {
         patterns_.push_back(maybe_star_pattern());
@@ -194,7 +194,7 @@ Pattern* Parser::closed_pattern() {
 
 Pattern* Parser::mapping_pattern() {
   uint32_t start = offset();
-  ++i_;  // {
+  ++cur_;  // {
   size_t kmark = exprs_.size();
   size_t pmark = patterns_.size();
   std::string_view rest;
@@ -227,7 +227,7 @@ Pattern* Parser::class_pattern(Expr* cls, uint32_t start) {
   while (!at(Tok::RPar)) {
     if (at(Tok::Name) && peek_kind() == Tok::Equal) {
       names_.push_back(identifier(tok()));
-      i_ += 2;
+      cur_ += 2;
       patterns_.push_back(pattern());
     } else {
       if (names_.size() > nmark) fail("positional patterns follow keyword patterns");

@@ -414,6 +414,27 @@ TEST(Parser, DeepNestingIsASyntaxErrorNotACrash) {
   }
 }
 
+// A lone name or number is taken without the levels of an expression, but
+// counts toward the nesting limit as any other operand: at and around the
+// limit, it gets the verdict and the error of an attribute in its place.
+TEST(Parser, LoneOperandsMeetTheNestingLimitAsOthers) {
+  bool passed = false, failed = false;
+  for (int depth = 2990; depth <= 3005; ++depth) {
+    Parsed reference;
+    std::string prefix = "x = " + std::string(depth, '-') + "f(0, ";
+    parse(prefix + "a.b)", &reference);
+    (reference.ok ? passed : failed) = true;
+    for (const char* operand : {"a", "1"}) {
+      Parsed p;
+      parse(prefix + operand + ")", &p);
+      EXPECT_EQ(p.ok, reference.ok) << depth << " " << operand;
+      EXPECT_EQ(p.error.message, reference.error.message) << depth << " " << operand;
+      EXPECT_EQ(p.error.offset, reference.error.offset) << depth << " " << operand;
+    }
+  }
+  EXPECT_TRUE(passed && failed);  // the limit lies within the depths tried
+}
+
 TEST(Parser, LongFlatInputsNeedNoDeepRecursion) {
   std::string chain = "x = 1";
   for (int i = 0; i < 200000; ++i) chain += " + 1";
