@@ -46,9 +46,7 @@ std::string join(const std::vector<std::string>& texts, const char* quote) {
 PathList cyclic_files(const CycleList& kept, const Startup& run, const Pipeline& p, bool needed) {
   const Config& config = run.config;
   if (!needed) return {};
-  if (!(config.cycles.ignore_derived_ancestor_init && config.resolve.include_ancestor_init)) {
-    return collect_cyclic_files(kept);
-  }
+  if (!direct_fallback_applies(config)) return collect_cyclic_files(kept);
   Config direct_config = config;
   direct_config.resolve.include_ancestor_init = false;
   ResolveResult direct = resolve_parsed(p.parsed, p.index, direct_config, UnresolvedList::Skip);

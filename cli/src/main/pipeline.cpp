@@ -67,6 +67,10 @@ size_t worker_threads_for(size_t files) {
   return std::max<size_t>(1, files / kFilesPerThread);
 }
 
+bool direct_fallback_applies(const Config& config) {
+  return config.cycles.ignore_derived_ancestor_init && config.resolve.include_ancestor_init;
+}
+
 Status<DiscoveryError> run_pipeline(const Startup& run, Pipeline* out) {
   Pipeline& p = *out;
   const bool verbose = run.verbose_text;
@@ -86,10 +90,21 @@ Status<DiscoveryError> run_pipeline(const Startup& run, Pipeline* out) {
   if (verbose)
     console::out("\n--- imports ---\nproject root: " + message_text(run.project_root) + "\n");
   p.index = ModuleIndex::from_discovery(p.discovery);
-  p.parsed = parse_all(p.discovery, run.config.parse, run.project_root,
-                       [verbose](const ExtractEvent& event) { on_extract_event(event, verbose); });
-  p.resolved = resolve_parsed(p.parsed, p.index, run.config,
-                              verbose ? UnresolvedList::Keep : UnresolvedList::Skip);
+  // Each file is resolved on the worker that parsed it, into its own slot.
+  // Its import list is kept only for the later readers: the verbose listing
+  // and the second resolution of the direct-fallback baseline.
+  const ResolveContext context =
+      run_context(run.config, verbose ? UnresolvedList::Keep : UnresolvedList::Skip);
+  std::vector<FileSlot> slots(file_count(p.discovery));
+  ImportSink sink;
+  sink.consume = [&](size_t i, const PythonFile& file, const std::vector<RawImport>& imports) {
+    resolve_into_slot(file, imports, p.index, context, &slots[i]);
+  };
+  sink.keep = verbose || direct_fallback_applies(run.config);
+  p.parsed = parse_all(
+      p.discovery, run.config.parse, run.project_root,
+      [verbose](const ExtractEvent& event) { on_extract_event(event, verbose); }, sink);
+  p.resolved = merge_slots(std::move(slots), p.index);
   if (verbose) console::out(verbose_resolution(p.resolved, p.index));
 
   run.spinner->set_message("Building dependency graph...");

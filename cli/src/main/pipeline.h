@@ -22,10 +22,11 @@
 namespace gyx {
 
 // The values the pipeline leaves for the cycle stage and the reports.
-// `parsed` points into `discovery`: keep them together. Moving the record
-// keeps the pointers valid (the files live in the heap buffers of the root
-// lists, which a move hands over); a copy would point into the original, so
-// copying is disabled.
+// `parsed` keeps the import lists only for verbose text output or when
+// direct_fallback_applies. It points into `discovery`: keep them together.
+// Moving the record keeps the pointers valid (the files live in the heap
+// buffers of the root lists, which a move hands over); a copy would point
+// into the original, so copying is disabled.
 struct Pipeline {
   Pipeline() = default;
   Pipeline(const Pipeline&) = delete;
@@ -52,6 +53,12 @@ struct Pipeline {
 // enough files to pay for starting it, so a tiny project runs on the calling
 // thread alone.
 size_t worker_threads_for(size_t files);
+
+// Whether the set of cyclic files comes from a second resolution without
+// ancestor edges (the direct-import baseline), which reads every file's
+// import list again: only then are the lists kept past parsing (outside the
+// verbose listing).
+bool direct_fallback_applies(const Config& config);
 
 // Runs discovery, parsing, resolution, graph building, the optional
 // restoration of self-ancestor edges and the exclusions, filling `*pipeline`
