@@ -22,8 +22,8 @@
 namespace gyx {
 
 // The values the pipeline leaves for the cycle stage and the reports.
-// `parsed` keeps the import lists only for verbose text output or when
-// direct_fallback_applies. It points into `discovery`: keep them together.
+// `parsed` keeps the import lists only for verbose text output. It points
+// into `discovery`: keep them together.
 // Moving the record keeps the pointers valid (the files live in the heap
 // buffers of the root lists, which a move hands over); a copy would point
 // into the original, so copying is disabled.
@@ -41,6 +41,10 @@ struct Pipeline {
   ModuleIndex index;
   std::vector<ParsedFile> parsed;  // one per discovered file, discovery order
   ResolveResult resolved;
+  // The dependencies resolved without ancestor edges, for the direct-import
+  // baseline of the cyclic files; only when those are read and
+  // direct_fallback_applies.
+  ResolveResult direct;
   EdgeMetadata edges;                        // import lines of the whole graph, never restricted
   PathHashSet excluded_files;                // files matched by the exclude entries
   std::vector<std::string> excluded_labels;  // one per matching entry, in exclude order
@@ -55,9 +59,8 @@ struct Pipeline {
 size_t worker_threads_for(size_t files);
 
 // Whether the set of cyclic files comes from a second resolution without
-// ancestor edges (the direct-import baseline), which reads every file's
-// import list again: only then are the lists kept past parsing (outside the
-// verbose listing).
+// ancestor edges (the direct-import baseline), which the pipeline then makes
+// beside the first one when the set is read.
 bool direct_fallback_applies(const Config& config);
 
 // Runs discovery, parsing, resolution, graph building, the optional

@@ -282,19 +282,4 @@ ResolveResult merge_slots(std::vector<FileSlot> slots, const ModuleIndex& index)
   return result;
 }
 
-ResolveResult resolve_parsed(const std::vector<ParsedFile>& parsed, const ModuleIndex& index,
-                             const Config& config, UnresolvedList unresolved) {
-  const ResolveContext run = run_context(config, unresolved);
-  std::vector<FileSlot> slots(parsed.size());
-  tbb::parallel_for(tbb::blocked_range<size_t>(0, parsed.size()),
-                    [&](const tbb::blocked_range<size_t>& range) {
-                      for (size_t i = range.begin(); i != range.end(); ++i) {
-                        const ParsedFile& file = parsed[i];
-                        if (file.imports)
-                          resolve_into_slot(*file.file, *file.imports, index, run, &slots[i]);
-                      }
-                    });
-  return merge_slots(std::move(slots), index);
-}
-
 }  // namespace gyx

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "config/config.h"
-#include "parser/parse_all.h"
+#include "discovery/discovery.h"
 #include "parser/raw_import.h"
 #include "resolver/index.h"
 #include "resolver/records.h"
@@ -28,7 +28,7 @@ struct ResolveContext {
 // True when the last component of `path` is exactly "__init__.py".
 bool is_init_path(std::string_view path);
 
-// Whether resolve_parsed lists the unresolved imports. Only the verbose
+// Whether a run lists the unresolved imports. Only the verbose
 // listing reads them, and on large trees they are a large share of all the
 // records (every standard-library import is one).
 enum class UnresolvedList { Keep, Skip };
@@ -59,12 +59,6 @@ void resolve_into_slot(const PythonFile& file, const std::vector<RawImport>& imp
 // (from, to, line), each without duplicates, so the result does not depend
 // on which thread filled which slot or when. Runs on the TBB pool.
 ResolveResult merge_slots(std::vector<FileSlot> slots, const ModuleIndex& index);
-
-// Resolves every file of `parsed` that has an import list (the others are
-// passed over) in parallel and merges the slots: resolve_into_slot and
-// merge_slots over records that kept their lists. Cannot fail; prints nothing.
-ResolveResult resolve_parsed(const std::vector<ParsedFile>& parsed, const ModuleIndex& index,
-                             const Config& config, UnresolvedList unresolved);
 
 // Resolves the imports of one file whose module is `module`, in order
 // (unresolved texts only with `context.keep_unresolved`).

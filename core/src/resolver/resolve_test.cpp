@@ -10,12 +10,27 @@
 
 #include <gtest/gtest.h>
 #include <tbb/global_control.h>
+#include <tbb/parallel_for.h>
 
 #include "discovery/test_tree.h"
 #include "discovery/walk.h"
+#include "parser/parse_all.h"
 
 namespace gyx {
 namespace {
+
+// Every file of `parsed` that kept its list resolved into its own slot on the
+// pool, then the slots merged: the pipeline's resolution, taken after parsing.
+ResolveResult resolve_parsed(const std::vector<ParsedFile>& parsed, const ModuleIndex& index,
+                             const Config& config, UnresolvedList unresolved) {
+  const ResolveContext run = run_context(config, unresolved);
+  std::vector<FileSlot> slots(parsed.size());
+  tbb::parallel_for(size_t{0}, parsed.size(), [&](size_t i) {
+    if (parsed[i].imports)
+      resolve_into_slot(*parsed[i].file, *parsed[i].imports, index, run, &slots[i]);
+  });
+  return merge_slots(std::move(slots), index);
+}
 
 RawImport imp(std::initializer_list<const char*> names, uint32_t line) {
   RawImport r;
