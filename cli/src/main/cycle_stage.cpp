@@ -8,7 +8,6 @@
 #include "cycles/collect.h"
 #include "cycles/filter.h"
 #include "graph/build.h"
-#include "resolver/resolve.h"
 #include "util/console.h"
 #include "util/message_text.h"
 #include "util/path.h"
