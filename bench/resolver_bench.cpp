@@ -34,8 +34,8 @@ struct Figures {
   size_t failed = 0;
   size_t deps = 0;
   double discover_s = 0;
-  double parse_s = 0;    // parse_all
-  double resolve_s = 0;  // index + resolve_parsed
+  double parse_s = 0;    // index + parse_all, resolving each file as it is parsed
+  double resolve_s = 0;  // merge_slots
   double total_s = 0;
   double cpu_s = 0;  // user + system time of the process during the run
 };
@@ -64,11 +64,21 @@ bool run_once(const std::string& dir, bool discovery_only, size_t walker_threads
   auto discovered = Clock::now();
   out->files = discovery.roots[0].files.size();
   if (!discovery_only) {
-    std::vector<gyx::ParsedFile> parsed = gyx::parse_all(discovery, config.parse, "/");
-    auto parsed_at = Clock::now();
+    // As the program does: each file resolved on the worker that parsed it,
+    // its import list dropped there, the slots merged afterwards.
     gyx::ModuleIndex index = gyx::ModuleIndex::from_discovery(discovery);
-    gyx::ResolveResult resolved =
-        gyx::resolve_parsed(parsed, index, config, gyx::UnresolvedList::Skip);
+    const gyx::ResolveContext context = gyx::run_context(config, gyx::UnresolvedList::Skip);
+    std::vector<gyx::FileSlot> slots(out->files);
+    gyx::ImportSink sink;
+    sink.consume = [&](size_t i, const gyx::PythonFile& file,
+                       const std::vector<gyx::RawImport>& imports) {
+      gyx::resolve_into_slot(file, imports, index, context, &slots[i]);
+    };
+    sink.keep = false;
+    std::vector<gyx::ParsedFile> parsed =
+        gyx::parse_all(discovery, config.parse, "/", nullptr, sink);
+    auto parsed_at = Clock::now();
+    gyx::ResolveResult resolved = gyx::merge_slots(std::move(slots), index);
     out->parse_s = std::chrono::duration<double>(parsed_at - discovered).count();
     out->resolve_s = std::chrono::duration<double>(Clock::now() - parsed_at).count();
     out->failed = static_cast<size_t>(
@@ -137,10 +147,12 @@ int main(int argc, char** argv) {
     std::printf("%s\n  files %zu (%zu failed), %.1f MB, %zu deps\n", dir.c_str(), all.files,
                 all.failed, mb, all.deps);
     std::printf(
-        "  1 thread:  %.3f s (discover %.3f, parse %.3f, resolve %.3f), %.0f MB/s, cpu %.2f s\n",
+        "  1 thread:  %.3f s (discover %.3f, parse+resolve %.3f, merge %.3f), %.0f MB/s, cpu %.2f "
+        "s\n",
         one.total_s, one.discover_s, one.parse_s, one.resolve_s, mb / one.total_s, one.cpu_s);
     std::printf(
-        "  %zu threads: %.3f s (discover %.3f, parse %.3f, resolve %.3f), %.0f MB/s, cpu %.2f s"
+        "  %zu threads: %.3f s (discover %.3f, parse+resolve %.3f, merge %.3f), %.0f MB/s, cpu "
+        "%.2f s"
         " (%.1f cores busy)\n",
         cores, all.total_s, all.discover_s, all.parse_s, all.resolve_s, mb / all.total_s, all.cpu_s,
         all.cpu_s / all.total_s);

@@ -8,7 +8,6 @@
 #include "cycles/collect.h"
 #include "cycles/filter.h"
 #include "graph/build.h"
-#include "resolver/resolve.h"
 #include "util/console.h"
 #include "util/message_text.h"
 #include "util/path.h"
@@ -46,13 +45,8 @@ std::string join(const std::vector<std::string>& texts, const char* quote) {
 PathList cyclic_files(const CycleList& kept, const Startup& run, const Pipeline& p, bool needed) {
   const Config& config = run.config;
   if (!needed) return {};
-  if (!(config.cycles.ignore_derived_ancestor_init && config.resolve.include_ancestor_init)) {
-    return collect_cyclic_files(kept);
-  }
-  Config direct_config = config;
-  direct_config.resolve.include_ancestor_init = false;
-  ResolveResult direct = resolve_parsed(p.parsed, p.index, direct_config, UnresolvedList::Skip);
-  GraphBuildResult built = build_file_dependency_graph(p.discovery, p.index, direct);
+  if (!direct_fallback_applies(config)) return collect_cyclic_files(kept);
+  GraphBuildResult built = build_file_dependency_graph(p.discovery, p.index, p.direct);
   if (p.excluded_files.empty()) return collect_cyclic_files_with_direct_fallback(kept, built.graph);
   return collect_cyclic_files_with_direct_fallback(kept,
                                                    apply_exclusions(built.graph, p.excluded_files));
@@ -96,7 +90,7 @@ CycleStage run_cycle_stage(const Cli& cli, const Startup& run, const Pipeline& p
   auto [kept, dir_ignored] = partition_dir_ignored(std::move(sized), config.cycles.ignore_dirs);
   s.dir_ignored = std::move(dir_ignored);
 
-  const bool needed = cli.dump_cyclic_files || cli.check_cyclic_files || cli.show_cyclic_files;
+  const bool needed = run.cyclic_files;
   if (needed && config.cycles.ignore_derived_ancestor_init &&
       !config.resolve.include_ancestor_init) {
     console::err(

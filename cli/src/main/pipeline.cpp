@@ -67,6 +67,10 @@ size_t worker_threads_for(size_t files) {
   return std::max<size_t>(1, files / kFilesPerThread);
 }
 
+bool direct_fallback_applies(const Config& config) {
+  return config.cycles.ignore_derived_ancestor_init && config.resolve.include_ancestor_init;
+}
+
 Status<DiscoveryError> run_pipeline(const Startup& run, Pipeline* out) {
   Pipeline& p = *out;
   const bool verbose = run.verbose_text;
@@ -86,10 +90,30 @@ Status<DiscoveryError> run_pipeline(const Startup& run, Pipeline* out) {
   if (verbose)
     console::out("\n--- imports ---\nproject root: " + message_text(run.project_root) + "\n");
   p.index = ModuleIndex::from_discovery(p.discovery);
-  p.parsed = parse_all(p.discovery, run.config.parse, run.project_root,
-                       [verbose](const ExtractEvent& event) { on_extract_event(event, verbose); });
-  p.resolved = resolve_parsed(p.parsed, p.index, run.config,
-                              verbose ? UnresolvedList::Keep : UnresolvedList::Skip);
+  // Each file is resolved on the worker that parsed it, into its own slot,
+  // and also without ancestor edges when the cyclic files are read and the
+  // direct-import baseline applies (resolving it there costs less than
+  // keeping every import list for a second pass). Only the verbose listing reads the lists
+  // afterwards.
+  const ResolveContext context =
+      run_context(run.config, verbose ? UnresolvedList::Keep : UnresolvedList::Skip);
+  const bool direct = run.cyclic_files && direct_fallback_applies(run.config);
+  Config direct_config = run.config;
+  direct_config.resolve.include_ancestor_init = false;
+  const ResolveContext direct_context = run_context(direct_config, UnresolvedList::Skip);
+  std::vector<FileSlot> slots(file_count(p.discovery));
+  std::vector<FileSlot> direct_slots(direct ? slots.size() : 0);
+  ImportSink sink;
+  sink.consume = [&](size_t i, const PythonFile& file, const std::vector<RawImport>& imports) {
+    resolve_into_slot(file, imports, p.index, context, &slots[i]);
+    if (direct) resolve_into_slot(file, imports, p.index, direct_context, &direct_slots[i]);
+  };
+  sink.keep = verbose;
+  p.parsed = parse_all(
+      p.discovery, run.config.parse, run.project_root,
+      [verbose](const ExtractEvent& event) { on_extract_event(event, verbose); }, sink);
+  p.resolved = merge_slots(std::move(slots), p.index);
+  if (direct) p.direct = merge_slots(std::move(direct_slots), p.index);
   if (verbose) console::out(verbose_resolution(p.resolved, p.index));
 
   run.spinner->set_message("Building dependency graph...");

@@ -22,10 +22,11 @@
 namespace gyx {
 
 // The values the pipeline leaves for the cycle stage and the reports.
-// `parsed` points into `discovery`: keep them together. Moving the record
-// keeps the pointers valid (the files live in the heap buffers of the root
-// lists, which a move hands over); a copy would point into the original, so
-// copying is disabled.
+// `parsed` keeps the import lists only for verbose text output. It points
+// into `discovery`: keep them together.
+// Moving the record keeps the pointers valid (the files live in the heap
+// buffers of the root lists, which a move hands over); a copy would point
+// into the original, so copying is disabled.
 struct Pipeline {
   Pipeline() = default;
   Pipeline(const Pipeline&) = delete;
@@ -40,6 +41,10 @@ struct Pipeline {
   ModuleIndex index;
   std::vector<ParsedFile> parsed;  // one per discovered file, discovery order
   ResolveResult resolved;
+  // The dependencies resolved without ancestor edges, for the direct-import
+  // baseline of the cyclic files; only when those are read and
+  // direct_fallback_applies.
+  ResolveResult direct;
   EdgeMetadata edges;                        // import lines of the whole graph, never restricted
   PathHashSet excluded_files;                // files matched by the exclude entries
   std::vector<std::string> excluded_labels;  // one per matching entry, in exclude order
@@ -52,6 +57,11 @@ struct Pipeline {
 // enough files to pay for starting it, so a tiny project runs on the calling
 // thread alone.
 size_t worker_threads_for(size_t files);
+
+// Whether the set of cyclic files comes from a second resolution without
+// ancestor edges (the direct-import baseline), which the pipeline then makes
+// beside the first one when the set is read.
+bool direct_fallback_applies(const Config& config);
 
 // Runs discovery, parsing, resolution, graph building, the optional
 // restoration of self-ancestor edges and the exclusions, filling `*pipeline`

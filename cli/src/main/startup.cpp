@@ -96,6 +96,7 @@ Status<RunError> start_up(const Cli& cli, Startup* out) {
 
   run.json = cli.format == OutputFormat::Json;
   run.verbose_text = cli.verbose && !run.json;
+  run.cyclic_files = cli.dump_cyclic_files || cli.check_cyclic_files || cli.show_cyclic_files;
   run.spinner = std::make_unique<Spinner>(!cli.verbose && !run.json && isatty(STDERR_FILENO));
 
   if (run.config_path) {

@@ -28,6 +28,7 @@ struct Startup {
   std::vector<std::string> excludes;       // config's then the command line's, first kept
   bool verbose_text = false;               // --verbose and not JSON
   bool json = false;                       // --format json
+  bool cyclic_files = false;               // the set of cyclic files is dumped, checked or shown
   std::unique_ptr<Spinner> spinner;        // visible or hidden; never null
 };
 

@@ -29,7 +29,7 @@ struct GraphBuildResult {
 // Maps every non-empty module name to the last file that defines it (roots in
 // order, files in their stored order; `index` must be the index of
 // `discovery`, which names the modules of `resolved`, whose deps are sorted
-// by importer as resolve_parsed leaves them), makes every discovered file a node
+// by importer as merge_slots leaves them), makes every discovered file a node
 // (root-level __init__.py files included) and adds one edge per dependency
 // whose two modules both map to a file, recording its line (in dependency
 // order) in `edges`. A file importing its own module gets a self-loop. Cannot

@@ -24,8 +24,8 @@ namespace {
 // file does not pin its memory on its thread.
 constexpr size_t kKeptReadBuffer = 4 << 20;
 
-ParsedFile parse_one(const PythonFile& file, const ParseConfig& config,
-                     std::string_view project_root) {
+ParsedFile parse_one(size_t index, const PythonFile& file, const ParseConfig& config,
+                     std::string_view project_root, const ImportSink& sink) {
   ParsedFile out;
   out.file = &file;
   out.path = join_path(project_root, file.path);
@@ -54,10 +54,13 @@ ParsedFile parse_one(const PythonFile& file, const ParseConfig& config,
   ImportsResult imports =
       extract_imports_of_padded_text(std::string_view(text.data(), size), config);
   if (imports.ok()) {
-    out.imports = std::move(imports).value();
-    // The record is held, beside every other file's, until the run ends: the
-    // slack that growing the list left is worth one move of its items.
-    out.imports->shrink_to_fit();
+    if (sink.consume) sink.consume(index, file, imports.value());
+    if (sink.keep) {
+      out.imports = std::move(imports).value();
+      // The record is held, beside every other file's, until the run ends:
+      // the slack that growing the list left is worth one move of its items.
+      out.imports->shrink_to_fit();
+    }
   } else {
     out.failure =
         FileFailure{FileFailure::Kind::ParseError, "invalid Python syntax: " + imports.error()};
@@ -82,24 +85,25 @@ std::vector<uint32_t> largest_first(const std::vector<const PythonFile*>& files)
 
 ExtractEvent extract_event(const ParsedFile& parsed) {
   ExtractEvent event;
-  if (parsed.imports) {
+  if (!parsed.failure) {
     event.kind = ExtractEvent::Kind::Parsed;
     event.module = parsed.file->module;
-    event.imports = &*parsed.imports;
-  } else if (parsed.failure && parsed.failure->kind == FileFailure::Kind::ReadError) {
+    if (parsed.imports) event.imports = &*parsed.imports;
+  } else if (parsed.failure->kind == FileFailure::Kind::ReadError) {
     event.kind = ExtractEvent::Kind::ReadError;
     event.path = parsed.path;
     event.message = parsed.failure->message;
   } else {
     event.kind = ExtractEvent::Kind::ParseError;
     event.module = parsed.file->module;
-    if (parsed.failure) event.message = parsed.failure->message;
+    event.message = parsed.failure->message;
   }
   return event;
 }
 
 std::vector<ParsedFile> parse_all(const DiscoveryResult& discovery, const ParseConfig& config,
-                                  std::string_view project_root, const ExtractProgress& progress) {
+                                  std::string_view project_root, const ExtractProgress& progress,
+                                  const ImportSink& sink) {
   std::vector<const PythonFile*> files;
   for (const SourceRoot& root : discovery.roots) {
     for (const PythonFile& file : root.files) files.push_back(&file);
@@ -116,7 +120,7 @@ std::vector<ParsedFile> parse_all(const DiscoveryResult& discovery, const ParseC
       [&](const tbb::blocked_range<size_t>&) {
         for (size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < order.size();) {
           const uint32_t i = order[k];
-          parsed[i] = parse_one(*files[i], config, project_root);
+          parsed[i] = parse_one(i, *files[i], config, project_root, sink);
         }
       },
       tbb::simple_partitioner());

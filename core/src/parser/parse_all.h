@@ -26,7 +26,9 @@ struct FileFailure {
   bool operator==(const FileFailure&) const = default;
 };
 
-// One file's outcome. Exactly one of `imports` and `failure` is set.
+// One file's outcome: `failure` is set when the file failed; otherwise
+// `imports` holds its list, unless the list was handed to an ImportSink that
+// did not keep it.
 struct ParsedFile {
   // The file's record in the DiscoveryResult, which must outlive this record.
   const PythonFile* file = nullptr;
@@ -36,11 +38,24 @@ struct ParsedFile {
   std::optional<FileFailure> failure;
 };
 
+// What becomes of each import list on the worker thread that extracted it.
+// Using the list there, while it is fresh in that thread's cache, and then
+// dropping it spares holding every file's list until the end of the run.
+struct ImportSink {
+  // Called once per file that parsed, on the worker, with the file's index in
+  // the result; calls for different files run concurrently, so each must
+  // write only what belongs to its own index.
+  std::function<void(size_t index, const PythonFile& file, const std::vector<RawImport>& imports)>
+      consume;
+  // Whether the record keeps the list after `consume` (for a later reader).
+  bool keep = true;
+};
+
 // The progress event of one file. Borrows from its ParsedFile (`module`,
 // `imports`, `path`), owns only `message`; valid during the callback call.
 struct ExtractEvent {
   enum class Kind {
-    Parsed,      // `module` and `imports` set (also when the list is empty)
+    Parsed,      // `module` set; `imports` too when the record kept its list
     ReadError,   // `path` (the record's path) and `message` set
     ParseError,  // `module` and `message` set
   };
@@ -63,11 +78,14 @@ using ExtractProgress = std::function<void(const ExtractEvent&)>;
 // file, so at most one text per worker is held; buffers grown past a few MB
 // by a large file are freed after it.
 //
-// When `progress` is set it is called once per file after all files were
-// parsed, on the calling thread, in the order of the result. Never fails.
+// When `sink.consume` is set, each list is handed to it as soon as it is
+// extracted, and kept in the record only with `sink.keep`. When `progress`
+// is set it is called once per file after all files were parsed, on the
+// calling thread, in the order of the result. Never fails.
 std::vector<ParsedFile> parse_all(const DiscoveryResult& discovery, const ParseConfig& config,
                                   std::string_view project_root,
-                                  const ExtractProgress& progress = nullptr);
+                                  const ExtractProgress& progress = nullptr,
+                                  const ImportSink& sink = {});
 
 // The event of one record (the step that parse_all's callback loop takes).
 ExtractEvent extract_event(const ParsedFile& parsed);

@@ -33,8 +33,8 @@ using SuppressedAncestorEdge = ResolvedDep;
 // The merged, sorted, deduplicated result of all files.
 struct ResolveResult {
   std::vector<ResolvedDep> deps;
-  std::vector<UnresolvedImport> unresolved;  // only when asked for (see resolve_parsed)
-  // Filled only when asked for (see resolve_parsed): nothing else reads it.
+  std::vector<UnresolvedImport> unresolved;  // only when asked for (see run_context)
+  // Filled only when asked for (see run_context): nothing else reads it.
   std::vector<SuppressedAncestorEdge> suppressed;
 };
 

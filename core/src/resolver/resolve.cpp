@@ -106,24 +106,24 @@ void sort_unique(std::vector<T>* list) {
   list->erase(std::unique(list->begin(), list->end()), list->end());
 }
 
-// The files of `parsed` grouped by their module id: the files of module m are
+// The slots grouped by their module id: the slots of module m are
 // files[start[m]] up to files[start[m + 1]], in file order.
 struct FilesByModule {
   std::vector<uint32_t> start;
   std::vector<uint32_t> files;
 };
 
-FilesByModule group_by_module(const std::vector<uint32_t>& module_of, size_t modules) {
+FilesByModule group_by_module(const std::vector<FileSlot>& slots, size_t modules) {
   FilesByModule groups;
   groups.start.assign(modules + 1, 0);
-  for (uint32_t m : module_of) {
-    if (m != kNoModule) ++groups.start[m + 1];
+  for (const FileSlot& slot : slots) {
+    if (slot.module != kNoModule) ++groups.start[slot.module + 1];
   }
   for (size_t m = 0; m < modules; ++m) groups.start[m + 1] += groups.start[m];
   groups.files.resize(groups.start[modules]);
   std::vector<uint32_t> next(groups.start.begin(), groups.start.end() - 1);
-  for (uint32_t i = 0; i < module_of.size(); ++i) {
-    if (module_of[i] != kNoModule) groups.files[next[module_of[i]]++] = i;
+  for (uint32_t i = 0; i < slots.size(); ++i) {
+    if (slots[i].module != kNoModule) groups.files[next[slots[i].module]++] = i;
   }
   return groups;
 }
@@ -132,11 +132,11 @@ FilesByModule group_by_module(const std::vector<uint32_t>& module_of, size_t mod
 // moving the other files' records there first (a module has several files
 // only when two roots or a package and a module share its name).
 template <typename T>
-void merge_group(std::span<const uint32_t> files, std::vector<FileResolution>& slots,
+void merge_group(std::span<const uint32_t> files, std::vector<FileSlot>& slots,
                  std::vector<T> FileResolution::*list) {
-  std::vector<T>& into = slots[files[0]].*list;
+  std::vector<T>& into = slots[files[0]].records.*list;
   for (uint32_t f : files.subspan(1)) {
-    std::vector<T>& from = slots[f].*list;
+    std::vector<T>& from = slots[f].records.*list;
     into.insert(into.end(), std::make_move_iterator(from.begin()),
                 std::make_move_iterator(from.end()));
     std::vector<T>().swap(from);
@@ -202,35 +202,31 @@ FileResolution resolve_file(std::string_view module, const std::vector<RawImport
   return out;
 }
 
-ResolveResult resolve_parsed(const std::vector<ParsedFile>& parsed, const ModuleIndex& index,
-                             const Config& config, UnresolvedList unresolved) {
-  ResolveContext base;
-  base.min_dots = config.parse.string_imports_min_dots;
-  base.include_ancestor_init = config.resolve.include_ancestor_init;
-  base.keep_suppressed =
+ResolveContext run_context(const Config& config, UnresolvedList unresolved) {
+  ResolveContext run;
+  run.min_dots = config.parse.string_imports_min_dots;
+  run.include_ancestor_init = config.resolve.include_ancestor_init;
+  run.keep_suppressed =
       config.resolve.include_ancestor_init && config.resolve.include_self_ancestor_init;
-  base.mode = config.parse.string_imports_mode;
-  base.keep_unresolved = unresolved == UnresolvedList::Keep;
+  run.mode = config.parse.string_imports_mode;
+  run.keep_unresolved = unresolved == UnresolvedList::Keep;
+  return run;
+}
 
-  std::vector<FileResolution> slots(parsed.size());
-  std::vector<uint32_t> module_of(parsed.size(), kNoModule);
-  tbb::parallel_for(tbb::blocked_range<size_t>(0, parsed.size()),
-                    [&](const tbb::blocked_range<size_t>& range) {
-                      for (size_t i = range.begin(); i != range.end(); ++i) {
-                        const ParsedFile& file = parsed[i];
-                        if (!file.imports) continue;
-                        module_of[i] = index.id_of_file_module(file.file->module);
-                        ResolveContext context = base;
-                        context.is_init = is_init_path(file.file->path);
-                        slots[i] = resolve_file(file.file->module, *file.imports, index, context);
-                      }
-                    });
+void resolve_into_slot(const PythonFile& file, const std::vector<RawImport>& imports,
+                       const ModuleIndex& index, const ResolveContext& run, FileSlot* slot) {
+  ResolveContext context = run;
+  context.is_init = is_init_path(file.path);
+  slot->module = index.id_of_file_module(file.module);
+  slot->records = resolve_file(file.module, imports, index, context);
+}
 
+ResolveResult merge_slots(std::vector<FileSlot> slots, const ModuleIndex& index) {
   // Every record of a file has the file's module as importer, and ids follow
   // name order, so sorting each module's records on their own and laying the
   // modules out in id order sorts the whole list; no global sort is needed.
   const size_t modules = index.id_count();
-  FilesByModule groups = group_by_module(module_of, modules);
+  FilesByModule groups = group_by_module(slots, modules);
   auto files_of = [&](size_t m) {
     return std::span<const uint32_t>(groups.files)
         .subspan(groups.start[m], groups.start[m + 1] - groups.start[m]);
@@ -255,7 +251,7 @@ ResolveResult resolve_parsed(const std::vector<ParsedFile>& parsed, const Module
     at[m + 1] = at[m];
     std::span<const uint32_t> files = files_of(m);
     if (files.empty()) continue;
-    const FileResolution& slot = slots[files[0]];
+    const FileResolution& slot = slots[files[0]].records;
     at[m + 1].deps += slot.deps.size();
     at[m + 1].unresolved += slot.unresolved.size();
     at[m + 1].suppressed += slot.suppressed.size();
@@ -269,7 +265,7 @@ ResolveResult resolve_parsed(const std::vector<ParsedFile>& parsed, const Module
                       for (size_t m = range.begin(); m != range.end(); ++m) {
                         std::span<const uint32_t> files = files_of(m);
                         if (files.empty()) continue;
-                        FileResolution& slot = slots[files[0]];
+                        FileResolution& slot = slots[files[0]].records;
                         const auto from = static_cast<uint32_t>(m);
                         size_t d = at[m].deps;
                         for (const FileEdge& e : slot.deps)

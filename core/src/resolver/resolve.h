@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "config/config.h"
-#include "parser/parse_all.h"
+#include "discovery/discovery.h"
 #include "parser/raw_import.h"
 #include "resolver/index.h"
 #include "resolver/records.h"
@@ -28,23 +28,37 @@ struct ResolveContext {
 // True when the last component of `path` is exactly "__init__.py".
 bool is_init_path(std::string_view path);
 
-// Whether resolve_parsed lists the unresolved imports. Only the verbose
+// Whether a run lists the unresolved imports. Only the verbose
 // listing reads them, and on large trees they are a large share of all the
 // records (every standard-library import is one).
 enum class UnresolvedList { Keep, Skip };
 
-// Resolves the imports of every file of `parsed` that has an import list
-// (failed files are passed over), in parallel on the TBB pool, and merges the
-// results: deps sorted by (from, to, line), unresolved by (from, module),
-// suppressed by (from, to, line), each without duplicates, so the result
-// does not depend on timing. Reads min_dots and mode of `config.parse` and
-// include_ancestor_init and include_self_ancestor_init of `config.resolve`;
-// withheld edges are kept only when both are on, since only the restoration
-// of self-ancestor edges reads them; unresolved imports only with
-// UnresolvedList::Keep. Every file's module must be in `index`. Cannot fail;
-// prints nothing.
-ResolveResult resolve_parsed(const std::vector<ParsedFile>& parsed, const ModuleIndex& index,
-                             const Config& config, UnresolvedList unresolved);
+// The context shared by every file of a run (all but `is_init`): min_dots and
+// mode of `config.parse`, include_ancestor_init of `config.resolve`;
+// withheld edges are kept only when include_ancestor_init and
+// include_self_ancestor_init are both on, since only the restoration of
+// self-ancestor edges reads them; unresolved imports only with
+// UnresolvedList::Keep.
+ResolveContext run_context(const Config& config, UnresolvedList unresolved);
+
+// One file's place in a run's resolution: its module id (kNoModule while the
+// file has no resolved import list, as for a failed file) and its records.
+struct FileSlot {
+  uint32_t module = kNoModule;
+  FileResolution records;
+};
+
+// Resolves the imports of `file` (whose module must be in `index`) by `run`
+// into `*slot`. Touches nothing else, so the files of a run can be resolved
+// on any threads in any order.
+void resolve_into_slot(const PythonFile& file, const std::vector<RawImport>& imports,
+                       const ModuleIndex& index, const ResolveContext& run, FileSlot* slot);
+
+// Merges the slots of a run, one per file in file order: deps sorted by
+// (from, to, line), unresolved by (from, module), suppressed by
+// (from, to, line), each without duplicates, so the result does not depend
+// on which thread filled which slot or when. Runs on the TBB pool.
+ResolveResult merge_slots(std::vector<FileSlot> slots, const ModuleIndex& index);
 
 // Resolves the imports of one file whose module is `module`, in order
 // (unresolved texts only with `context.keep_unresolved`).

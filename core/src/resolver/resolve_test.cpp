@@ -10,12 +10,27 @@
 
 #include <gtest/gtest.h>
 #include <tbb/global_control.h>
+#include <tbb/parallel_for.h>
 
 #include "discovery/test_tree.h"
 #include "discovery/walk.h"
+#include "parser/parse_all.h"
 
 namespace gyx {
 namespace {
+
+// Every file of `parsed` that kept its list resolved into its own slot on the
+// pool, then the slots merged: the pipeline's resolution, taken after parsing.
+ResolveResult resolve_parsed(const std::vector<ParsedFile>& parsed, const ModuleIndex& index,
+                             const Config& config, UnresolvedList unresolved) {
+  const ResolveContext run = run_context(config, unresolved);
+  std::vector<FileSlot> slots(parsed.size());
+  tbb::parallel_for(size_t{0}, parsed.size(), [&](size_t i) {
+    if (parsed[i].imports)
+      resolve_into_slot(*parsed[i].file, *parsed[i].imports, index, run, &slots[i]);
+  });
+  return merge_slots(std::move(slots), index);
+}
 
 RawImport imp(std::initializer_list<const char*> names, uint32_t line) {
   RawImport r;
@@ -573,6 +588,61 @@ TEST(ResolveParsed, OnADiscoveredTree) {
           {"app", "app.a", 1}, {"app.a", "app.b", 2}, {"app.b", "app.a", 3}, {"app.b", "top", 4}}));
   EXPECT_EQ(named(index, got.unresolved), (Unresolved{{"app.a", "os"}}));
   EXPECT_EQ(named(index, got.suppressed), (Suppressed{{"app.a", "app", 2}, {"app.b", "app", 3}}));
+}
+
+// Resolving each file on the worker that parsed it, and dropping its list
+// there, merges to what resolving the kept lists afterwards gives, on any
+// pool size: failed files, repeated imports and one module with a file in
+// each of two roots included.
+TEST(ResolveParsed, InTheParsingWorkersAsAfterwards) {
+  testing::TestTree tree;
+  const std::pair<const char*, const char*> files[] = {
+      {"src/app/__init__.py", "from . import a\nfrom . import a\n"},
+      {"src/app/a.py", "import os\nimport app.b\nimport app.b\nimport shared\n"},
+      {"src/app/b.py", "from app import a\nfrom .. import top\nimport sys\n"},
+      {"src/top.py", "from .app import *\ndef f(:\n"},  // does not parse
+      {"src/latin.py", "x = '\xE9'\n"},                 // not UTF-8
+      {"src/shared.py", "import app.a\nimport app\n"},
+      {"lib/shared.py", "import top\nimport app.b\nimport zlib\n"},
+  };
+  for (const auto& [path, text] : files) tree.write(path, text);
+  Config config = Config::built_in();
+  config.source_roots = {"src", "lib"};
+  config.resolve.include_self_ancestor_init = true;
+  Result<DiscoveryResult, DiscoveryError> found = discover(config, tree.root());
+  ASSERT_TRUE(found.ok()) << to_string(found.error());
+  const DiscoveryResult& discovery = found.value();
+  ModuleIndex index = ModuleIndex::from_discovery(discovery);
+  std::vector<ParsedFile> kept = parse_all(discovery, config.parse, tree.root());
+  const ResolveResult want = resolve_parsed(kept, index, config, UnresolvedList::Keep);
+  ASSERT_FALSE(want.suppressed.empty());
+  ASSERT_FALSE(want.unresolved.empty());
+
+  const ResolveContext context = run_context(config, UnresolvedList::Keep);
+  for (size_t workers : {1, 3, 8}) {
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, workers);
+    std::vector<FileSlot> slots(kept.size());
+    std::vector<const PythonFile*> consumed(kept.size());
+    ImportSink sink;
+    sink.consume = [&](size_t i, const PythonFile& file, const std::vector<RawImport>& imports) {
+      consumed[i] = &file;
+      resolve_into_slot(file, imports, index, context, &slots[i]);
+    };
+    sink.keep = false;
+    std::vector<ParsedFile> parsed = parse_all(discovery, config.parse, tree.root(), nullptr, sink);
+    ResolveResult got = merge_slots(std::move(slots), index);
+    EXPECT_EQ(got.deps, want.deps);
+    EXPECT_EQ(got.unresolved, want.unresolved);
+    EXPECT_EQ(got.suppressed, want.suppressed);
+    ASSERT_EQ(parsed.size(), kept.size());
+    for (size_t i = 0; i < parsed.size(); ++i) {
+      EXPECT_FALSE(parsed[i].imports) << i;
+      EXPECT_EQ(parsed[i].failure, kept[i].failure) << i;
+      // Each list went to its own file's slot, and only the parsed ones.
+      EXPECT_EQ(consumed[i], kept[i].failure ? nullptr : kept[i].file) << i;
+      EXPECT_EQ(extract_event(parsed[i]).kind, extract_event(kept[i]).kind) << i;
+    }
+  }
 }
 
 }  // namespace
