@@ -62,13 +62,8 @@ void Parser::more() {
   }
 }
 
-void Parser::drop_consumed_tokens() {
-  // Erasing moves the unread rest of the line; doing it only now and then
-  // keeps that cost small while memory stays bounded.
-  constexpr size_t kDropAfter = 4096;
-  size_t consumed = pos();
-  if (!stream_ || consumed < kDropAfter) return;
-  toks_.erase(toks_.begin(), toks_.begin() + static_cast<ptrdiff_t>(consumed));
+void Parser::drop_tokens() {
+  toks_.erase(toks_.begin(), toks_.begin() + static_cast<ptrdiff_t>(pos()));
   sync_tokens(0);
 }
 

@@ -52,12 +52,14 @@ class Parser {
   // Token access. The token list always ends with EndMarker, which is never
   // consumed, so looking ahead never runs off the end. A streamed list is
   // extended a logical line at a time whenever a NEWLINE that ends it is
-  // consumed (accept_newline), so it always holds the current line whole.
+  // consumed (accept_newline), so it always holds the current line whole,
+  // and it always ends with that NEWLINE or with EndMarker.
   const Token& tok() const { return *cur_; }
   Tok kind() const { return cur_->kind; }
-  Tok peek_kind(size_t k = 1) const {
-    return k < static_cast<size_t>(tok_end_ - cur_) ? cur_[k].kind : Tok::EndMarker;
-  }
+  // No bounds check: every caller looks ahead only from a token that is
+  // neither NEWLINE nor EndMarker (a name, a keyword, a string...), and past
+  // `k` - 1 such tokens, so a token that ends the list still lies ahead.
+  Tok peek_kind(size_t k = 1) const { return cur_[k].kind; }
   bool at(Tok k) const { return cur_->kind == k; }
   bool accept(Tok k) {
     if (cur_->kind != k) return false;
@@ -81,8 +83,15 @@ class Parser {
     tok_end_ = tok_data_ + toks_.size();
     cur_ = tok_data_ + pos;
   }
-  // Between statements: forgets the tokens already consumed.
-  void drop_consumed_tokens();
+  // Between statements: forgets the tokens already consumed. Erasing moves
+  // the unread rest of the line; doing it only now and then keeps that cost
+  // small while memory stays bounded. The test is inline, as it runs after
+  // every statement.
+  static constexpr size_t kDropAfter = 4096;
+  void drop_consumed_tokens() {
+    if (pos() >= kDropAfter && stream_) drop_tokens();
+  }
+  void drop_tokens();
   // A token's range always lies within the text: no bounds check.
   std::string_view text_of(const Token& t) const {
     return std::string_view(text_.data() + t.start, t.end - t.start);
