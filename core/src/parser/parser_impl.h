@@ -149,7 +149,9 @@ class Parser {
     if (!(t.flags & kNameNonAscii)) return text_of(t);
     return normalized_identifier(t);
   }
-  std::string_view normalized_identifier(const Token& t);
+  // Out of line: inlined, its temporary string would give every caller of
+  // identifier a larger frame on the common, ASCII path.
+  [[gnu::noinline]] std::string_view normalized_identifier(const Token& t);
   std::string_view expect_name(const char* message);
   std::string_view dotted_name();
 
