@@ -243,50 +243,57 @@ void Parser::statement() {
       else if (at(Tok::KwWith)) stmts_.push_back(with_statement(start, true));
       else fail("invalid syntax");
       return;
-    case Tok::At: {
-      size_t mark = exprs_.size();
-      while (accept(Tok::At)) {
-        exprs_.push_back(named_expression());
-        if (!accept_newline()) fail("invalid syntax");
-      }
-      ExprList decorators = take(exprs_, mark);
-      uint32_t def_start = offset();
-      if (at(Tok::KwDef)) {
-        stmts_.push_back(function_def(decorators, def_start, false));
-      } else if (at(Tok::KwAsync) && peek_kind() == Tok::KwDef) {
-        ++cur_;
-        stmts_.push_back(function_def(decorators, def_start, true));
-      } else if (at(Tok::KwClass)) {
-        stmts_.push_back(class_def(decorators, def_start));
-      } else {
-        fail("expected a function or class definition after decorators");
-      }
+    case Tok::At:
+      decorated_definition();
       return;
-    }
     case Tok::Indent:
       fail("unexpected indent");
     case Tok::Name:
       // Only a name of five letters can be "match": the rest of the check,
       // out of line, is left to the few that are.
-      if (tok().end - tok().start == 5 && looks_like_match_statement()) {
-        Marks m = marks();
-        Expr* subject = nullptr;
-        try {
-          subject = match_subject();
-        } catch (SyntaxErrorException&) {
-          subject = nullptr;  // not a match statement: "match" is a plain name
-        }
-        if (subject) {
-          stmts_.push_back(match_statement(start, subject));
-          return;
-        }
-        restore(m);
-      }
+      if (tok().end - tok().start == 5 && looks_like_match_statement() && match_statement_at(start))
+        return;
       break;
     default:
       break;
   }
   simple_statements();
+}
+
+void Parser::decorated_definition() {
+  size_t mark = exprs_.size();
+  while (accept(Tok::At)) {
+    exprs_.push_back(named_expression());
+    if (!accept_newline()) fail("invalid syntax");
+  }
+  ExprList decorators = take(exprs_, mark);
+  uint32_t def_start = offset();
+  if (at(Tok::KwDef)) {
+    stmts_.push_back(function_def(decorators, def_start, false));
+  } else if (at(Tok::KwAsync) && peek_kind() == Tok::KwDef) {
+    ++cur_;
+    stmts_.push_back(function_def(decorators, def_start, true));
+  } else if (at(Tok::KwClass)) {
+    stmts_.push_back(class_def(decorators, def_start));
+  } else {
+    fail("expected a function or class definition after decorators");
+  }
+}
+
+bool Parser::match_statement_at(uint32_t start) {
+  Marks m = marks();
+  Expr* subject = nullptr;
+  try {
+    subject = match_subject();
+  } catch (SyntaxErrorException&) {
+    subject = nullptr;  // not a match statement: "match" is a plain name
+  }
+  if (subject) {
+    stmts_.push_back(match_statement(start, subject));
+    return true;
+  }
+  restore(m);
+  return false;
 }
 
 void Parser::simple_statements() {

@@ -45,6 +45,10 @@ Expr* Parser::star_expressions() {
   uint32_t start = offset();
   Expr* first = star_expression();
   if (!at(Tok::Comma)) return first;
+  return tuple_after(first, start);
+}
+
+Expr* Parser::tuple_after(Expr* first, uint32_t start) {
   size_t mark = exprs_.size();
   exprs_.push_back(first);
   while (accept(Tok::Comma)) {

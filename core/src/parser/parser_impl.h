@@ -159,6 +159,13 @@ class Parser {
   StmtList statements_until_dedent();
   StmtList block(const char* after);
   void statement();
+  // Decorators and the definition they decorate, at an '@'. Out of line, as
+  // is match_statement_at: statement, on the path of every statement, then
+  // keeps a small frame.
+  [[gnu::noinline]] void decorated_definition();
+  // At a line that looks like a match statement: parses it, or returns
+  // false with the position unchanged when "match" is a plain name.
+  [[gnu::noinline]] bool match_statement_at(uint32_t start);
   void simple_statements();
   Stmt* simple_statement();
   Stmt* expression_statement();
@@ -190,6 +197,10 @@ class Parser {
 
   // Expressions (parser_expr.cpp).
   Expr* star_expressions();
+  // The rest of a tuple whose first element `first` (at `start`) a ','
+  // follows. Out of line: star_expressions, on the path of nearly every
+  // statement, then keeps a small frame.
+  [[gnu::noinline]] Expr* tuple_after(Expr* first, uint32_t start);
   Expr* star_expression();
   Expr* starred();
   Expr* star_named_expression();
