@@ -309,6 +309,31 @@ void Parser::simple_statements() {
 }
 
 Stmt* Parser::simple_statement() {
+  switch (kind()) {
+    case Tok::KwPass:
+    case Tok::KwBreak:
+    case Tok::KwContinue:
+    case Tok::KwReturn:
+    case Tok::KwImport:
+    case Tok::KwFrom:
+    case Tok::KwRaise:
+    case Tok::KwGlobal:
+    case Tok::KwNonlocal:
+    case Tok::KwDel:
+    case Tok::KwAssert:
+      return keyword_statement();
+    case Tok::Name:
+      if (peek_kind() == Tok::Name && at_soft_keyword("type") &&
+          (peek_kind(2) == Tok::Equal || peek_kind(2) == Tok::LSqb)) {
+        return type_alias_statement();
+      }
+      return expression_statement();
+    default:
+      return expression_statement();
+  }
+}
+
+Stmt* Parser::keyword_statement() {
   uint32_t start = offset();
   switch (kind()) {
     case Tok::KwPass:
@@ -368,14 +393,8 @@ Stmt* Parser::simple_statement() {
       Expr* msg = accept(Tok::Comma) ? expression() : nullptr;
       return make<Assert>(Assert{{StmtKind::Assert, start}, test, msg});
     }
-    case Tok::Name:
-      if (peek_kind() == Tok::Name && at_soft_keyword("type") &&
-          (peek_kind(2) == Tok::Equal || peek_kind(2) == Tok::LSqb)) {
-        return type_alias_statement();
-      }
-      return expression_statement();
     default:
-      return expression_statement();
+      fail("invalid syntax");  // not reached: simple_statement sends only these
   }
 }
 

@@ -168,6 +168,10 @@ class Parser {
   [[gnu::noinline]] bool match_statement_at(uint32_t start);
   void simple_statements();
   Stmt* simple_statement();
+  // A simple statement that starts with its keyword (pass, return, import,
+  // del...). Out of line: simple_statement, on the path of every
+  // expression and assignment, then keeps a small frame.
+  [[gnu::noinline]] Stmt* keyword_statement();
   Stmt* expression_statement();
   Stmt* import_statement();
   Stmt* from_import_statement();
