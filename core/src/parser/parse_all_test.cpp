@@ -71,7 +71,9 @@ TEST(ParseAll, OutcomesAndEventsInDiscoveryOrder) {
                          "src/c.py",        "src/d.py", "src/gone.py"};
   for (size_t i = 0; i < 6; ++i) {
     EXPECT_EQ(parsed[i].file, &d.roots[0].files[i]);
-    EXPECT_EQ(parsed[i].path, tree.path(order[i]));
+    const bool read_error =
+        parsed[i].failure && parsed[i].failure->kind == FileFailure::Kind::ReadError;
+    EXPECT_EQ(parsed[i].path, read_error ? tree.path(order[i]) : "") << order[i];
     EXPECT_NE(parsed[i].imports.has_value(), parsed[i].failure.has_value()) << order[i];
     EXPECT_EQ(seen[i].thread, std::this_thread::get_id());
   }
@@ -137,7 +139,8 @@ TEST(ParseAll, DirectoryAndAbsolutePaths) {
   ASSERT_TRUE(parsed[0].failure.has_value());
   EXPECT_EQ(parsed[0].failure->kind, FileFailure::Kind::ReadError);
   EXPECT_EQ(parsed[0].failure->message, "Is a directory");
-  EXPECT_EQ(parsed[1].path, tree.path("abs/m.py"));  // an absolute path is read as it is
+  EXPECT_EQ(parsed[0].path, tree.path("src/dir.py"));
+  // An absolute path is read as it is: its imports are found.
   ASSERT_TRUE(parsed[1].imports.has_value());
   EXPECT_EQ(parsed[1].imports->size(), 1u);
 }
