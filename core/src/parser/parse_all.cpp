@@ -39,7 +39,8 @@ ParsedFile parse_one(size_t index, const PythonFile& file, const ParseConfig& co
       if (text.capacity() > kKeptReadBuffer) std::string().swap(text);
     }
   } release;
-  if (Status<std::string> read = read_file(path, &text, kMaxTextFileBytes, kImportTextPadding);
+  if (Status<std::string> read =
+          read_file(path, &text, kMaxTextFileBytes, kImportTextPadding, file.size);
       !read.ok()) {
     out.path = std::move(path);
     out.failure = FileFailure{FileFailure::Kind::ReadError, read.error()};

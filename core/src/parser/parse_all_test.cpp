@@ -145,6 +145,33 @@ TEST(ParseAll, DirectoryAndAbsolutePaths) {
   EXPECT_EQ(parsed[1].imports->size(), 1u);
 }
 
+// A file is read whole as it is when parsed, whatever size discovery saw:
+// one that grew (past its reading buffer) or shrank since, or emptied.
+TEST(ParseAll, FileChangedSinceDiscovery) {
+  TestTree tree;
+  tree.write("src/grown.py", "import a\n");
+  tree.write("src/shrunk.py", "import a\nimport b\nimport c\n");
+  tree.write("src/emptied.py", "import a\n");
+  tree.write("src/filled.py", "");
+  DiscoveryResult d = discover_src(tree);
+  std::string grown;
+  for (int i = 0; i < 5000; ++i) grown += "import m" + std::to_string(i) + "\n";
+  tree.write("src/grown.py", grown);
+  tree.write("src/shrunk.py", "import z\n");
+  tree.write("src/emptied.py", "");
+  tree.write("src/filled.py", "import a\nimport b\n");
+  auto parsed = parse_all(d, ParseConfig{}, tree.root());
+  ASSERT_EQ(parsed.size(), 4u);
+  for (const ParsedFile& file : parsed) {
+    ASSERT_TRUE(file.imports.has_value()) << file.file->path;
+    const size_t expected = file.file->module == "grown"    ? 5000
+                            : file.file->module == "shrunk" ? 1
+                            : file.file->module == "filled" ? 2
+                                                            : 0;
+    EXPECT_EQ(file.imports->size(), expected) << file.file->path;
+  }
+}
+
 // The records and the event order do not depend on the number of workers.
 TEST(ParseAll, SameResultForAnyPoolSize) {
   TestTree tree;
