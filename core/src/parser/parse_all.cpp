@@ -28,7 +28,9 @@ ParsedFile parse_one(size_t index, const PythonFile& file, const ParseConfig& co
                      std::string_view project_root, const ImportSink& sink) {
   ParsedFile out;
   out.file = &file;
-  out.path = join_path(project_root, file.path);
+  // Only a read error reports the path: a successful file does not hold it
+  // until the run ends.
+  std::string path = join_path(project_root, file.path);
   // One buffer per thread, reused from file to file: a fresh one per file
   // would pay the page faults of new memory every time.
   thread_local std::string text;
@@ -37,13 +39,16 @@ ParsedFile parse_one(size_t index, const PythonFile& file, const ParseConfig& co
       if (text.capacity() > kKeptReadBuffer) std::string().swap(text);
     }
   } release;
-  if (Status<std::string> read = read_file(out.path, &text, kMaxTextFileBytes, kImportTextPadding);
+  if (Status<std::string> read =
+          read_file(path, &text, kMaxTextFileBytes, kImportTextPadding, file.size);
       !read.ok()) {
+    out.path = std::move(path);
     out.failure = FileFailure{FileFailure::Kind::ReadError, read.error()};
     return out;
   }
   size_t valid = utf8_valid_prefix(text);
   if (valid != text.size()) {
+    out.path = std::move(path);
     out.failure = FileFailure{FileFailure::Kind::ReadError,
                               "invalid UTF-8 at byte offset " + std::to_string(valid)};
     return out;

@@ -32,7 +32,8 @@ struct FileFailure {
 struct ParsedFile {
   // The file's record in the DiscoveryResult, which must outlive this record.
   const PythonFile* file = nullptr;
-  // The project root joined with file->path: the path that was read.
+  // The project root joined with file->path, the path that was read; set
+  // only for a read error, the one failure whose report names it.
   std::string path;
   std::optional<std::vector<RawImport>> imports;
   std::optional<FileFailure> failure;

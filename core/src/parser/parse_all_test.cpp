@@ -71,7 +71,9 @@ TEST(ParseAll, OutcomesAndEventsInDiscoveryOrder) {
                          "src/c.py",        "src/d.py", "src/gone.py"};
   for (size_t i = 0; i < 6; ++i) {
     EXPECT_EQ(parsed[i].file, &d.roots[0].files[i]);
-    EXPECT_EQ(parsed[i].path, tree.path(order[i]));
+    const bool read_error =
+        parsed[i].failure && parsed[i].failure->kind == FileFailure::Kind::ReadError;
+    EXPECT_EQ(parsed[i].path, read_error ? tree.path(order[i]) : "") << order[i];
     EXPECT_NE(parsed[i].imports.has_value(), parsed[i].failure.has_value()) << order[i];
     EXPECT_EQ(seen[i].thread, std::this_thread::get_id());
   }
@@ -137,9 +139,37 @@ TEST(ParseAll, DirectoryAndAbsolutePaths) {
   ASSERT_TRUE(parsed[0].failure.has_value());
   EXPECT_EQ(parsed[0].failure->kind, FileFailure::Kind::ReadError);
   EXPECT_EQ(parsed[0].failure->message, "Is a directory");
-  EXPECT_EQ(parsed[1].path, tree.path("abs/m.py"));  // an absolute path is read as it is
+  EXPECT_EQ(parsed[0].path, tree.path("src/dir.py"));
+  // An absolute path is read as it is: its imports are found.
   ASSERT_TRUE(parsed[1].imports.has_value());
   EXPECT_EQ(parsed[1].imports->size(), 1u);
+}
+
+// A file is read whole as it is when parsed, whatever size discovery saw:
+// one that grew (past its reading buffer) or shrank since, or emptied.
+TEST(ParseAll, FileChangedSinceDiscovery) {
+  TestTree tree;
+  tree.write("src/grown.py", "import a\n");
+  tree.write("src/shrunk.py", "import a\nimport b\nimport c\n");
+  tree.write("src/emptied.py", "import a\n");
+  tree.write("src/filled.py", "");
+  DiscoveryResult d = discover_src(tree);
+  std::string grown;
+  for (int i = 0; i < 5000; ++i) grown += "import m" + std::to_string(i) + "\n";
+  tree.write("src/grown.py", grown);
+  tree.write("src/shrunk.py", "import z\n");
+  tree.write("src/emptied.py", "");
+  tree.write("src/filled.py", "import a\nimport b\n");
+  auto parsed = parse_all(d, ParseConfig{}, tree.root());
+  ASSERT_EQ(parsed.size(), 4u);
+  for (const ParsedFile& file : parsed) {
+    ASSERT_TRUE(file.imports.has_value()) << file.file->path;
+    const size_t expected = file.file->module == "grown"    ? 5000
+                            : file.file->module == "shrunk" ? 1
+                            : file.file->module == "filled" ? 2
+                                                            : 0;
+    EXPECT_EQ(file.imports->size(), expected) << file.file->path;
+  }
 }
 
 // The records and the event order do not depend on the number of workers.

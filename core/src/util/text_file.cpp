@@ -36,29 +36,48 @@ Failure<std::string> too_large(int fd, size_t limit) {
 }  // namespace
 
 Status<std::string> read_file(const std::string& path, std::string* bytes, size_t max_bytes,
-                              size_t spare) {
+                              size_t spare, size_t expected_size) {
   if (names_no_file(path)) return failure(std::string("file name contains a NUL byte"));
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fail(fd);
+  // With an expected size the file's own size is asked only once the buffer
+  // fills up: most files have not changed since their size was taken, and a
+  // file that shrank simply ends early.
+  bool sized = expected_size == 0;
+  size_t capacity = std::min(expected_size, max_bytes);
   struct stat st;
-  size_t capacity = 0;
-  if (fstat(fd, &st) == 0 && st.st_size > 0) capacity = static_cast<size_t>(st.st_size);
+  if (sized && fstat(fd, &st) == 0 && st.st_size > 0) capacity = static_cast<size_t>(st.st_size);
   // Devices and pipes tell no size and may never end, and a file may grow
   // while it is read: past its size at opening, the bound applies.
-  const size_t limit = std::max(max_bytes, capacity);
-  // One spare byte shows at once whether the file grew since fstat. The
-  // bytes go straight into `*bytes`, with no copy through a small buffer.
+  size_t limit = std::max(max_bytes, capacity);
+  // One spare byte shows at once whether the file grew since its size was
+  // taken. The bytes go straight into `*bytes`, with no copy through a small
+  // buffer.
   bytes->reserve(std::min(capacity, limit) + 1 + spare);
   bytes->resize(std::min(capacity, limit) + 1);
   size_t used = 0;
   for (;;) {
-    if (used == bytes->size()) bytes->resize(std::min(bytes->size() * 2, limit + 1));
+    if (used == bytes->size()) {
+      size_t grown = bytes->size() * 2;
+      if (!sized) {
+        // Larger than expected: the bound follows the size it has now.
+        sized = true;
+        if (fstat(fd, &st) == 0 && st.st_size > 0) {
+          limit = std::max(max_bytes, static_cast<size_t>(st.st_size));
+          grown = std::max(grown, static_cast<size_t>(st.st_size) + 1);
+        }
+        if (used > limit) return too_large(fd, limit);
+      }
+      bytes->resize(std::min(grown, limit + 1));
+    }
     ssize_t n = read(fd, bytes->data() + used, bytes->size() - used);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return fail(fd);  // e.g. "Is a directory"
     if (n == 0) break;
     used += static_cast<size_t>(n);
-    if (used > limit) return too_large(fd, limit);
+    // Unsized, the buffer ends one byte past the bound: the check waits
+    // for the size.
+    if (sized && used > limit) return too_large(fd, limit);
   }
   close(fd);
   bytes->resize(used);

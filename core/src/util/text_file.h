@@ -23,9 +23,13 @@ inline constexpr size_t kMaxTextFileBytes = size_t{256} << 20;
 // `max_bytes` and more than its size at opening (a device or pipe is read no
 // further than that); or with "file name contains a NUL byte" for such a
 // `path`, which names no file. `*bytes` is then unspecified. `spare` more
-// bytes can be appended after the text without moving it.
+// bytes can be appended after the text without moving it. A nonzero
+// `expected_size` (the size the caller saw earlier) spares asking the file
+// for its size; the result is the same whatever it is, the file having grown
+// or shrunk since.
 Status<std::string> read_file(const std::string& path, std::string* bytes,
-                              size_t max_bytes = kMaxTextFileBytes, size_t spare = 0);
+                              size_t max_bytes = kMaxTextFileBytes, size_t spare = 0,
+                              size_t expected_size = 0);
 
 // The whole file at `path`, read as UTF-8 and bounded as read_file. Fails
 // as read_file, or with "stream did not contain valid UTF-8" when the bytes

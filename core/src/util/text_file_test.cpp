@@ -23,25 +23,37 @@ TEST(TextFile, ReadsBoundedAndRefusesWhatNamesNoFile) {
   const struct {
     std::string path;
     size_t max_bytes;
+    size_t expected_size;
     bool ok;
     std::string text_or_error;
   } cases[] = {
-      {(dir / "a.py").string(), kMaxTextFileBytes, true, "import b\n"},
+      {(dir / "a.py").string(), kMaxTextFileBytes, 0, true, "import b\n"},
       // A regular file is read whole at its size, whatever the bound.
-      {(dir / "a.py").string(), 8, true, "import b\n"},
+      {(dir / "a.py").string(), 8, 0, true, "import b\n"},
+      // An expected size that is out of date changes nothing: the file grew
+      // or shrank since, even past the bound.
+      {(dir / "a.py").string(), kMaxTextFileBytes, 9, true, "import b\n"},
+      {(dir / "a.py").string(), kMaxTextFileBytes, 3, true, "import b\n"},
+      {(dir / "a.py").string(), kMaxTextFileBytes, 500, true, "import b\n"},
+      {(dir / "a.py").string(), 4, 2, true, "import b\n"},
+      {(dir / "a.py").string(), 4, 8, true, "import b\n"},
+      {(dir / "a.py").string(), 8, 8, true, "import b\n"},
       // An endless device is read no further than the bound.
-      {"/dev/zero", 3 << 20, false, "file is larger than 3 MiB"},
-      {"/dev/zero", 1000, false, "file is larger than 1000 bytes"},
+      {"/dev/zero", 3 << 20, 0, false, "file is larger than 3 MiB"},
+      {"/dev/zero", 1000, 0, false, "file is larger than 1000 bytes"},
+      {"/dev/zero", 1000, 10, false, "file is larger than 1000 bytes"},
+      {"/dev/zero", 1000, 1000, false, "file is larger than 1000 bytes"},
+      {"/dev/zero", 1000, 5000, false, "file is larger than 1000 bytes"},
       // The system would open "a.py": the path must not read as that file.
-      {(dir / "a.py").string() + "\0.txt"s, kMaxTextFileBytes, false,
+      {(dir / "a.py").string() + "\0.txt"s, kMaxTextFileBytes, 0, false,
        "file name contains a NUL byte"},
-      {(dir / "missing.py").string(), kMaxTextFileBytes, false, "No such file or directory"},
+      {(dir / "missing.py").string(), kMaxTextFileBytes, 9, false, "No such file or directory"},
   };
   for (const auto& c : cases) {
     std::string bytes = "left over";
-    Status<std::string> read = read_file(c.path, &bytes, c.max_bytes);
-    EXPECT_EQ(read.ok(), c.ok) << c.path;
-    EXPECT_EQ(c.ok ? bytes : read.error(), c.text_or_error) << c.path;
+    Status<std::string> read = read_file(c.path, &bytes, c.max_bytes, 0, c.expected_size);
+    EXPECT_EQ(read.ok(), c.ok) << c.path << " " << c.expected_size;
+    EXPECT_EQ(c.ok ? bytes : read.error(), c.text_or_error) << c.path << " " << c.expected_size;
   }
   Status<std::string> written = write_text_file((dir / "a.py").string() + "\0.txt"s, "x");
   ASSERT_FALSE(written.ok());
