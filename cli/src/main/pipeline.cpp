@@ -93,8 +93,8 @@ Status<DiscoveryError> run_pipeline(const Startup& run, Pipeline* out) {
   // Each file is resolved on the worker that parsed it, into its own slot,
   // and also without ancestor edges when the cyclic files are read and the
   // direct-import baseline applies (resolving it there costs less than
-  // keeping every import list for a second pass). Only the verbose listing reads the lists
-  // afterwards.
+  // keeping every import list for a second pass). Only the verbose listing
+  // reads the lists afterwards, through the progress events.
   const ResolveContext context =
       run_context(run.config, verbose ? UnresolvedList::Keep : UnresolvedList::Skip);
   const bool direct = run.cyclic_files && direct_fallback_applies(run.config);
@@ -109,7 +109,7 @@ Status<DiscoveryError> run_pipeline(const Startup& run, Pipeline* out) {
     if (direct) resolve_into_slot(file, imports, p.index, direct_context, &direct_slots[i]);
   };
   sink.keep = verbose;
-  p.parsed = parse_all(
+  parse_all(
       p.discovery, run.config.parse, run.project_root,
       [verbose](const ExtractEvent& event) { on_extract_event(event, verbose); }, sink);
   p.resolved = merge_slots(std::move(slots), p.index);

@@ -21,12 +21,11 @@
 
 namespace gyx {
 
-// The values the pipeline leaves for the cycle stage and the reports.
-// `parsed` keeps the import lists only for verbose text output. It points
-// into `discovery`: keep them together.
-// Moving the record keeps the pointers valid (the files live in the heap
-// buffers of the root lists, which a move hands over); a copy would point
-// into the original, so copying is disabled.
+// The values the pipeline leaves for the cycle stage and the reports. The
+// per-file parse records are not among them: each file's imports are
+// resolved as it is parsed, and the records serve only the progress events.
+// Moving the record hands its buffers over; nothing needs a copy of them, so
+// copying is disabled.
 struct Pipeline {
   Pipeline() = default;
   Pipeline(const Pipeline&) = delete;
@@ -39,7 +38,6 @@ struct Pipeline {
   std::unique_ptr<tbb::global_control> thread_limit;
   DiscoveryResult discovery;
   ModuleIndex index;
-  std::vector<ParsedFile> parsed;  // one per discovered file, discovery order
   ResolveResult resolved;
   // The dependencies resolved without ancestor edges, for the direct-import
   // baseline of the cyclic files; only when those are read and
@@ -64,8 +62,8 @@ size_t worker_threads_for(size_t files);
 bool direct_fallback_applies(const Config& config);
 
 // Runs discovery, parsing, resolution, graph building, the optional
-// restoration of self-ancestor edges and the exclusions, filling `*pipeline`
-// (kept by the caller, since `parsed` points into it). Fails only when
+// restoration of self-ancestor edges and the exclusions, filling `*pipeline`.
+// Fails only when
 // discovery fails; the driver then ends the run ("discovery error: {}",
 // exit code 1).
 Status<DiscoveryError> run_pipeline(const Startup& run, Pipeline* pipeline);
