@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace gyx {
 namespace {
 
@@ -61,7 +65,19 @@ size_t utf8_valid_prefix(std::string_view bytes) {
   size_t n = bytes.size();
   size_t i = 0;
   while (i < n) {
-    // Source text is mostly ASCII: skip 32 bytes at a time, then eight.
+    // Source text is mostly ASCII: skip 64 bytes at a time (every source
+    // file passes here once, so this is a pass over all the bytes read),
+    // then 32, then eight.
+#ifdef __SSE2__
+    while (i + 64 <= n) {
+      const auto* v = reinterpret_cast<const __m128i*>(s + i);
+      const __m128i any =
+          _mm_or_si128(_mm_or_si128(_mm_loadu_si128(v), _mm_loadu_si128(v + 1)),
+                       _mm_or_si128(_mm_loadu_si128(v + 2), _mm_loadu_si128(v + 3)));
+      if (_mm_movemask_epi8(any) != 0) break;
+      i += 64;
+    }
+#endif
     while (i + 32 <= n) {
       uint64_t w[4];
       std::memcpy(w, s + i, 32);

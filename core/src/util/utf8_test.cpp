@@ -2,6 +2,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <unicode/utf8.h>
@@ -15,7 +16,8 @@ TEST(Utf8, ValidPrefixAndDisplayText) {
     std::string bytes;
     size_t valid_prefix;
     std::string display;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"", 0, ""},
       {"plain ascii", 11, "plain ascii"},
       {"caf\xC3\xA9 \xF0\x9F\x98\x80", 10, "caf\xC3\xA9 \xF0\x9F\x98\x80"},
@@ -32,6 +34,15 @@ TEST(Utf8, ValidPrefixAndDisplayText) {
       {"\xF0\x9F\x98", 0, r},                  // truncated four-byte form
       {"ok\xF5z", 2, "ok" + r + "z"},
   };
+  // An ill-formed byte on each side of the 64- and 32-byte steps of the
+  // fast path, after valid two-byte characters too.
+  const std::string run(130, 'x');
+  for (size_t at : {31, 32, 33, 63, 64, 65, 127, 128}) {
+    std::string bytes = run.substr(0, at) + "\xFF" + run.substr(0, 70);
+    std::string display = run.substr(0, at) + r + run.substr(0, 70);
+    cases.push_back({bytes, at, display});
+    cases.push_back({"\xC3\xA9" + bytes, at + 2, "\xC3\xA9" + display});
+  }
   for (const auto& c : cases) {
     EXPECT_EQ(utf8_valid_prefix(c.bytes), c.valid_prefix) << c.bytes;
     EXPECT_EQ(is_valid_utf8(c.bytes), c.valid_prefix == c.bytes.size()) << c.bytes;
