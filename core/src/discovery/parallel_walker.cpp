@@ -3,10 +3,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
@@ -26,6 +28,27 @@ namespace {
 constexpr size_t kMaxWalkerThreads = 12;
 // Bytes of directory entries read per system call.
 constexpr size_t kListingBuffer = 32 << 10;
+// The most directories waiting to be listed that are already open, and at
+// most this share of the descriptors the process may have. A subdirectory is
+// opened relative to its parent while that is open (one path component looked
+// up, not every one of its path); past the limit, it waits as a path instead,
+// so that a wide tree cannot exhaust the descriptors.
+constexpr long kMaxOpenWaiting = 256;
+constexpr long kOpenWaitingShare = 8;
+
+long open_waiting_limit() {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+  if (limit.rlim_cur == RLIM_INFINITY) return kMaxOpenWaiting;
+  return std::min(static_cast<long>(limit.rlim_cur) / kOpenWaitingShare, kMaxOpenWaiting);
+}
+
+// A directory to list: its path, and its descriptor when it is already open
+// (-1 otherwise).
+struct PendingDir {
+  std::string path;
+  int fd = -1;
+};
 
 WalkError make_error(const std::string& path, const char* what, int errnum) {
   WalkError error;
@@ -51,7 +74,11 @@ struct WorkStack {
   const size_t relative_offset;  // where the path below the start path begins
   std::mutex mu;
   std::condition_variable cv;
-  std::vector<std::string> dirs;
+  std::vector<PendingDir> dirs;
+  // Entries of `dirs` (or about to be) whose directory is open, and how many
+  // may be.
+  std::atomic<long> open_waiting{0};
+  const long max_open_waiting = open_waiting_limit();
   size_t outstanding = 0;  // directories queued or being listed
   size_t waiting = 0;      // workers waiting for a directory
   size_t max_threads;      // the calling thread included
@@ -63,18 +90,30 @@ struct WorkStack {
   // Set when a worker ran out of memory: the others stop, and the caller of
   // walk_parallel gets the exception once all have ended.
   std::exception_ptr failure;
+
+  // Directories left unlisted (the walk failed) are closed.
+  ~WorkStack() {
+    for (const PendingDir& dir : dirs) {
+      if (dir.fd >= 0) close(dir.fd);
+    }
+  }
 };
 
 // Lists one directory: every entry goes to `visitor`, subdirectories (not
-// links to them) are appended to `subdirs`. `relative_offset` is where the
+// links to them) are appended to `subdirs`, opened while `work` allows
+// (their errors are then reported here). `relative_offset` is where the
 // path below the start path begins in every built path. The entries are read
 // with getdents64 into `buffer` (the worker's own) rather than through a
 // DIR stream, which would cost two more system calls and an allocation per
 // directory; those calls contend for the process's descriptor table.
-void list_directory(const std::string& dir, size_t relative_offset, WalkVisitor& visitor,
-                    std::vector<std::string>* subdirs, std::vector<char>* buffer) {
+void list_directory(const PendingDir& pending, WorkStack& work, WalkVisitor& visitor,
+                    std::vector<PendingDir>* subdirs, std::vector<char>* buffer) {
   // O_NOFOLLOW: a directory swapped for a link after it was seen stays unfollowed.
-  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  constexpr int kOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  const std::string& dir = pending.path;
+  const size_t relative_offset = work.relative_offset;
+  int fd = pending.fd;
+  if (fd < 0) fd = open(dir.c_str(), kOpenFlags);
   if (fd < 0) {
     visitor.visit_error(make_error(dir, "cannot read directory", errno));
     return;
@@ -122,10 +161,22 @@ void list_directory(const std::string& dir, size_t relative_offset, WalkVisitor&
       std::string_view view = path;
       visitor.visit_entry(
           WalkEntry{view, view.substr(relative_offset), view.substr(base), type, fd});
-      if (type == WalkFileType::Directory) subdirs->push_back(path);
+      if (type != WalkFileType::Directory) continue;
+      int sub = -1;
+      if (work.open_waiting.fetch_add(1, std::memory_order_relaxed) < work.max_open_waiting) {
+        sub = openat(fd, name, kOpenFlags);
+        if (sub < 0) {
+          work.open_waiting.fetch_sub(1, std::memory_order_relaxed);
+          visitor.visit_error(make_error(path, "cannot read directory", errno));
+          continue;
+        }
+      } else {
+        work.open_waiting.fetch_sub(1, std::memory_order_relaxed);
+      }
+      subdirs->push_back(PendingDir{path, sub});
     }
   }
-  close(fd);
+  if (!visitor.keep_directory(fd)) close(fd);
 }
 
 void run_worker(WorkStack& work, std::unique_ptr<WalkVisitor> visitor);
@@ -150,10 +201,10 @@ void start_worker_if_needed(WorkStack& work) {
 }
 
 void walk_stack(WorkStack& work, WalkVisitor& visitor) {
-  std::vector<std::string> subdirs;
+  std::vector<PendingDir> subdirs;
   std::vector<char> buffer(kListingBuffer);
   for (;;) {
-    std::string dir;
+    PendingDir dir;
     {
       std::unique_lock<std::mutex> lock(work.mu);
       ++work.waiting;
@@ -164,8 +215,9 @@ void walk_stack(WorkStack& work, WalkVisitor& visitor) {
       dir = std::move(work.dirs.back());
       work.dirs.pop_back();
     }
+    if (dir.fd >= 0) work.open_waiting.fetch_sub(1, std::memory_order_relaxed);
     subdirs.clear();
-    list_directory(dir, work.relative_offset, visitor, &subdirs, &buffer);
+    list_directory(dir, work, visitor, &subdirs, &buffer);
     std::lock_guard<std::mutex> lock(work.mu);
     for (auto& d : subdirs) work.dirs.push_back(std::move(d));
     work.outstanding += subdirs.size();
@@ -227,7 +279,7 @@ void walk_parallel(const std::string& start, WalkVisitorBuilder& builder, size_t
   const size_t relative_offset =
       !start.empty() && start.back() == '/' ? start.size() : start.size() + 1;
   WorkStack work(builder, relative_offset, threads);
-  work.dirs.push_back(start);
+  work.dirs.push_back(PendingDir{start, -1});
   work.outstanding = 1;
   run_worker(work, builder.build());
   // The walk is over, so no worker starts another one any more.

@@ -39,8 +39,13 @@ ParsedFile parse_one(size_t index, const PythonFile& file, const ParseConfig& co
       if (text.capacity() > kKeptReadBuffer) std::string().swap(text);
     }
   } release;
+  // In its directory, left open by discovery, the file is opened by its name
+  // (the final component of its path): one lookup instead of one per component.
   if (Status<std::string> read =
-          read_file(path, &text, kMaxTextFileBytes, kImportTextPadding, file.size);
+          file.dir_fd >= 0
+              ? read_file_at(file.dir_fd, file.path.c_str() + (file.path.rfind('/') + 1), &text,
+                             kMaxTextFileBytes, kImportTextPadding, file.size)
+              : read_file(path, &text, kMaxTextFileBytes, kImportTextPadding, file.size);
       !read.ok()) {
     out.path = std::move(path);
     out.failure = FileFailure{FileFailure::Kind::ReadError, read.error()};

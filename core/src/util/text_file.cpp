@@ -35,11 +35,11 @@ Failure<std::string> too_large(int fd, size_t limit) {
 
 }  // namespace
 
-Status<std::string> read_file(const std::string& path, std::string* bytes, size_t max_bytes,
-                              size_t spare, size_t expected_size) {
-  if (names_no_file(path)) return failure(std::string("file name contains a NUL byte"));
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(fd);
+namespace {
+
+// Reads the open file `fd` whole into `*bytes` as read_file does, and closes it.
+Status<std::string> read_open_file(int fd, std::string* bytes, size_t max_bytes, size_t spare,
+                                   size_t expected_size) {
   // With an expected size the file's own size is asked only once the buffer
   // fills up: most files have not changed since their size was taken, and a
   // file that shrank simply ends early.
@@ -82,6 +82,23 @@ Status<std::string> read_file(const std::string& path, std::string* bytes, size_
   close(fd);
   bytes->resize(used);
   return {};
+}
+
+}  // namespace
+
+Status<std::string> read_file(const std::string& path, std::string* bytes, size_t max_bytes,
+                              size_t spare, size_t expected_size) {
+  if (names_no_file(path)) return failure(std::string("file name contains a NUL byte"));
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(fd);
+  return read_open_file(fd, bytes, max_bytes, spare, expected_size);
+}
+
+Status<std::string> read_file_at(int dir_fd, const char* name, std::string* bytes, size_t max_bytes,
+                                 size_t spare, size_t expected_size) {
+  int fd = openat(dir_fd, name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(fd);
+  return read_open_file(fd, bytes, max_bytes, spare, expected_size);
 }
 
 Result<std::string, std::string> read_text_file(const std::string& path, size_t max_bytes) {

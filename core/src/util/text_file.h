@@ -31,6 +31,13 @@ Status<std::string> read_file(const std::string& path, std::string* bytes,
                               size_t max_bytes = kMaxTextFileBytes, size_t spare = 0,
                               size_t expected_size = 0);
 
+// read_file for the file `name` (one path component, no '/') of the open
+// directory `dir_fd`: only that component is looked up, where a whole path
+// is looked up component by component.
+Status<std::string> read_file_at(int dir_fd, const char* name, std::string* bytes,
+                                 size_t max_bytes = kMaxTextFileBytes, size_t spare = 0,
+                                 size_t expected_size = 0);
+
 // The whole file at `path`, read as UTF-8 and bounded as read_file. Fails
 // as read_file, or with "stream did not contain valid UTF-8" when the bytes
 // are not UTF-8.
