@@ -41,6 +41,19 @@ long kept_directory_budget() {
   return std::min(static_cast<long>(limit.rlim_cur / 2), kMaxKeptDirectories);
 }
 
+// Makes room for `count` descriptors in the process's descriptor table.
+// Growing the table while other threads run makes the kernel wait for every
+// processor to pass a quiescent state, milliseconds each time it doubles,
+// while every thread that opens a file waits too: it is grown once, here,
+// before the walker threads open the directories that the walk keeps.
+void reserve_descriptors(long count) {
+  int base = open("/", O_PATH | O_CLOEXEC);
+  if (base < 0) return;
+  int high = fcntl(base, F_DUPFD_CLOEXEC, static_cast<int>(count));
+  if (high >= 0) close(high);
+  close(base);
+}
+
 // A Python file found by the walk: its path inside the root, its size and
 // the open directory holding it (-1 when that was not kept).
 struct FoundFile {
@@ -153,7 +166,18 @@ bool is_directory(const std::string& path, bool* exists) {
 }  // namespace
 
 OpenDirectories::~OpenDirectories() {
-  for (int fd : fds_) close(fd);
+  // Thousands of directories close faster on every thread than on one.
+  tbb::parallel_for(tbb::blocked_range<size_t>(0, fds_.size(), 256),
+                    [&](const tbb::blocked_range<size_t>& r) {
+                      for (size_t i = r.begin(); i != r.end(); ++i) close(fds_[i]);
+                    });
+}
+
+void close_directories(DiscoveryResult* discovery) {
+  for (SourceRoot& root : discovery->roots) {
+    for (PythonFile& file : root.files) file.dir_fd = -1;
+  }
+  discovery->directories.reset();
 }
 
 Result<DiscoveryResult, DiscoveryError> discover(const Config& config,
@@ -161,6 +185,8 @@ Result<DiscoveryResult, DiscoveryError> discover(const Config& config,
                                                  size_t walker_threads) {
   DiscoveryResult found;
   std::atomic<long> directory_budget{kept_directory_budget()};
+  // The kept directories, the walker's own open ones and some to spare.
+  if (directory_budget > 0) reserve_descriptors(directory_budget + 512);
   std::vector<int> kept_directories;
   // Closes what was kept so far when a later root fails.
   struct CloseKept {

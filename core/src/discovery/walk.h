@@ -34,4 +34,10 @@ Result<DiscoveryResult, DiscoveryError> discover(const Config& config,
                                                  std::string_view project_root,
                                                  size_t walker_threads = 0);
 
+// Forgets the directories that `discovery` holds open for reading its files
+// (every dir_fd becomes -1) and closes them, on the TBB pool, unless a copy
+// of the result still shares them. Once the files are read, holding them
+// open only makes the process's end close them one by one.
+void close_directories(DiscoveryResult* discovery);
+
 }  // namespace gyx
