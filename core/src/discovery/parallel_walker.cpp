@@ -29,18 +29,21 @@ constexpr size_t kMaxWalkerThreads = 12;
 // Bytes of directory entries read per system call.
 constexpr size_t kListingBuffer = 32 << 10;
 // The most directories held open for their subdirectories waiting to be
-// listed, and at most this share of the descriptors the process may have. A
-// subdirectory is opened relative to its parent while that is held (one path
-// component looked up, not every one of its path); past the limit, it is
-// opened by its path, so that a wide tree cannot exhaust the descriptors.
+// listed: at most this share of the descriptors the process may have, less
+// a few for the rest of the run (none under a low limit). A subdirectory is
+// opened relative to its parent while that is held (one path component
+// looked up, not every one of its path); past the limit, it is opened by its
+// path, so that a wide tree cannot exhaust the descriptors.
 constexpr long kMaxOpenParents = 256;
 constexpr long kOpenParentsShare = 8;
+constexpr long kOpenParentsReserve = 16;
 
 long open_parents_limit() {
   struct rlimit limit;
   if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
   if (limit.rlim_cur == RLIM_INFINITY) return kMaxOpenParents;
-  return std::min(static_cast<long>(limit.rlim_cur) / kOpenParentsShare, kMaxOpenParents);
+  return std::clamp(static_cast<long>(limit.rlim_cur) / kOpenParentsShare - kOpenParentsReserve, 0L,
+                    kMaxOpenParents);
 }
 
 // A listed directory held open for its subdirectories waiting to be listed:

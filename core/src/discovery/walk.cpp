@@ -31,14 +31,19 @@ namespace {
 // opened by their whole path.
 constexpr long kMaxKeptDirectories = 16384;
 
+// Descriptors left to the rest of the run whatever the budget: the standard
+// streams, the walker's and the readers' own (one per thread) and the pool's.
+constexpr long kReservedDescriptors = 64;
+
 // How many directories a discovery may leave open: at most half of the
-// descriptors the process may have, so that the rest of the run never runs
-// short of them.
+// descriptors the process may have, less those the rest of the run needs,
+// so that it never runs short of them (none under a low limit).
 long kept_directory_budget() {
   struct rlimit limit;
   if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
   if (limit.rlim_cur == RLIM_INFINITY) return kMaxKeptDirectories;
-  return std::min(static_cast<long>(limit.rlim_cur / 2), kMaxKeptDirectories);
+  return std::clamp(static_cast<long>(limit.rlim_cur / 2) - kReservedDescriptors, 0L,
+                    kMaxKeptDirectories);
 }
 
 // Makes room for `count` descriptors in the process's descriptor table.

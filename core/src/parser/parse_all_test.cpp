@@ -192,7 +192,9 @@ TEST(ParseAll, SameResultWhateverDirectoriesStayOpen) {
   }
   struct rlimit saved;
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-  for (rlim_t soft : {saved.rlim_cur, std::min(saved.rlim_cur, rlim_t{64})}) {
+  // All directories kept; some (the limit lets 64 stay open); none.
+  for (rlim_t soft : {saved.rlim_cur, rlim_t{256}, rlim_t{64}}) {
+    soft = std::min(soft, saved.rlim_cur);
     for (const auto& [path, module] : imported) tree.write(path, "import " + module + "\n");
     for (const std::string& path : gone) tree.write(path, "import os\n");
     struct rlimit low = saved;
@@ -203,8 +205,10 @@ TEST(ParseAll, SameResultWhateverDirectoriesStayOpen) {
     ASSERT_EQ(d.roots.at(0).files.size(), 306u) << soft;
     size_t kept = 0;
     for (const PythonFile& file : d.roots[0].files) kept += file.dir_fd >= 0;
-    EXPECT_GT(kept, 0u) << soft;
-    if (soft <= 64) EXPECT_LT(kept, 300u);
+    if (soft == saved.rlim_cur && soft >= 4096) EXPECT_EQ(kept, 306u);
+    if (soft == 256) EXPECT_GT(kept, 0u);
+    if (soft == 256) EXPECT_LT(kept, 300u);
+    if (soft == 64) EXPECT_EQ(kept, 0u);
     for (const std::string& path : gone) ASSERT_EQ(unlink(tree.path(path).c_str()), 0);
 
     std::vector<ParsedFile> parsed = parse_all(d, ParseConfig{}, tree.root());
