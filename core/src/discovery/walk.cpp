@@ -178,6 +178,12 @@ OpenDirectories::~OpenDirectories() {
                     });
 }
 
+void reserve_discovery_descriptors() {
+  // The kept directories, the walker's own open ones and some to spare.
+  const long budget = kept_directory_budget();
+  if (budget > 0) reserve_descriptors(budget + 512);
+}
+
 void close_directories(DiscoveryResult* discovery) {
   for (SourceRoot& root : discovery->roots) {
     for (PythonFile& file : root.files) file.dir_fd = -1;
@@ -190,8 +196,7 @@ Result<DiscoveryResult, DiscoveryError> discover(const Config& config,
                                                  size_t walker_threads) {
   DiscoveryResult found;
   std::atomic<long> directory_budget{kept_directory_budget()};
-  // The kept directories, the walker's own open ones and some to spare.
-  if (directory_budget > 0) reserve_descriptors(directory_budget + 512);
+  reserve_discovery_descriptors();
   std::vector<int> kept_directories;
   // Closes what was kept so far when a later root fails.
   struct CloseKept {
