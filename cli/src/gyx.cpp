@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "checks/checks.h"
+#include "discovery/walk.h"
 #include "main/cli.h"
 #include "main/cycle_stage.h"
 #include "main/dumps.h"
@@ -52,6 +53,8 @@ int main(int argc, char** argv) try {
     console::exit(0);
   }
 
+  // Before start-up, which may start the spinner's thread: see the function.
+  reserve_discovery_descriptors();
   Startup run;
   if (Status<RunError> started = start_up(cli, &run); !started.ok()) stop(started.error());
   Pipeline pipeline;

@@ -112,6 +112,8 @@ Status<DiscoveryError> run_pipeline(const Startup& run, Pipeline* out) {
   parse_all(
       p.discovery, run.config.parse, run.project_root,
       [verbose](const ExtractEvent& event) { on_extract_event(event, verbose); }, sink);
+  // The files are read: their directories need not stay open.
+  close_directories(&p.discovery);
   p.resolved = merge_slots(std::move(slots), p.index);
   if (direct) p.direct = merge_slots(std::move(direct_slots), p.index);
   if (verbose) console::out(verbose_resolution(p.resolved, p.index));

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace gyx {
@@ -20,8 +22,28 @@ struct PythonFile {
   // told). Only a hint for scheduling the parse; the file is read whole at
   // whatever size it has then.
   uint64_t size = 0;
+  // The directory holding the file, left open by the walk (see
+  // DiscoveryResult::directories), or -1: opening the file by its name
+  // relative to it looks up one path component instead of every one of
+  // `path`. Not part of the file's identity.
+  int dir_fd = -1;
 
-  bool operator==(const PythonFile&) const = default;
+  bool operator==(const PythonFile& other) const {
+    return path == other.path && module == other.module && size == other.size;
+  }
+};
+
+// The directories that discovery left open for reading their files; each is
+// closed when the last DiscoveryResult that shares it goes.
+class OpenDirectories {
+ public:
+  explicit OpenDirectories(std::vector<int> fds) : fds_(std::move(fds)) {}
+  ~OpenDirectories();
+  OpenDirectories(const OpenDirectories&) = delete;
+  OpenDirectories& operator=(const OpenDirectories&) = delete;
+
+ private:
+  std::vector<int> fds_;
 };
 
 struct SourceRoot {
@@ -31,6 +53,8 @@ struct SourceRoot {
 
 struct DiscoveryResult {
   std::vector<SourceRoot> roots;  // one per configured entry, in config order
+  // Owns the descriptors of the files' `dir_fd`; null when none is open.
+  std::shared_ptr<const OpenDirectories> directories;
 };
 
 }  // namespace gyx

@@ -3,10 +3,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <exception>
@@ -26,6 +28,40 @@ namespace {
 constexpr size_t kMaxWalkerThreads = 12;
 // Bytes of directory entries read per system call.
 constexpr size_t kListingBuffer = 32 << 10;
+// The most directories held open for their subdirectories waiting to be
+// listed: at most this share of the descriptors the process may have, less
+// a few for the rest of the run (none under a low limit). A subdirectory is
+// opened relative to its parent while that is held (one path component
+// looked up, not every one of its path); past the limit, it is opened by its
+// path, so that a wide tree cannot exhaust the descriptors.
+constexpr long kMaxOpenParents = 256;
+constexpr long kOpenParentsShare = 8;
+constexpr long kOpenParentsReserve = 16;
+
+long open_parents_limit() {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+  if (limit.rlim_cur == RLIM_INFINITY) return kMaxOpenParents;
+  return std::clamp(static_cast<long>(limit.rlim_cur) / kOpenParentsShare - kOpenParentsReserve, 0L,
+                    kMaxOpenParents);
+}
+
+// A listed directory held open for its subdirectories waiting to be listed:
+// each opens itself relative to it, on whichever worker lists it (a wide
+// directory's children are not all opened by the one that listed it), and
+// the last holder to let go closes it, unless the visitor kept it.
+struct OpenParent {
+  int fd;
+  std::atomic<long> holders;
+  bool kept = false;  // the visitor owns `fd`; set before the lister lets go
+};
+
+// A directory to list: its path, and the open directory holding it (null:
+// it is opened by its path).
+struct PendingDir {
+  std::string path;
+  OpenParent* parent = nullptr;
+};
 
 WalkError make_error(const std::string& path, const char* what, int errnum) {
   WalkError error;
@@ -51,7 +87,10 @@ struct WorkStack {
   const size_t relative_offset;  // where the path below the start path begins
   std::mutex mu;
   std::condition_variable cv;
-  std::vector<std::string> dirs;
+  std::vector<PendingDir> dirs;
+  // Directories held open for their waiting subdirectories, and how many may be.
+  std::atomic<long> open_parents{0};
+  const long max_open_parents = open_parents_limit();
   size_t outstanding = 0;  // directories queued or being listed
   size_t waiting = 0;      // workers waiting for a directory
   size_t max_threads;      // the calling thread included
@@ -63,22 +102,52 @@ struct WorkStack {
   // Set when a worker ran out of memory: the others stop, and the caller of
   // walk_parallel gets the exception once all have ended.
   std::exception_ptr failure;
+
+  // Lets go of `parent`: the last holder closes it.
+  void release(OpenParent* parent) {
+    if (parent->holders.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    if (!parent->kept) close(parent->fd);
+    delete parent;
+    open_parents.fetch_sub(1, std::memory_order_relaxed);
+  }
+
+  // Directories left unlisted (the walk failed) let go of their parents.
+  ~WorkStack() {
+    for (const PendingDir& dir : dirs) {
+      if (dir.parent != nullptr) release(dir.parent);
+    }
+  }
 };
 
 // Lists one directory: every entry goes to `visitor`, subdirectories (not
-// links to them) are appended to `subdirs`. `relative_offset` is where the
+// links to them) are appended to `subdirs`, holding the directory open while
+// `work` allows. `relative_offset` is where the
 // path below the start path begins in every built path. The entries are read
 // with getdents64 into `buffer` (the worker's own) rather than through a
 // DIR stream, which would cost two more system calls and an allocation per
 // directory; those calls contend for the process's descriptor table.
-void list_directory(const std::string& dir, size_t relative_offset, WalkVisitor& visitor,
-                    std::vector<std::string>* subdirs, std::vector<char>* buffer) {
+void list_directory(const PendingDir& pending, WorkStack& work, WalkVisitor& visitor,
+                    std::vector<PendingDir>* subdirs, std::vector<char>* buffer) {
   // O_NOFOLLOW: a directory swapped for a link after it was seen stays unfollowed.
-  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  constexpr int kOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  const std::string& dir = pending.path;
+  const size_t relative_offset = work.relative_offset;
+  int fd;
+  if (pending.parent != nullptr) {
+    fd = openat(pending.parent->fd, dir.c_str() + dir.rfind('/') + 1, kOpenFlags);
+    const int error = errno;
+    work.release(pending.parent);
+    errno = error;
+  } else {
+    fd = open(dir.c_str(), kOpenFlags);
+  }
   if (fd < 0) {
     visitor.visit_error(make_error(dir, "cannot read directory", errno));
     return;
   }
+  // Held for the subdirectories, when the first one is found and the limit allows.
+  OpenParent* self = nullptr;
+  bool asked = false;
   std::string path = dir;
   if (path.back() != '/') path += '/';
   const size_t base = path.size();
@@ -122,10 +191,26 @@ void list_directory(const std::string& dir, size_t relative_offset, WalkVisitor&
       std::string_view view = path;
       visitor.visit_entry(
           WalkEntry{view, view.substr(relative_offset), view.substr(base), type, fd});
-      if (type == WalkFileType::Directory) subdirs->push_back(path);
+      if (type != WalkFileType::Directory) continue;
+      if (!asked) {
+        asked = true;
+        if (work.open_parents.fetch_add(1, std::memory_order_relaxed) < work.max_open_parents) {
+          self = new OpenParent{fd, 1};  // the one hold of this listing
+        } else {
+          work.open_parents.fetch_sub(1, std::memory_order_relaxed);
+        }
+      }
+      if (self != nullptr) self->holders.fetch_add(1, std::memory_order_relaxed);
+      subdirs->push_back(PendingDir{path, self});
     }
   }
-  close(fd);
+  const bool kept = visitor.keep_directory(fd);
+  if (self != nullptr) {
+    self->kept = kept;
+    work.release(self);
+  } else if (!kept) {
+    close(fd);
+  }
 }
 
 void run_worker(WorkStack& work, std::unique_ptr<WalkVisitor> visitor);
@@ -150,10 +235,10 @@ void start_worker_if_needed(WorkStack& work) {
 }
 
 void walk_stack(WorkStack& work, WalkVisitor& visitor) {
-  std::vector<std::string> subdirs;
+  std::vector<PendingDir> subdirs;
   std::vector<char> buffer(kListingBuffer);
   for (;;) {
-    std::string dir;
+    PendingDir dir;
     {
       std::unique_lock<std::mutex> lock(work.mu);
       ++work.waiting;
@@ -165,7 +250,7 @@ void walk_stack(WorkStack& work, WalkVisitor& visitor) {
       work.dirs.pop_back();
     }
     subdirs.clear();
-    list_directory(dir, work.relative_offset, visitor, &subdirs, &buffer);
+    list_directory(dir, work, visitor, &subdirs, &buffer);
     std::lock_guard<std::mutex> lock(work.mu);
     for (auto& d : subdirs) work.dirs.push_back(std::move(d));
     work.outstanding += subdirs.size();
@@ -227,7 +312,7 @@ void walk_parallel(const std::string& start, WalkVisitorBuilder& builder, size_t
   const size_t relative_offset =
       !start.empty() && start.back() == '/' ? start.size() : start.size() + 1;
   WorkStack work(builder, relative_offset, threads);
-  work.dirs.push_back(start);
+  work.dirs.push_back(PendingDir{start, nullptr});
   work.outstanding = 1;
   run_worker(work, builder.build());
   // The walk is over, so no worker starts another one any more.

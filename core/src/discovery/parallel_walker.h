@@ -43,6 +43,14 @@ class WalkVisitor {
   virtual ~WalkVisitor() = default;
   virtual void visit_entry(const WalkEntry& entry) = 0;
   virtual void visit_error(const WalkError& error) = 0;
+  // Called once a listed directory's entries were all visited, with the open
+  // directory they named (their `dir_fd`). Returning true takes it over: the
+  // walker leaves it open and the visitor must close it. By default it is
+  // closed.
+  virtual bool keep_directory(int dir_fd) {
+    (void)dir_fd;
+    return false;
+  }
 };
 
 // Makes the visitors. `build` is called once per worker thread and once more

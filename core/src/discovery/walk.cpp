@@ -1,9 +1,12 @@
 #include "discovery/walk.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -23,22 +26,63 @@
 namespace gyx {
 namespace {
 
-// A Python file found by the walk: its path inside the root and its size.
+// The most directories one discovery leaves open for reading their files.
+// Each costs the kernel a few hundred bytes; past the budget, files are
+// opened by their whole path.
+constexpr long kMaxKeptDirectories = 16384;
+
+// Descriptors left to the rest of the run whatever the budget: the standard
+// streams, the walker's and the readers' own (one per thread) and the pool's.
+constexpr long kReservedDescriptors = 64;
+
+// How many directories a discovery may leave open: at most half of the
+// descriptors the process may have, less those the rest of the run needs,
+// so that it never runs short of them (none under a low limit).
+long kept_directory_budget() {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+  if (limit.rlim_cur == RLIM_INFINITY) return kMaxKeptDirectories;
+  return std::clamp(static_cast<long>(limit.rlim_cur / 2) - kReservedDescriptors, 0L,
+                    kMaxKeptDirectories);
+}
+
+// Makes room for `count` descriptors in the process's descriptor table.
+// Growing the table while other threads run makes the kernel wait for every
+// processor to pass a quiescent state, milliseconds each time it doubles,
+// while every thread that opens a file waits too: it is grown once, here,
+// before the walker threads open the directories that the walk keeps.
+void reserve_descriptors(long count) {
+  int base = open("/", O_PATH | O_CLOEXEC);
+  if (base < 0) return;
+  int high = fcntl(base, F_DUPFD_CLOEXEC, static_cast<int>(count));
+  if (high >= 0) close(high);
+  close(base);
+}
+
+// A Python file found by the walk: its path inside the root, its size and
+// the open directory holding it (-1 when that was not kept).
 struct FoundFile {
   std::string relative;
   uint64_t size = 0;
+  int dir_fd = -1;
 };
 
 // The walk state of one source root, shared by its collectors.
 struct WalkState {
-  const std::string& root;  // the walked root path P
+  const std::string& root;              // the walked root path P
+  std::atomic<long>& directory_budget;  // directories the run may still keep open
   std::mutex files_mu;
-  std::vector<FoundFile> files;  // in no fixed order
+  std::vector<FoundFile> files;       // in no fixed order
+  std::vector<int> kept_directories;  // the files' open directories; under files_mu
   std::mutex error_mu;
   std::optional<std::pair<std::string, std::string>> first_error;  // (root, error text)
   bool out_of_memory = false;  // a collector could not hand its files over; under files_mu
 
-  explicit WalkState(const std::string& r) : root(r) {}
+  WalkState(const std::string& r, std::atomic<long>& budget) : root(r), directory_budget(budget) {}
+  // Directories not handed on to the result (the walk failed) are closed.
+  ~WalkState() {
+    for (int fd : kept_directories) close(fd);
+  }
 };
 
 // One per walker thread: collects Python files privately, without locking,
@@ -51,13 +95,17 @@ class Collector : public WalkVisitor {
     if (collected_.empty()) return;
     std::lock_guard<std::mutex> lock(state_.files_mu);
     auto& files = state_.files;
+    auto& kept = state_.kept_directories;
     try {
       files.insert(files.end(), std::make_move_iterator(collected_.begin()),
                    std::make_move_iterator(collected_.end()));
+      kept.insert(kept.end(), kept_.begin(), kept_.end());
+      kept_.clear();
     } catch (const std::bad_alloc&) {
       // A destructor may not throw (that aborts): discover throws it again.
       state_.out_of_memory = true;
     }
+    for (int fd : kept_) close(fd);
   }
 
   void visit_entry(const WalkEntry& entry) override {
@@ -71,7 +119,23 @@ class Collector : public WalkVisitor {
     uint64_t size = 0;
     if (fstatat(entry.dir_fd, entry.name.data(), &st, AT_SYMLINK_NOFOLLOW) == 0)
       size = static_cast<uint64_t>(st.st_size);
-    collected_.push_back(FoundFile{std::string(entry.relative), size});
+    collected_.push_back(FoundFile{std::string(entry.relative), size, entry.dir_fd});
+  }
+
+  // A directory that holds Python files stays open while the budget lasts:
+  // its files are then opened relative to it, one path component each.
+  // Entries of one directory are visited together, so its files are the
+  // last ones collected.
+  bool keep_directory(int dir_fd) override {
+    auto mine = collected_.end();
+    while (mine != collected_.begin() && std::prev(mine)->dir_fd == dir_fd) --mine;
+    if (mine == collected_.end()) return false;
+    if (state_.directory_budget.fetch_sub(1, std::memory_order_relaxed) > 0) {
+      kept_.push_back(dir_fd);
+      return true;
+    }
+    for (auto it = mine; it != collected_.end(); ++it) it->dir_fd = -1;
+    return false;
   }
 
   void visit_error(const WalkError& error) override {
@@ -82,6 +146,7 @@ class Collector : public WalkVisitor {
  private:
   WalkState& state_;
   std::vector<FoundFile> collected_;
+  std::vector<int> kept_;  // directories kept open for collected files
 };
 
 class CollectorBuilder : public WalkVisitorBuilder {
@@ -105,10 +170,41 @@ bool is_directory(const std::string& path, bool* exists) {
 
 }  // namespace
 
+OpenDirectories::~OpenDirectories() {
+  // Thousands of directories close faster on every thread than on one.
+  tbb::parallel_for(tbb::blocked_range<size_t>(0, fds_.size(), 256),
+                    [&](const tbb::blocked_range<size_t>& r) {
+                      for (size_t i = r.begin(); i != r.end(); ++i) close(fds_[i]);
+                    });
+}
+
+void reserve_discovery_descriptors() {
+  // The kept directories, the walker's own open ones and some to spare.
+  const long budget = kept_directory_budget();
+  if (budget > 0) reserve_descriptors(budget + 512);
+}
+
+void close_directories(DiscoveryResult* discovery) {
+  for (SourceRoot& root : discovery->roots) {
+    for (PythonFile& file : root.files) file.dir_fd = -1;
+  }
+  discovery->directories.reset();
+}
+
 Result<DiscoveryResult, DiscoveryError> discover(const Config& config,
                                                  std::string_view project_root,
                                                  size_t walker_threads) {
   DiscoveryResult found;
+  std::atomic<long> directory_budget{kept_directory_budget()};
+  reserve_discovery_descriptors();
+  std::vector<int> kept_directories;
+  // Closes what was kept so far when a later root fails.
+  struct CloseKept {
+    std::vector<int>& fds;
+    ~CloseKept() {
+      for (int fd : fds) close(fd);
+    }
+  } close_kept{kept_directories};
   for (const std::string& entry : config.source_roots) {
     std::string root = join_path(project_root, entry);
     bool exists = false;
@@ -119,7 +215,7 @@ Result<DiscoveryResult, DiscoveryError> discover(const Config& config,
                                     exists ? "not a directory" : "does not exist", ""});
     }
 
-    WalkState state(root);
+    WalkState state(root, directory_budget);
     CollectorBuilder builder(state);
     walk_parallel(root, builder, walker_threads);
     if (state.out_of_memory) throw std::bad_alloc();
@@ -128,6 +224,9 @@ Result<DiscoveryResult, DiscoveryError> discover(const Config& config,
                                     "", std::move(state.first_error->second)});
     }
 
+    kept_directories.insert(kept_directories.end(), state.kept_directories.begin(),
+                            state.kept_directories.end());
+    state.kept_directories.clear();
     std::vector<FoundFile>& paths = state.files;
     // The walker's paths below a root are plain, so the cheap comparison
     // gives path order. A large tree is sorted and named in parallel; a small
@@ -153,6 +252,7 @@ Result<DiscoveryResult, DiscoveryError> discover(const Config& config,
       PythonFile file;
       file.module = std::move(*module);
       file.size = paths[i].size;
+      file.dir_fd = paths[i].dir_fd;
       if (prefix.empty()) {
         file.path = std::move(relative);
       } else {
@@ -162,6 +262,10 @@ Result<DiscoveryResult, DiscoveryError> discover(const Config& config,
       source_root.files.push_back(std::move(file));
     }
     found.roots.push_back(std::move(source_root));
+  }
+  if (!kept_directories.empty()) {
+    found.directories = std::make_shared<const OpenDirectories>(std::move(kept_directories));
+    kept_directories.clear();
   }
   return found;
 }

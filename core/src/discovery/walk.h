@@ -34,4 +34,17 @@ Result<DiscoveryResult, DiscoveryError> discover(const Config& config,
                                                  std::string_view project_root,
                                                  size_t walker_threads = 0);
 
+// Grows the process's descriptor table to hold every directory that
+// discover may keep open. Growing the table while the process has more than
+// one thread waits for an RCU grace period (tens of milliseconds here):
+// called while the process has one thread, before any other starts, this
+// spares discover (which grows the table itself otherwise) that wait.
+void reserve_discovery_descriptors();
+
+// Forgets the directories that `discovery` holds open for reading its files
+// (every dir_fd becomes -1) and closes them, on the TBB pool, unless a copy
+// of the result still shares them. Once the files are read, holding them
+// open only makes the process's end close them one by one.
+void close_directories(DiscoveryResult* discovery);
+
 }  // namespace gyx

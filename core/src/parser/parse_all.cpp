@@ -33,19 +33,25 @@ ParsedFile parse_one(size_t index, const PythonFile& file, const ParseConfig& co
   std::string path = join_path(project_root, file.path);
   // One buffer per thread, reused from file to file: a fresh one per file
   // would pay the page faults of new memory every time.
-  thread_local std::string text;
+  thread_local ReadBuffer buffer;
   struct Release {
     ~Release() {
-      if (text.capacity() > kKeptReadBuffer) std::string().swap(text);
+      if (buffer.capacity() > kKeptReadBuffer) buffer.release();
     }
   } release;
+  // In its directory, left open by discovery, the file is opened by its name
+  // (the final component of its path): one lookup instead of one per component.
   if (Status<std::string> read =
-          read_file(path, &text, kMaxTextFileBytes, kImportTextPadding, file.size);
+          file.dir_fd >= 0
+              ? read_file_at(file.dir_fd, file.path.c_str() + (file.path.rfind('/') + 1), &buffer,
+                             kMaxTextFileBytes, kImportTextPadding, file.size)
+              : read_file(path, &buffer, kMaxTextFileBytes, kImportTextPadding, file.size);
       !read.ok()) {
     out.path = std::move(path);
     out.failure = FileFailure{FileFailure::Kind::ReadError, read.error()};
     return out;
   }
+  const std::string_view text = buffer.text();
   size_t valid = utf8_valid_prefix(text);
   if (valid != text.size()) {
     out.path = std::move(path);
@@ -55,7 +61,7 @@ ParsedFile parse_one(size_t index, const PythonFile& file, const ParseConfig& co
   }
   // The buffer carries the padding that lets the tokenizer scan it in place.
   const size_t size = text.size();
-  text.append(kImportTextPadding, '\0');
+  buffer.pad(kImportTextPadding);
   ImportsResult imports =
       extract_imports_of_padded_text(std::string_view(text.data(), size), config);
   if (imports.ok()) {

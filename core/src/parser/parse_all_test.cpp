@@ -1,7 +1,10 @@
 #include "parser/parse_all.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -169,6 +172,59 @@ TEST(ParseAll, FileChangedSinceDiscovery) {
                             : file.file->module == "filled" ? 2
                                                             : 0;
     EXPECT_EQ(file.imports->size(), expected) << file.file->path;
+  }
+}
+
+// Discovery keeps the files' directories open, within a share of the
+// descriptor limit, and the files are opened relative to them; past that
+// share, directories are opened and files read by their whole paths. Every
+// limit gives the same records, a file removed since discovery included.
+TEST(ParseAll, SameResultWhateverDirectoriesStayOpen) {
+  TestTree tree;
+  // More directories than a low limit lets stay open, many of them waiting
+  // to be listed at once (parents with many children).
+  std::map<std::string, std::string> imported;  // module imported by each file
+  std::vector<std::string> gone;                // removed after discovery
+  for (int i = 0; i < 300; ++i) {
+    std::string dir = "src/p" + std::to_string(i % 3) + "/q" + std::to_string(i);
+    imported[dir + "/m.py"] = "m" + std::to_string(i);
+    if (i % 50 == 0) gone.push_back(dir + "/gone.py");
+  }
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  // All directories kept; some (the limit lets 64 stay open); none.
+  for (rlim_t soft : {saved.rlim_cur, rlim_t{256}, rlim_t{64}}) {
+    soft = std::min(soft, saved.rlim_cur);
+    for (const auto& [path, module] : imported) tree.write(path, "import " + module + "\n");
+    for (const std::string& path : gone) tree.write(path, "import os\n");
+    struct rlimit low = saved;
+    low.rlim_cur = soft;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    DiscoveryResult d = discover_src(tree);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    ASSERT_EQ(d.roots.at(0).files.size(), 306u) << soft;
+    size_t kept = 0;
+    for (const PythonFile& file : d.roots[0].files) kept += file.dir_fd >= 0;
+    if (soft == saved.rlim_cur && soft >= 4096) EXPECT_EQ(kept, 306u);
+    if (soft == 256) EXPECT_GT(kept, 0u);
+    if (soft == 256) EXPECT_LT(kept, 300u);
+    if (soft == 64) EXPECT_EQ(kept, 0u);
+    for (const std::string& path : gone) ASSERT_EQ(unlink(tree.path(path).c_str()), 0);
+
+    std::vector<ParsedFile> parsed = parse_all(d, ParseConfig{}, tree.root());
+    ASSERT_EQ(parsed.size(), 306u);
+    for (const ParsedFile& file : parsed) {
+      const std::string& path = file.file->path;
+      if (path.ends_with("/gone.py")) {
+        ASSERT_TRUE(file.failure.has_value()) << path;
+        EXPECT_EQ(file.failure->message, "No such file or directory");
+        EXPECT_EQ(file.path, tree.path(path));
+      } else {
+        ASSERT_TRUE(file.imports.has_value()) << path;
+        ASSERT_EQ(file.imports->size(), 1u) << path;
+        EXPECT_EQ(file.imports->at(0).names.at(0).name, imported.at(path)) << soft;
+      }
+    }
   }
 }
 

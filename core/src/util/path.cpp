@@ -1,5 +1,9 @@
 #include "util/path.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 #include "util/hash.h"
 
 namespace gyx::path {
@@ -52,7 +56,23 @@ bool is_plain(std::string_view p) {
 
 int compare_plain(std::string_view a, std::string_view b) {
   const size_t n = a.size() < b.size() ? a.size() : b.size();
-  for (size_t i = 0; i < n; ++i) {
+  // Paths being sorted share long prefixes (their directories): the first
+  // difference is looked for eight bytes at a time.
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y) {
+      if constexpr (std::endian::native == std::endian::little) {
+        i += static_cast<size_t>(std::countr_zero(x ^ y)) / 8;
+      } else {
+        i += static_cast<size_t>(std::countl_zero(x ^ y)) / 8;
+      }
+      break;
+    }
+  }
+  for (; i < n; ++i) {
     if (a[i] == b[i]) continue;
     // The text that reaches a separator first has the shorter component,
     // which is a proper prefix of the other's: it sorts first.

@@ -76,6 +76,40 @@ TEST(PathOrder, PlainTable) {
   for (const auto& c : cases) EXPECT_EQ(is_plain(c.p), c.plain) << c.p;
 }
 
+// The plain comparison, which looks for the first difference a word at a
+// time, orders as comparing component lists does, wherever the first
+// difference falls (every offset of a long path, separators and bytes above
+// 0x7F included) and whichever path is a prefix of the other.
+TEST(PathOrder, PlainComparisonAtEveryOffset) {
+  auto components = [](std::string_view p) {
+    std::vector<std::string> out;
+    for (size_t start = 0;;) {
+      size_t slash = p.find('/', start);
+      out.emplace_back(p.substr(start, slash - start));
+      if (slash == std::string_view::npos) return out;
+      start = slash + 1;
+    }
+  };
+  auto sign = [](int v) { return (v > 0) - (v < 0); };
+  const std::string base = "azure/mgmt/network/v2021_02_01/operations/_virtual_hub.py";
+  for (size_t i = 0; i < base.size(); ++i) {
+    for (char c : {'/', 'a', 'z', '_', '.', '\x80', '\xFF'}) {
+      std::string other = base;
+      other[i] = c;
+      if (!is_plain(other)) continue;
+      for (size_t cut : {base.size(), i + 1}) {
+        const std::string a = base.substr(0, cut);
+        const std::string b = other.substr(0, cut);
+        const std::vector<std::string> ca = components(a), cb = components(b);
+        const int want = ca < cb ? -1 : (cb < ca ? 1 : 0);
+        EXPECT_EQ(sign(compare_plain(a, b)), want) << a << " vs " << b;
+        EXPECT_EQ(sign(compare_plain(b, a)), -want) << b << " vs " << a;
+        EXPECT_EQ(compare_plain(a, base), a == base ? 0 : -1) << a;
+      }
+    }
+  }
+}
+
 TEST(PathHash, SeparatesComponentBoundaries) {
   EXPECT_NE(hash("ab/c"), hash("a/bc"));
   EXPECT_NE(hash("./a"), hash("a"));

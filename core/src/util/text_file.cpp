@@ -33,13 +33,18 @@ Failure<std::string> too_large(int fd, size_t limit) {
                                                              : std::to_string(limit) + " bytes"));
 }
 
-}  // namespace
+// Makes `*storage` at least `n` bytes long. It never shrinks: std::string
+// clears the bytes it grows by, so a buffer reused from file to file pays
+// that only up to the most it ever held.
+void ensure_size(std::string* storage, size_t n) {
+  if (storage->size() < n) storage->resize(n);
+}
 
-Status<std::string> read_file(const std::string& path, std::string* bytes, size_t max_bytes,
-                              size_t spare, size_t expected_size) {
-  if (names_no_file(path)) return failure(std::string("file name contains a NUL byte"));
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(fd);
+// Reads the open file `fd` whole, as read_file does, into the first
+// `*size` bytes of `*storage`, which has `spare` more bytes after them;
+// closes `fd`.
+Status<std::string> read_open_file(int fd, std::string* storage, size_t* size, size_t max_bytes,
+                                   size_t spare, size_t expected_size) {
   // With an expected size the file's own size is asked only once the buffer
   // fills up: most files have not changed since their size was taken, and a
   // file that shrank simply ends early.
@@ -51,14 +56,14 @@ Status<std::string> read_file(const std::string& path, std::string* bytes, size_
   // while it is read: past its size at opening, the bound applies.
   size_t limit = std::max(max_bytes, capacity);
   // One spare byte shows at once whether the file grew since its size was
-  // taken. The bytes go straight into `*bytes`, with no copy through a small
-  // buffer.
-  bytes->reserve(std::min(capacity, limit) + 1 + spare);
-  bytes->resize(std::min(capacity, limit) + 1);
+  // taken. The bytes go straight into `*storage`, with no copy through a
+  // small buffer.
+  size_t window = std::min(capacity, limit) + 1;  // what the reads may fill so far
+  ensure_size(storage, window + spare);
   size_t used = 0;
   for (;;) {
-    if (used == bytes->size()) {
-      size_t grown = bytes->size() * 2;
+    if (used == window) {
+      size_t grown = window * 2;
       if (!sized) {
         // Larger than expected: the bound follows the size it has now.
         sized = true;
@@ -68,9 +73,10 @@ Status<std::string> read_file(const std::string& path, std::string* bytes, size_
         }
         if (used > limit) return too_large(fd, limit);
       }
-      bytes->resize(std::min(grown, limit + 1));
+      window = std::min(grown, limit + 1);
+      ensure_size(storage, window + spare);
     }
-    ssize_t n = read(fd, bytes->data() + used, bytes->size() - used);
+    ssize_t n = read(fd, storage->data() + used, window - used);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return fail(fd);  // e.g. "Is a directory"
     if (n == 0) break;
@@ -80,8 +86,44 @@ Status<std::string> read_file(const std::string& path, std::string* bytes, size_
     if (sized && used > limit) return too_large(fd, limit);
   }
   close(fd);
-  bytes->resize(used);
+  *size = used;
   return {};
+}
+
+// Opens `path` for reading, or fails as read_file does.
+Result<int, std::string> open_path(const std::string& path) {
+  if (names_no_file(path)) return failure(std::string("file name contains a NUL byte"));
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(fd);
+  return fd;
+}
+
+}  // namespace
+
+Status<std::string> read_file(const std::string& path, std::string* bytes, size_t max_bytes,
+                              size_t spare, size_t expected_size) {
+  Result<int, std::string> fd = open_path(path);
+  if (!fd.ok()) return failure(fd.error());
+  size_t size = 0;
+  Status<std::string> read =
+      read_open_file(fd.value(), bytes, &size, max_bytes, spare, expected_size);
+  if (read.ok()) bytes->resize(size);
+  return read;
+}
+
+Status<std::string> read_file(const std::string& path, ReadBuffer* buffer, size_t max_bytes,
+                              size_t spare, size_t expected_size) {
+  Result<int, std::string> fd = open_path(path);
+  if (!fd.ok()) return failure(fd.error());
+  return read_open_file(fd.value(), &buffer->storage_, &buffer->size_, max_bytes, spare,
+                        expected_size);
+}
+
+Status<std::string> read_file_at(int dir_fd, const char* name, ReadBuffer* buffer, size_t max_bytes,
+                                 size_t spare, size_t expected_size) {
+  int fd = openat(dir_fd, name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(fd);
+  return read_open_file(fd, &buffer->storage_, &buffer->size_, max_bytes, spare, expected_size);
 }
 
 Result<std::string, std::string> read_text_file(const std::string& path, size_t max_bytes) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,48 @@ inline constexpr size_t kMaxTextFileBytes = size_t{256} << 20;
 Status<std::string> read_file(const std::string& path, std::string* bytes,
                               size_t max_bytes = kMaxTextFileBytes, size_t spare = 0,
                               size_t expected_size = 0);
+
+// A buffer for reading one file after another (one per thread, say). It
+// keeps its memory, and, unlike a std::string refilled by read_file, it does
+// not clear the bytes it grows by on every read (a string is cut to each
+// file's size, then cleared as it grows again for a larger one): a read costs
+// the copy from the file alone.
+class ReadBuffer;
+
+// read_file into `*buffer`, replacing the text it held: the file's bytes are
+// `buffer->text()`, followed by `spare` bytes that `buffer->pad` may fill.
+Status<std::string> read_file(const std::string& path, ReadBuffer* buffer,
+                              size_t max_bytes = kMaxTextFileBytes, size_t spare = 0,
+                              size_t expected_size = 0);
+
+// The same for the file `name` (one path component, no '/') of the open
+// directory `dir_fd`: only that component is looked up, where a whole path
+// is looked up component by component.
+Status<std::string> read_file_at(int dir_fd, const char* name, ReadBuffer* buffer,
+                                 size_t max_bytes = kMaxTextFileBytes, size_t spare = 0,
+                                 size_t expected_size = 0);
+
+class ReadBuffer {
+ public:
+  // The bytes of the last file read; unspecified after a failed read.
+  std::string_view text() const { return std::string_view(storage_.data(), size_); }
+  // Writes `n` NUL bytes after the text; `n` at most the last read's spare.
+  void pad(size_t n) { std::memset(storage_.data() + size_, 0, n); }
+  // The memory held, in bytes.
+  size_t capacity() const { return storage_.capacity(); }
+  // Frees the memory held (the text is then empty).
+  void release() {
+    std::string().swap(storage_);
+    size_ = 0;
+  }
+
+ private:
+  friend Status<std::string> read_file(const std::string&, ReadBuffer*, size_t, size_t, size_t);
+  friend Status<std::string> read_file_at(int, const char*, ReadBuffer*, size_t, size_t, size_t);
+
+  std::string storage_;  // as long as the most bytes a read needed
+  size_t size_ = 0;      // of the text
+};
 
 // The whole file at `path`, read as UTF-8 and bounded as read_file. Fails
 // as read_file, or with "stream did not contain valid UTF-8" when the bytes
