@@ -208,6 +208,9 @@ class Parser {
   Expr* star_expression();
   Expr* starred();
   Expr* star_named_expression();
+  // At an operand that is one token, an atom that no operator, trailer or
+  // other string follows: it is the whole expression (see expression).
+  bool at_lone_atom() const;
   Expr* named_expression();
   Expr* expression();
   Expr* operator_levels(Lead lead);

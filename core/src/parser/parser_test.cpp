@@ -506,21 +506,26 @@ TEST(Parser, DeepNestingIsASyntaxErrorNotACrash) {
 // counts toward the nesting limit as any other operand: at and around the
 // limit, it gets the verdict and the error of an attribute in its place.
 TEST(Parser, LoneOperandsMeetTheNestingLimitAsOthers) {
-  bool passed = false, failed = false;
-  for (int depth = 2990; depth <= 3005; ++depth) {
-    Parsed reference;
-    std::string prefix = "x = " + std::string(depth, '-') + "f(0, ";
-    parse(prefix + "a.b)", &reference);
-    (reference.ok ? passed : failed) = true;
-    for (const char* operand : {"a", "1"}) {
-      Parsed p;
-      parse(prefix + operand + ")", &p);
-      EXPECT_EQ(p.ok, reference.ok) << depth << " " << operand;
-      EXPECT_EQ(p.error.message, reference.error.message) << depth << " " << operand;
-      EXPECT_EQ(p.error.offset, reference.error.offset) << depth << " " << operand;
+  // Where an operand sits: an argument, an element of each display.
+  const std::pair<const char*, const char*> places[] = {
+      {"f(0, ", ")"}, {"[0, ", "]"}, {"{0, ", "}"}, {"{0: ", "}"}, {"(0, ", ")"}};
+  for (const auto& [open, close] : places) {
+    bool passed = false, failed = false;
+    for (int depth = 2990; depth <= 3005; ++depth) {
+      Parsed reference;
+      std::string prefix = "x = " + std::string(depth, '-') + open;
+      parse(prefix + "a.b" + close, &reference);
+      (reference.ok ? passed : failed) = true;
+      for (const char* operand : {"a", "1", "'s'", "None", "..."}) {
+        Parsed p;
+        parse(prefix + operand + close, &p);
+        EXPECT_EQ(p.ok, reference.ok) << depth << " " << open << operand;
+        EXPECT_EQ(p.error.message, reference.error.message) << depth << " " << open << operand;
+        EXPECT_EQ(p.error.offset, reference.error.offset) << depth << " " << open << operand;
+      }
     }
+    EXPECT_TRUE(passed && failed) << open;  // the limit lies within the depths tried
   }
-  EXPECT_TRUE(passed && failed);  // the limit lies within the depths tried
 }
 
 TEST(Parser, LongFlatInputsNeedNoDeepRecursion) {
