@@ -31,8 +31,15 @@ class Arena {
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
 
+  // Every allocation starts at a multiple of kGrain and takes a multiple of
+  // it, so the next one starts aligned too: a node, whose size and alignment
+  // are known at compile time, then needs no rounding at all.
+  static constexpr size_t kGrain = alignof(void*);
+
   void* allocate(size_t size, size_t align) {
-    uintptr_t p = (reinterpret_cast<uintptr_t>(cur_) + align - 1) & ~(uintptr_t)(align - 1);
+    size = (size + kGrain - 1) & ~(kGrain - 1);
+    uintptr_t p = reinterpret_cast<uintptr_t>(cur_);
+    if (align > kGrain) p = (p + align - 1) & ~(uintptr_t)(align - 1);
     if (p + size > reinterpret_cast<uintptr_t>(end_)) return allocate_slow(size, align);
     cur_ = reinterpret_cast<char*>(p + size);
     return reinterpret_cast<void*>(p);
