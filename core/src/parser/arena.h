@@ -25,6 +25,7 @@ class Arena {
   struct Mark {
     size_t block;
     char* cur;
+    char* end;  // of the block in use: a rewind, once per statement, then looks nothing up
   };
 
   Arena() = default;
@@ -69,7 +70,7 @@ class Arena {
     return {p, s.size()};
   }
 
-  Mark mark() const { return Mark{block_, cur_}; }
+  Mark mark() const { return Mark{block_, cur_, end_}; }
   // Frees every allocation made since `m` was taken (marks are rewound in
   // the reverse order of taking them); the blocks stay for reuse.
   void rewind(Mark m) {
@@ -84,7 +85,7 @@ class Arena {
     }
     block_ = m.block;
     cur_ = m.cur;
-    end_ = m.cur ? blocks_[block_].owner.get() + blocks_[block_].size : nullptr;
+    end_ = m.end;
   }
 
   // Frees every allocation. Keeps the blocks for the next use, as long as
