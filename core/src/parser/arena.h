@@ -25,14 +25,22 @@ class Arena {
   struct Mark {
     size_t block;
     char* cur;
+    char* end;  // of the block in use: a rewind, once per statement, then looks nothing up
   };
 
   Arena() = default;
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
 
+  // Every allocation starts at a multiple of kGrain and takes a multiple of
+  // it, so the next one starts aligned too: a node, whose size and alignment
+  // are known at compile time, then needs no rounding at all.
+  static constexpr size_t kGrain = alignof(void*);
+
   void* allocate(size_t size, size_t align) {
-    uintptr_t p = (reinterpret_cast<uintptr_t>(cur_) + align - 1) & ~(uintptr_t)(align - 1);
+    size = (size + kGrain - 1) & ~(kGrain - 1);
+    uintptr_t p = reinterpret_cast<uintptr_t>(cur_);
+    if (align > kGrain) p = (p + align - 1) & ~(uintptr_t)(align - 1);
     if (p + size > reinterpret_cast<uintptr_t>(end_)) return allocate_slow(size, align);
     cur_ = reinterpret_cast<char*>(p + size);
     return reinterpret_cast<void*>(p);
@@ -62,7 +70,7 @@ class Arena {
     return {p, s.size()};
   }
 
-  Mark mark() const { return Mark{block_, cur_}; }
+  Mark mark() const { return Mark{block_, cur_, end_}; }
   // Frees every allocation made since `m` was taken (marks are rewound in
   // the reverse order of taking them); the blocks stay for reuse.
   void rewind(Mark m) {
@@ -77,7 +85,7 @@ class Arena {
     }
     block_ = m.block;
     cur_ = m.cur;
-    end_ = m.cur ? blocks_[block_].owner.get() + blocks_[block_].size : nullptr;
+    end_ = m.end;
   }
 
   // Frees every allocation. Keeps the blocks for the next use, as long as

@@ -53,6 +53,27 @@ TEST(Arena, RewindKeepsWhatCameBeforeAndReusesTheBlocks) {
   EXPECT_TRUE(holds(small, 100, 0xEE));
 }
 
+// Texts of any length and nodes share the arena: whatever came before, an
+// allocation is aligned as asked and does not overlap the one before it.
+TEST(Arena, AlignsEveryAllocationWhateverCameBefore) {
+  struct Request {
+    size_t size, align;
+  };
+  const Request requests[] = {{1, 1}, {8, 8}, {3, 1}, {24, 8},  {5, 1},  {32, 16},
+                              {7, 2}, {4, 4}, {1, 1}, {64, 64}, {12, 4}, {16, 8}};
+  Arena arena;
+  for (int round = 0; round < 3; ++round) {
+    uintptr_t end = 0;
+    for (const Request& r : requests) {
+      auto p = reinterpret_cast<uintptr_t>(arena.allocate(r.size, r.align));
+      EXPECT_EQ(p % r.align, 0u) << r.size << " " << r.align;
+      EXPECT_GE(p, end) << r.size << " " << r.align;
+      end = p + r.size;
+    }
+    arena.reset();
+  }
+}
+
 // Reset keeps memory for the next file only up to its bound.
 TEST(Arena, ResetKeepsABoundedAmount) {
   Arena arena;

@@ -71,10 +71,6 @@ Expr* Parser::star_expression() {
   return at(Tok::Star) ? starred() : expression();
 }
 
-Expr* Parser::star_named_expression() {
-  return at(Tok::Star) ? starred() : named_expression();
-}
-
 Expr* Parser::named_expression() {
   if (at(Tok::Name) && peek_kind() == Tok::ColonEqual) {
     uint32_t start = offset();
@@ -99,8 +95,12 @@ constexpr uint64_t token_bit(Tok k) {
 constexpr uint64_t kEndsOperand =
     token_bit(Tok::Comma) | token_bit(Tok::RPar) | token_bit(Tok::RSqb) | token_bit(Tok::RBrace) |
     token_bit(Tok::Colon) | token_bit(Tok::Equal) | token_bit(Tok::Newline) | token_bit(Tok::Semi);
-// Tokens that are a whole atom on their own.
-constexpr uint64_t kLoneAtom = token_bit(Tok::Name) | token_bit(Tok::Number);
+// Tokens that are a whole atom on their own (a string when no other string
+// follows it: the tokens that end an operand are none).
+constexpr uint64_t kLoneAtom = token_bit(Tok::Name) | token_bit(Tok::Number) |
+                               token_bit(Tok::String) | token_bit(Tok::KwNone) |
+                               token_bit(Tok::KwTrue) | token_bit(Tok::KwFalse) |
+                               token_bit(Tok::Ellipsis);
 
 bool in_set(uint64_t set, Tok k) {
   unsigned bit = static_cast<unsigned>(k);
@@ -138,14 +138,26 @@ unsigned operator_role(Tok k) {
 
 }  // namespace
 
+inline bool Parser::at_lone_atom() const {
+  return in_set(kLoneAtom, kind()) && in_set(kEndsOperand, peek_kind());
+}
+
+Expr* Parser::star_named_expression() {
+  // A lone atom, the commonest element of a display, as expression would
+  // take it, and without entering it (nor named_expression): the depth
+  // that it would count is checked all the same.
+  if (at_lone_atom() && depth_ < kMaxNestingDepth) return at(Tok::Name) ? name_atom() : atom();
+  return at(Tok::Star) ? starred() : named_expression();
+}
+
 Expr* Parser::expression() {
   Nest nest(this);
   Tok k = kind();
   if (k == Tok::KwLambda) return lambda();
-  // A lone name or number, the commonest operand, needs none of the levels
-  // below (operators, calls, subscripts): the atom is the whole expression.
-  if (in_set(kLoneAtom, k) && in_set(kEndsOperand, peek_kind()))
-    return k == Tok::Name ? name_atom() : atom();
+  // A lone name, number, string or constant, the commonest operand, needs
+  // none of the levels below (operators, calls, subscripts): the atom is the
+  // whole expression.
+  if (at_lone_atom()) return k == Tok::Name ? name_atom() : atom();
   uint32_t start = offset();
   Expr* body;
   if (k == Tok::KwNot) {
@@ -376,9 +388,9 @@ void Parser::call_arguments(ExprList* args, std::span<Keyword>* keywords, bool a
     Tok k = kind();
     if (in_set(kLoneAtom, k) && (peek_kind() == Tok::Comma || peek_kind() == Tok::RPar) &&
         !seen_keyword && !seen_double_star && depth_ < kMaxNestingDepth) {
-      // A lone name or number, the commonest argument, as expression would
-      // take it, and without entering it: the depth that it would count is
-      // checked all the same.
+      // A lone name, number, string or constant, the commonest argument, as
+      // expression would take it, and without entering it: the depth that
+      // it would count is checked all the same.
       exprs_.push_back(k == Tok::Name ? name_atom() : atom());
     } else if (accept(Tok::Star)) {
       if (seen_double_star)

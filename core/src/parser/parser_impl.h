@@ -33,7 +33,7 @@ class Parser {
  public:
   // With `keep_bodies` false, the statements of blocks are dropped once
   // parsed (see parse_statements). With a `stream`, `tokens` starts empty
-  // and is filled from it a logical line at a time, as the parse needs;
+  // and is filled from it a few logical lines at a time, as the parse needs;
   // tokens already consumed are dropped between statements. Without one,
   // `tokens` holds the whole text's tokens.
   Parser(std::string_view text, std::vector<Token>& tokens, Arena* arena, bool keep_bodies = true,
@@ -51,9 +51,9 @@ class Parser {
  private:
   // Token access. The token list always ends with EndMarker, which is never
   // consumed, so looking ahead never runs off the end. A streamed list is
-  // extended a logical line at a time whenever a NEWLINE that ends it is
+  // extended by whole logical lines whenever a NEWLINE that ends it is
   // consumed (accept_newline), so it always holds the current line whole,
-  // and it always ends with that NEWLINE or with EndMarker.
+  // and it always ends with a NEWLINE or with EndMarker.
   const Token& tok() const { return *cur_; }
   Tok kind() const { return cur_->kind; }
   // No bounds check: every caller looks ahead only from a token that is
@@ -74,7 +74,7 @@ class Parser {
   uint32_t offset() const { return cur_->start; }
   // The index of the current token in toks_.
   size_t pos() const { return static_cast<size_t>(cur_ - tok_data_); }
-  // Reads the next logical line from the stream, if any.
+  // Reads the next logical lines from the stream, if any.
   void more();
   // Takes the token list's place and length again after it changed, with
   // the current token at index `pos`.
@@ -208,6 +208,9 @@ class Parser {
   Expr* star_expression();
   Expr* starred();
   Expr* star_named_expression();
+  // At an operand that is one token, an atom that no operator, trailer or
+  // other string follows: it is the whole expression (see expression).
+  bool at_lone_atom() const;
   Expr* named_expression();
   Expr* expression();
   Expr* operator_levels(Lead lead);

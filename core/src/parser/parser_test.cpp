@@ -1,10 +1,13 @@
 #include "parser/parser.h"
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "parser/tokenizer.h"
 
 namespace gyx::py {
 namespace {
@@ -336,6 +339,91 @@ TEST(Parser, StatementByStatementParsingKeepsTheVerdict) {
   }
 }
 
+// The tokenizer makes tokens in place, in room it lays out at the end of
+// the reader's list a few lines at a time: lines longer than the room, an
+// f-string whose fields refill it, and a run of dedents right after a long
+// line must all arrive whole, each token once.
+TEST(Parser, StreamedTokensOfLongLinesArriveWhole) {
+  auto repeat = [](std::string_view s, int n) {
+    std::string out;
+    for (int k = 0; k < n; ++k) out += s;
+    return out;
+  };
+  std::string nested;
+  for (int d = 0; d < 99; ++d) nested += repeat("    ", d) + "if a:\n";
+  nested += repeat("    ", 99) + "x = [" + repeat("a, ", 300) + "]";
+  std::string short_lines = repeat("x = a\n", 700);
+  struct Case {
+    std::string text;
+    std::map<Tok, size_t> counts;  // kinds not listed: none
+  } cases[] = {
+      {"x = [" + repeat("a, ", 1000) + "]\n",
+       {{Tok::Name, 1001},
+        {Tok::Equal, 1},
+        {Tok::LSqb, 1},
+        {Tok::RSqb, 1},
+        {Tok::Comma, 1000},
+        {Tok::Newline, 1},
+        {Tok::EndMarker, 1}}},
+      {"x = f'" + repeat("{a}b", 1000) + "'\n",
+       {{Tok::Name, 1001},
+        {Tok::Equal, 1},
+        {Tok::FStringStart, 1},
+        {Tok::LBrace, 1000},
+        {Tok::RBrace, 1000},
+        {Tok::FStringMiddle, 1000},
+        {Tok::FStringEnd, 1},
+        {Tok::Newline, 1},
+        {Tok::EndMarker, 1}}},
+      {nested,
+       {{Tok::KwIf, 99},
+        {Tok::Name, 99 + 301},
+        {Tok::Colon, 99},
+        {Tok::Indent, 99},
+        {Tok::Equal, 1},
+        {Tok::LSqb, 1},
+        {Tok::Comma, 300},
+        {Tok::RSqb, 1},
+        {Tok::Newline, 100},
+        {Tok::Dedent, 99},
+        {Tok::EndMarker, 1}}},
+      {short_lines,
+       {{Tok::Name, 1400}, {Tok::Equal, 700}, {Tok::Newline, 700}, {Tok::EndMarker, 1}}},
+  };
+  for (const Case& c : cases) {
+    // The reader empties the list after each call, or keeps it whole.
+    for (bool take_away : {false, true}) {
+      std::vector<Token> tokens, all;
+      TokenStream stream(c.text, &tokens);
+      size_t seen = 0;
+      bool more = true;
+      while (more) {
+        more = stream.next_line();
+        ASSERT_GT(tokens.size(), seen);
+        EXPECT_EQ(tokens.back().kind, more ? Tok::Newline : Tok::EndMarker);
+        all.insert(all.end(), tokens.begin() + static_cast<ptrdiff_t>(seen), tokens.end());
+        seen = tokens.size();
+        if (take_away) {
+          tokens.clear();
+          seen = 0;
+        }
+      }
+      std::map<Tok, size_t> counts;
+      for (size_t k = 0; k < all.size(); ++k) {
+        ++counts[all[k].kind];
+        EXPECT_LE(all[k].start, all[k].end);
+        if (k > 0) {
+          EXPECT_LE(all[k - 1].end, all[k].start);
+        }
+      }
+      EXPECT_EQ(counts, c.counts) << c.text.substr(0, 40) << " take_away=" << take_away;
+      if (!take_away) {
+        EXPECT_EQ(tokens.size(), all.size());
+      }
+    }
+  }
+}
+
 // Memory is rewound statement by statement: a module of many statements
 // needs the arena of one, and a reused arena serves a huge tree then small
 // ones, keeping its blocks only up to its bound.
@@ -418,21 +506,26 @@ TEST(Parser, DeepNestingIsASyntaxErrorNotACrash) {
 // counts toward the nesting limit as any other operand: at and around the
 // limit, it gets the verdict and the error of an attribute in its place.
 TEST(Parser, LoneOperandsMeetTheNestingLimitAsOthers) {
-  bool passed = false, failed = false;
-  for (int depth = 2990; depth <= 3005; ++depth) {
-    Parsed reference;
-    std::string prefix = "x = " + std::string(depth, '-') + "f(0, ";
-    parse(prefix + "a.b)", &reference);
-    (reference.ok ? passed : failed) = true;
-    for (const char* operand : {"a", "1"}) {
-      Parsed p;
-      parse(prefix + operand + ")", &p);
-      EXPECT_EQ(p.ok, reference.ok) << depth << " " << operand;
-      EXPECT_EQ(p.error.message, reference.error.message) << depth << " " << operand;
-      EXPECT_EQ(p.error.offset, reference.error.offset) << depth << " " << operand;
+  // Where an operand sits: an argument, an element of each display.
+  const std::pair<const char*, const char*> places[] = {
+      {"f(0, ", ")"}, {"[0, ", "]"}, {"{0, ", "}"}, {"{0: ", "}"}, {"(0, ", ")"}};
+  for (const auto& [open, close] : places) {
+    bool passed = false, failed = false;
+    for (int depth = 2990; depth <= 3005; ++depth) {
+      Parsed reference;
+      std::string prefix = "x = " + std::string(depth, '-') + open;
+      parse(prefix + "a.b" + close, &reference);
+      (reference.ok ? passed : failed) = true;
+      for (const char* operand : {"a", "1", "'s'", "None", "..."}) {
+        Parsed p;
+        parse(prefix + operand + close, &p);
+        EXPECT_EQ(p.ok, reference.ok) << depth << " " << open << operand;
+        EXPECT_EQ(p.error.message, reference.error.message) << depth << " " << open << operand;
+        EXPECT_EQ(p.error.offset, reference.error.offset) << depth << " " << open << operand;
+      }
     }
+    EXPECT_TRUE(passed && failed) << open;  // the limit lies within the depths tried
   }
-  EXPECT_TRUE(passed && failed);  // the limit lies within the depths tried
 }
 
 TEST(Parser, LongFlatInputsNeedNoDeepRecursion) {

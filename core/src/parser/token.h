@@ -116,6 +116,13 @@ enum : uint8_t {
 enum : uint8_t { kNameNonAscii = 1 };
 
 struct Token {
+  // Made without a value: growing a list of tokens then writes nothing, so
+  // the tokenizer can lay out room in the list and make tokens in place
+  // (see TokenStream).
+  Token() {}
+  constexpr Token(uint32_t first, uint32_t past, Tok k, uint8_t f)
+      : start(first), end(past), kind(k), flags(f) {}
+
   uint32_t start;  // byte offset of the first character
   uint32_t end;    // byte offset one past the last character
   Tok kind;

@@ -466,12 +466,26 @@ class LineTokenizer {
   // returns true; at the end of the text, appends the closing tokens
   // through ENDMARKER and returns false.
   bool line();
-  // Appends the tokens made but not yet appended (after an error, those of
-  // the line before it).
-  void flush() {
-    out_->insert(out_->end(), pending_, next_);
-    next_ = pending_;
+  // Tokens are made in place, in room laid out at the end of the list:
+  // begin lays it out, flush keeps at least kPending slots of it ahead,
+  // close ends the list after the tokens made. Between begin and close the
+  // list's size counts the room too; growing a list of tokens writes
+  // nothing (Token()), so laying out room costs a test of its capacity.
+  void begin() {
+    next_ = out_->data() + out_->size();
+    open();
   }
+  // Between lines, and when a line fills the room. Costs a comparison
+  // unless the room runs short.
+  void flush() {
+    if (room_end_ - next_ < static_cast<ptrdiff_t>(kPending)) open();
+    pending_ = next_;
+  }
+  // After a line or lines, or after an error (then the list holds the
+  // tokens of the lines before it).
+  void close() { out_->resize(made()); }
+  // The tokens in the list, those made since begin included.
+  size_t made() const { return static_cast<size_t>(next_ - out_->data()); }
 
  private:
   enum class Mode : uint8_t { Literal, Expr, Spec };
@@ -487,12 +501,12 @@ class LineTokenizer {
     char ch;
     uint32_t offset;
   };
-  // Tokens are made into a buffer of this many and appended to the list a
-  // line (or a buffer) at a time: a store each, where appending one by one
-  // would test the list's capacity and reload its end after every token.
+  // Tokens are made in room laid out for at least this many (see begin): a
+  // store each, where appending one by one would test the list's capacity
+  // and reload its end after every token.
   static constexpr size_t kPending = 256;
   // The most tokens one step of the main loop makes (a line's first step
-  // makes its dedents, but then the buffer is empty).
+  // makes its dedents, but then the room is whole).
   static constexpr size_t kMostPerStep = 4;
   static_assert(kPending >= kMaxIndentDepth + kMostPerStep);
 
@@ -514,6 +528,13 @@ class LineTokenizer {
     return !fmodes_.empty() && depth == fmodes_.back().level;
   }
 
+  // Room for twice kPending more tokens after next_.
+  void open() {
+    size_t used = made();
+    out_->resize(used + 2 * kPending);
+    pending_ = next_ = out_->data() + used;
+    room_end_ = out_->data() + out_->size();
+  }
   bool at_line_start_indent();
   void finish();
   void scan_name();
@@ -548,13 +569,14 @@ class LineTokenizer {
   uint32_t n_;
   uint32_t pos_ = 0;
   std::vector<Token>* out_;
-  Token* next_ = pending_;  // the next free slot of pending_
+  Token* pending_ = nullptr;   // where the room was last found large enough
+  Token* next_ = nullptr;      // the next free slot of the room
+  Token* room_end_ = nullptr;  // the end of the room
   FixedStack<Bracket, kMaxBracketDepth> brackets_;
   std::vector<FMode> fmodes_;
   FixedStack<uint32_t, kMaxIndentDepth> indents_;
   FixedStack<uint32_t, kMaxIndentDepth> alt_indents_;
   bool line_start_ = true;
-  Token pending_[kPending];
 };
 
 bool LineTokenizer::line() {
@@ -572,7 +594,7 @@ bool LineTokenizer::line() {
   const char* const s = s_;
   uint32_t i = pos_;
   Token* out = next_;
-  Token* const out_limit = pending_ + kPending - kMostPerStep;
+  Token* out_limit = pending_ + kPending - kMostPerStep;
   // Whether f-string text comes next; whether the tokens are in an f-string
   // replacement field. Only the f-string paths change them.
   bool text = in_fstring_text();
@@ -608,6 +630,8 @@ bool LineTokenizer::line() {
         next_ = out;
         flush();
         out = next_;
+        out_limit = pending_ + kPending - kMostPerStep;
+        limit = text ? pending_ : out_limit;
       }
       if (text) {
         spill(i);
@@ -891,22 +915,24 @@ bool LineTokenizer::at_line_start_indent() {
 }
 
 void LineTokenizer::finish() {
+  // The room then holds the closing tokens: at most a newline, a dedent per
+  // indentation level and the end marker.
   flush();
   if (!fmodes_.empty()) fail("unterminated f-string literal", fmodes_.back().start);
   if (!brackets_.empty()) {
     std::string msg = std::string("'") + brackets_.back().ch + "' was never closed";
     throw_syntax_error(std::move(msg), brackets_.back().offset);
   }
-  if (!out_->empty()) {
-    Tok last = out_->back().kind;
+  if (made() != 0) {
+    Tok last = next_[-1].kind;
     if (last != Tok::Newline && last != Tok::Dedent && last != Tok::Indent)
-      out_->push_back(Token{n_, n_, Tok::Newline, 0});
+      emit(Tok::Newline, n_, n_);
   }
   while (indents_.size() > 1) {
     indents_.pop_back();
-    out_->push_back(Token{n_, n_, Tok::Dedent, 0});
+    emit(Tok::Dedent, n_, n_);
   }
-  out_->push_back(Token{n_, n_, Tok::EndMarker, 0});
+  emit(Tok::EndMarker, n_, n_);
 }
 
 void LineTokenizer::scan_name() {
@@ -1338,6 +1364,10 @@ std::string padded_copy(std::string_view text) {
 
 }  // namespace
 
+// The tokens that TokenStream::next_line makes at least before it returns,
+// unless the text ends first.
+constexpr size_t kLineBatch = 64;
+
 // TokenStream's inside; the work is done in the anonymous namespace, where
 // the compiler inlines it freely.
 class Tokenizer : private PaddedCopy, public LineTokenizer {
@@ -1370,13 +1400,25 @@ bool TokenStream::next_line() {
   if (done_) return false;
   // A throw leaves done_ set: the stream stays failed.
   done_ = true;
+  tokenizer_->begin();
+  // Lines are made a few at a time: a call, and a reader's turn to take
+  // them, per line would cost about as much as making a short line's
+  // tokens. The reader's verdict does not depend on how far ahead the
+  // lines are made: an error of the tokenizer wins over the reader's
+  // wherever it lies in the text.
+  const size_t enough = tokenizer_->made() + kLineBatch;
   try {
-    done_ = !tokenizer_->line();
+    bool more;
+    do {
+      more = tokenizer_->line();
+    } while (more && tokenizer_->made() < enough);
+    done_ = !more;
   } catch (SyntaxErrorException&) {
     // The tokens before the error are the caller's as well.
-    tokenizer_->flush();
+    tokenizer_->close();
     throw;
   }
+  tokenizer_->close();
   return !done_;
 }
 

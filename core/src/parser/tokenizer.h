@@ -39,9 +39,9 @@ bool check_source_text(std::string_view text, SyntaxError* error);
 
 class Tokenizer;
 
-// The tokens of a text one logical line at a time, as tokenize makes them,
-// for a reader that consumes them as they come and so needs the tokens of
-// one line rather than of the whole file. Call check_source_text first: the
+// The tokens of a text a few logical lines at a time, as tokenize makes
+// them, for a reader that consumes them as they come and so needs the tokens
+// of a few lines rather than of the whole file. Call check_source_text first: the
 // stream takes a null byte for the end of the text.
 class TokenStream {
  public:
@@ -54,9 +54,11 @@ class TokenStream {
   TokenStream& operator=(const TokenStream&) = delete;
 
   // Appends to `*out` the tokens of the next logical line, through its
-  // NEWLINE, and returns true; or the last tokens, through ENDMARKER, and
-  // returns false, as it does from then on. Throws SyntaxErrorException on
-  // an error; the stream then ends (returns false).
+  // NEWLINE, and of as many lines after it as make a few dozen tokens, and
+  // returns true; or the last tokens, through ENDMARKER, and returns false,
+  // as it does from then on. Throws SyntaxErrorException on an error (`*out`
+  // then holds the tokens made before it); the stream then ends
+  // (returns false).
   bool next_line();
 
  private:
