@@ -1,7 +1,10 @@
 #include "parser/import_collector.h"
 
 #include <algorithm>
-#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "util/unicode.h"
 #include "util/utf8.h"
@@ -13,24 +16,62 @@ using namespace py;
 ImportCollector::ImportCollector(std::string_view text, const ParseConfig& config)
     : text_(text), config_(config) {}
 
+namespace {
+
+// The number of '\n' bytes in text[from, to), for a range shorter than
+// 4064 bytes (each byte lane counts its own matches, up to 255). Reads
+// nothing outside text[0, to).
+size_t count_newlines(const char* text, size_t from, size_t to) {
+  size_t i = from;
+#ifdef __SSE2__
+  if (to >= 16) {
+    const __m128i newline = _mm_set1_epi8('\n');
+    auto matches = [&](size_t at) {  // -1 in each lane of text[at, at + 16) that is '\n'
+      return _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at)), newline);
+    };
+    __m128i lanes = _mm_setzero_si128();
+    for (; to - i >= 64; i += 64) {
+      lanes = _mm_sub_epi8(lanes, _mm_add_epi8(_mm_add_epi8(matches(i), matches(i + 16)),
+                                               _mm_add_epi8(matches(i + 32), matches(i + 48))));
+    }
+    for (; to - i >= 16; i += 16) lanes = _mm_sub_epi8(lanes, matches(i));
+    if (i < to) {
+      // The 16 bytes before `to`, less the first `skip` of them (counted
+      // already, or before `from`).
+      const size_t skip = i - (to - 16);
+      const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+      const __m128i mask = _mm_cmpgt_epi8(lane, _mm_set1_epi8(static_cast<char>(skip - 1)));
+      lanes = _mm_sub_epi8(lanes, _mm_and_si128(matches(to - 16), mask));
+    }
+    const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+    return static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
+           static_cast<size_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
+  }
+#endif
+  size_t count = 0;
+  for (; i < to; ++i) count += text[i] == '\n';
+  return count;
+}
+
+}  // namespace
+
 uint32_t ImportCollector::line_of(uint32_t offset) const {
   // The index is extended only as far as a recorded import needs it: with
   // the defaults the imports are mostly at the top of a file, and the rest
-  // of the text is never scanned for newlines.
-  const char* base = text_.data();
-  const size_t end = text_.size();
-  while (indexed_ < end && indexed_ <= offset) {
-    const void* hit = std::memchr(base + indexed_, '\n', end - indexed_);
-    if (!hit) {
-      indexed_ = end;
-      break;
+  // of the text is never scanned. Any offset, earlier or later than the
+  // last, then costs at most one block's count past the index.
+  const size_t at = std::min<size_t>(offset, text_.size());
+  const size_t block = at / kLineBlock;
+  if (size_t k = block_lines_.size(); k < block) {
+    block_lines_.resize(block);
+    for (uint32_t lines = k == 0 ? 0 : block_lines_[k - 1]; k < block; ++k) {
+      lines +=
+          static_cast<uint32_t>(count_newlines(text_.data(), k * kLineBlock, (k + 1) * kLineBlock));
+      block_lines_[k] = lines;
     }
-    uint32_t nl = static_cast<uint32_t>(static_cast<const char*>(hit) - base);
-    newlines_.push_back(nl);
-    indexed_ = size_t{nl} + 1;
   }
-  auto it = std::lower_bound(newlines_.begin(), newlines_.end(), offset);
-  return static_cast<uint32_t>(it - newlines_.begin()) + 1;
+  const size_t before = block == 0 ? 0 : block_lines_[block - 1];
+  return static_cast<uint32_t>(before + count_newlines(text_.data(), block * kLineBlock, at)) + 1;
 }
 
 bool is_dotted_name(std::string_view text) {

@@ -36,7 +36,7 @@ class ImportCollector {
   std::vector<RawImport> take_imports() { return std::move(imports_); }
 
   // 1-based line of a byte offset: one more than the number of '\n' bytes
-  // before it. Indexes the text's newlines up to `offset` on first need.
+  // before it. Counts the text's newlines up to `offset` on first need.
   uint32_t line_of(uint32_t offset) const;
 
  private:
@@ -49,9 +49,13 @@ class ImportCollector {
   void record_string(std::string_view text, uint32_t offset);
 
   std::string_view text_;
-  // Offsets of every '\n' before `indexed_`, ascending; grown on demand.
-  mutable std::vector<uint32_t> newlines_;
-  mutable size_t indexed_ = 0;
+  // Bytes per entry of the newline index: an offset's line costs a count
+  // of at most this many bytes past the index (which counts a block in one
+  // go only below 4064 bytes).
+  static constexpr size_t kLineBlock = 256;
+  // Entry k: the number of '\n' bytes in the first (k + 1) * kLineBlock bytes
+  // of the text; grown on demand.
+  mutable std::vector<uint32_t> block_lines_;
   std::vector<RawImport> imports_;
   const ParseConfig& config_;
   size_t depth_ = 0;  // statements being visited

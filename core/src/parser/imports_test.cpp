@@ -1,5 +1,6 @@
 #include "parser/imports.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -225,6 +226,40 @@ TEST(ExtractImports, LineNumbers) {
   EXPECT_EQ(extract(crlf, kAll2), extract(lf, kAll2));
   // Only '\n' ends a line for numbering; lone carriage returns do not.
   EXPECT_EQ(extract("import a\rimport b\r", kDefaults), "import 1 a | import 1 b");
+}
+
+// Newlines are counted many bytes at a time, with an index of the counts
+// at fixed steps: imports after lines of every length put newlines and
+// offsets on each side of every step edge, "\r\n" and a lone '\r' among
+// them, and a decorator visited after its body asks for an earlier line.
+TEST(ExtractImports, LineNumbersAtEveryOffset) {
+  std::string source;
+  for (int k = 0; k < 300; ++k) {
+    const std::string name = "m" + std::to_string(k) + ".x.y";
+    switch (k % 4) {
+      case 0:
+        source += "import " + name + "\n";
+        break;
+      case 1:
+        source += "x = '" + name + "'\r\n";
+        break;
+      case 2:
+        source += "@d('" + name + "')\rdef f():\n  import q" + std::to_string(k) + "\n";
+        break;
+      case 3:
+        source += "'''" + std::string(k % 37, '\n') + "'''\n";
+        break;
+    }
+    source += "#" + std::string(k * 7 % 71, 'c') + "\n";
+  }
+  ImportsResult result = extract_imports(source, kLocalAll2);
+  ASSERT_TRUE(result.ok()) << result.error();
+  ASSERT_EQ(result.value().size(), 300u);
+  for (const RawImport& r : result.value()) {
+    const std::string_view before =
+        std::string_view(source).substr(0, source.find(r.names[0].name));
+    EXPECT_EQ(r.line, 1 + std::count(before.begin(), before.end(), '\n')) << r.names[0].name;
+  }
 }
 
 TEST(ExtractImports, SyntaxErrorsGiveTheErrorTextAndNoImports) {
