@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 
 #include <tbb/task_group.h>
 
+#include "discovery/descriptor_share.h"
 #include "util/system_error.h"
 #include "util/utf8.h"
 
@@ -37,14 +37,6 @@ constexpr size_t kListingBuffer = 32 << 10;
 constexpr long kMaxOpenParents = 256;
 constexpr long kOpenParentsShare = 8;
 constexpr long kOpenParentsReserve = 16;
-
-long open_parents_limit() {
-  struct rlimit limit;
-  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
-  if (limit.rlim_cur == RLIM_INFINITY) return kMaxOpenParents;
-  return std::clamp(static_cast<long>(limit.rlim_cur) / kOpenParentsShare - kOpenParentsReserve, 0L,
-                    kMaxOpenParents);
-}
 
 // A listed directory held open for its subdirectories waiting to be listed:
 // each opens itself relative to it, on whichever worker lists it (a wide
@@ -90,7 +82,8 @@ struct WorkStack {
   std::vector<PendingDir> dirs;
   // Directories held open for their waiting subdirectories, and how many may be.
   std::atomic<long> open_parents{0};
-  const long max_open_parents = open_parents_limit();
+  const long max_open_parents =
+      descriptor_share(kOpenParentsShare, kOpenParentsReserve, kMaxOpenParents);
   size_t outstanding = 0;  // directories queued or being listed
   size_t waiting = 0;      // workers waiting for a directory
   size_t max_threads;      // the calling thread included

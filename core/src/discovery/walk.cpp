@@ -1,7 +1,6 @@
 #include "discovery/walk.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_sort.h>
 
+#include "discovery/descriptor_share.h"
 #include "discovery/module_name.h"
 #include "discovery/parallel_walker.h"
 #include "util/path.h"
@@ -36,14 +36,9 @@ constexpr long kMaxKeptDirectories = 16384;
 constexpr long kReservedDescriptors = 64;
 
 // How many directories a discovery may leave open: at most half of the
-// descriptors the process may have, less those the rest of the run needs,
-// so that it never runs short of them (none under a low limit).
+// descriptors the process may have, less those the rest of the run needs.
 long kept_directory_budget() {
-  struct rlimit limit;
-  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
-  if (limit.rlim_cur == RLIM_INFINITY) return kMaxKeptDirectories;
-  return std::clamp(static_cast<long>(limit.rlim_cur / 2) - kReservedDescriptors, 0L,
-                    kMaxKeptDirectories);
+  return descriptor_share(2, kReservedDescriptors, kMaxKeptDirectories);
 }
 
 // Makes room for `count` descriptors in the process's descriptor table.
