@@ -28,9 +28,9 @@ ParsedFile parse_one(size_t index, const PythonFile& file, const ParseConfig& co
                      std::string_view project_root, const ImportSink& sink) {
   ParsedFile out;
   out.file = &file;
-  // Only a read error reports the path: a successful file does not hold it
-  // until the run ends.
-  std::string path = join_path(project_root, file.path);
+  // Only a failed file reports its whole path, and a file in a directory
+  // left open is read without it: it is joined only where needed.
+  auto whole_path = [&] { return join_path(project_root, file.path); };
   // One buffer per thread, reused from file to file: a fresh one per file
   // would pay the page faults of new memory every time.
   thread_local ReadBuffer buffer;
@@ -45,16 +45,16 @@ ParsedFile parse_one(size_t index, const PythonFile& file, const ParseConfig& co
           file.dir_fd >= 0
               ? read_file_at(file.dir_fd, file.path.c_str() + (file.path.rfind('/') + 1), &buffer,
                              kMaxTextFileBytes, kImportTextPadding, file.size)
-              : read_file(path, &buffer, kMaxTextFileBytes, kImportTextPadding, file.size);
+              : read_file(whole_path(), &buffer, kMaxTextFileBytes, kImportTextPadding, file.size);
       !read.ok()) {
-    out.path = std::move(path);
+    out.path = whole_path();
     out.failure = FileFailure{FileFailure::Kind::ReadError, read.error()};
     return out;
   }
   const std::string_view text = buffer.text();
   size_t valid = utf8_valid_prefix(text);
   if (valid != text.size()) {
-    out.path = std::move(path);
+    out.path = whole_path();
     out.failure = FileFailure{FileFailure::Kind::ReadError,
                               "invalid UTF-8 at byte offset " + std::to_string(valid)};
     return out;
