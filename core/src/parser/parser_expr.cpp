@@ -146,7 +146,7 @@ Expr* Parser::star_named_expression() {
   // A lone atom, the commonest element of a display, as expression would
   // take it, and without entering it (nor named_expression): the depth
   // that it would count is checked all the same.
-  if (at_lone_atom() && depth_ < kMaxNestingDepth) return at(Tok::Name) ? name_atom() : atom();
+  if (at_lone_atom() && depth_ < kMaxNestingDepth) return lone_atom();
   return at(Tok::Star) ? starred() : named_expression();
 }
 
@@ -157,7 +157,7 @@ Expr* Parser::expression() {
   // A lone name, number, string or constant, the commonest operand, needs
   // none of the levels below (operators, calls, subscripts): the atom is the
   // whole expression.
-  if (at_lone_atom()) return k == Tok::Name ? name_atom() : atom();
+  if (at_lone_atom()) return lone_atom();
   uint32_t start = offset();
   Expr* body;
   if (k == Tok::KwNot) {
@@ -391,7 +391,7 @@ void Parser::call_arguments(ExprList* args, std::span<Keyword>* keywords, bool a
       // A lone name, number, string or constant, the commonest argument, as
       // expression would take it, and without entering it: the depth that
       // it would count is checked all the same.
-      exprs_.push_back(k == Tok::Name ? name_atom() : atom());
+      exprs_.push_back(lone_atom());
     } else if (accept(Tok::Star)) {
       if (seen_double_star)
         fail_at("iterable argument unpacking follows keyword argument unpacking", start);

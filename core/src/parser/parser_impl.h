@@ -211,6 +211,8 @@ class Parser {
   // At an operand that is one token, an atom that no operator, trailer or
   // other string follows: it is the whole expression (see expression).
   bool at_lone_atom() const;
+  // That atom, taken as the whole expression.
+  Expr* lone_atom() { return at(Tok::Name) ? name_atom() : atom(); }
   Expr* named_expression();
   Expr* expression();
   Expr* operator_levels(Lead lead);

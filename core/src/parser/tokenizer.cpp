@@ -260,19 +260,10 @@ inline const char* skip_line_content(const char* p) {
 // padding guarantee: indentation runs of four to a dozen spaces lead most
 // lines.
 inline const char* skip_spaces(const char* p) {
-#ifdef __SSE2__
-  const __m128i space = _mm_set1_epi8(' ');
   for (;;) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    if (unsigned mask =
-            ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space))) & 0xFFFFu)
-      return p + std::countr_zero(mask);
+    if (unsigned stop = ~space_mask(p) & 0xFFFFu) return p + std::countr_zero(stop);
     p += 16;
   }
-#else
-  while (*p == ' ') ++p;
-  return p;
-#endif
 }
 // The eight bytes from `p` on, the first in the low bits (one load where
 // the machine is little-endian).
@@ -375,13 +366,8 @@ static_assert(kKeywordTable.one_per_slot, "two keywords share a slot: change key
 // The keyword token of the ASCII name `s` of `n` bytes, or Name. Eight
 // bytes from `s` on must be readable: the text's padding guarantees it.
 inline Tok keyword_kind(const char* s, size_t n) {
-  uint64_t word = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(&word, s, 8);  // one load, cut to the name's length
-  } else {
-    word = pack_name(std::string_view(s, n < 8 ? n : 8));
-  }
-  word &= kKeywordTable.length_masks[n < 9 ? n : 9];
+  // One load, cut to the name's length.
+  const uint64_t word = load8(s) & kKeywordTable.length_masks[n < 9 ? n : 9];
   size_t slot = keyword_slot(word);
   // No branch: keywords and other names alternate unpredictably. The
   // keyword's distance from Name, kept or masked to nothing.
