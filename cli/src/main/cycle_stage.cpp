@@ -84,9 +84,16 @@ CycleStage run_cycle_stage(const Cli& cli, const Startup& run, const Pipeline& p
   const Config& config = run.config;
   CycleStage s;
   run.spinner->set_message("Detecting cycles...");
-  // Only the traces read the list of all SCCs.
-  if (!cli.traces.empty()) s.sccs = strongly_connected_components(p.analysis_graph);
-  CycleList sized = filter_cycles_by_size(cycles_of(p.analysis_graph), config.cycles);
+  // Only the traces read the list of all SCCs; when it is made, the cycles
+  // are taken from it rather than searched for again.
+  CycleList cycles;
+  if (!cli.traces.empty()) {
+    s.sccs = strongly_connected_components(p.analysis_graph);
+    cycles = cycles_from_sccs(p.analysis_graph, s.sccs);
+  } else {
+    cycles = cycles_of(p.analysis_graph);
+  }
+  CycleList sized = filter_cycles_by_size(std::move(cycles), config.cycles);
   auto [kept, dir_ignored] = partition_dir_ignored(std::move(sized), config.cycles.ignore_dirs);
   s.dir_ignored = std::move(dir_ignored);
 

@@ -33,12 +33,6 @@ void on_extract_event(const ExtractEvent& event, bool verbose_text) {
 
 namespace {
 
-size_t file_count(const DiscoveryResult& discovery) {
-  size_t total = 0;
-  for (const SourceRoot& root : discovery.roots) total += root.files.size();
-  return total;
-}
-
 // Resolves each exclude entry against the graph's files; warns about the
 // entries that match nothing.
 void resolve_excludes(const FileGraph& graph, const Startup& run, Pipeline* p) {
@@ -98,9 +92,12 @@ Status<DiscoveryError> run_pipeline(const Startup& run, Pipeline* out) {
   const ResolveContext context =
       run_context(run.config, verbose ? UnresolvedList::Keep : UnresolvedList::Skip);
   const bool direct = run.cyclic_files && direct_fallback_applies(run.config);
-  Config direct_config = run.config;
-  direct_config.resolve.include_ancestor_init = false;
-  const ResolveContext direct_context = run_context(direct_config, UnresolvedList::Skip);
+  ResolveContext direct_context;
+  if (direct) {
+    Config without_ancestors = run.config;
+    without_ancestors.resolve.include_ancestor_init = false;
+    direct_context = run_context(without_ancestors, UnresolvedList::Skip);
+  }
   std::vector<FileSlot> slots(file_count(p.discovery));
   std::vector<FileSlot> direct_slots(direct ? slots.size() : 0);
   ImportSink sink;

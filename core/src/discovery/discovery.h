@@ -57,4 +57,11 @@ struct DiscoveryResult {
   std::shared_ptr<const OpenDirectories> directories;
 };
 
+// The number of files of every root together.
+inline size_t file_count(const DiscoveryResult& discovery) {
+  size_t total = 0;
+  for (const SourceRoot& root : discovery.roots) total += root.files.size();
+  return total;
+}
+
 }  // namespace gyx

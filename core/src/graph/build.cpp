@@ -31,6 +31,9 @@ ModuleFiles map_modules_to_files(const DiscoveryResult& discovery, const ModuleI
   map.file_of.assign(index.id_count(), kNoId);
   std::vector<const PythonFile*> all;
   std::vector<std::string_view> paths;
+  const size_t count = file_count(discovery);
+  all.reserve(count);
+  paths.reserve(count);
   for (const SourceRoot& root : discovery.roots) {
     for (const PythonFile& file : root.files) {
       all.push_back(&file);

@@ -1,11 +1,9 @@
 #include "graph/interned.h"
 
 #include <atomic>
-#include <functional>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
-#include <tbb/parallel_reduce.h>
 
 namespace gyx {
 namespace {
@@ -22,18 +20,14 @@ InternedGraph::InternedGraph(const FileGraph& graph) {
   // A pool text is a node when it is a key or a member of a neighbour set. A
   // text can be both, or in several sets: its mark is set atomically.
   std::vector<uint8_t> used(pool.size(), 0);
-  const size_t edge_count = tbb::parallel_reduce(
-      tbb::blocked_range<size_t>(0, keys.size(), kGrain), size_t{0},
-      [&](const tbb::blocked_range<size_t>& r, size_t edges) {
-        for (size_t i = r.begin(); i != r.end(); ++i) {
-          std::atomic_ref<uint8_t>(used[keys[i]]).store(1, std::memory_order_relaxed);
-          for (uint32_t n : graph.neighbour_ids(keys[i]))
-            std::atomic_ref<uint8_t>(used[n]).store(1, std::memory_order_relaxed);
-          edges += graph.neighbour_ids(keys[i]).size();
-        }
-        return edges;
-      },
-      std::plus<>());
+  tbb::parallel_for(tbb::blocked_range<size_t>(0, keys.size(), kGrain),
+                    [&](const tbb::blocked_range<size_t>& r) {
+                      for (size_t i = r.begin(); i != r.end(); ++i) {
+                        std::atomic_ref<uint8_t>(used[keys[i]]).store(1, std::memory_order_relaxed);
+                        for (uint32_t n : graph.neighbour_ids(keys[i]))
+                          std::atomic_ref<uint8_t>(used[n]).store(1, std::memory_order_relaxed);
+                      }
+                    });
   std::vector<uint32_t> order;
   order.reserve(pool.size());
   for (uint32_t t = 0; t < pool.size(); ++t) {
@@ -58,7 +52,7 @@ InternedGraph::InternedGraph(const FileGraph& graph) {
   for (uint32_t v = 0; v < n; ++v) offsets_[v + 1] += offsets_[v];
 
   // Neighbour sets are in path order, so their ids come out ascending.
-  targets_.resize(edge_count);
+  targets_.resize(offsets_[n]);
   tbb::parallel_for(tbb::blocked_range<uint32_t>(0, n, kGrain),
                     [&](const tbb::blocked_range<uint32_t>& r) {
                       for (uint32_t v = r.begin(); v != r.end(); ++v) {
