@@ -5,10 +5,9 @@
 
 #include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
-#include <tbb/parallel_pipeline.h>
-#include <tbb/task_arena.h>
 
 #include "cycles/filter.h"
+#include "output/ordered_render.h"
 #include "util/path.h"
 #include "util/utf8.h"
 
@@ -49,43 +48,15 @@ std::vector<std::string> packages_for_cycle(std::span<const std::string> members
 void render_cycles_in_order(std::span<const OrderedCycle> ordered, const EdgeMetadata& edges,
                             const std::function<std::string(size_t, CycleEdges&)>& render,
                             const std::function<void(const std::string&)>& emit) {
-  // A batch is a run of cycles with a few hundred members in all, so that
-  // many small cycles do not cost a hand-over each and a huge one goes alone.
+  // A batch is a run of cycles with a few hundred members in all.
   constexpr size_t kBatchMembers = 256;
-  struct Batch {
-    size_t begin = 0;
-    std::vector<std::string> texts;
-  };
   // Each thread's CycleEdges is made from a reference to `edges`; given
   // `edges` itself, the container would keep a copy of all the edges.
   tbb::enumerable_thread_specific<CycleEdges> thread_edges(std::cref(edges));
-  size_t next = 0;
-  const auto tokens = 2 * static_cast<size_t>(tbb::this_task_arena::max_concurrency());
-  tbb::parallel_pipeline(
-      tokens,
-      tbb::make_filter<void, Batch>(tbb::filter_mode::serial_in_order,
-                                    [&](tbb::flow_control& control) {
-                                      Batch batch{next, {}};
-                                      if (next == ordered.size()) {
-                                        control.stop();
-                                        return batch;
-                                      }
-                                      size_t members = 0;
-                                      while (next < ordered.size() && members < kBatchMembers)
-                                        members += ordered[next++].files.size() + 1;
-                                      batch.texts.resize(next - batch.begin);
-                                      return batch;
-                                    }) &
-          tbb::make_filter<Batch, Batch>(tbb::filter_mode::parallel,
-                                         [&](Batch batch) {
-                                           CycleEdges& mine = thread_edges.local();
-                                           for (size_t k = 0; k < batch.texts.size(); ++k)
-                                             batch.texts[k] = render(batch.begin + k, mine);
-                                           return batch;
-                                         }) &
-          tbb::make_filter<Batch, void>(tbb::filter_mode::serial_in_order, [&](const Batch& batch) {
-            for (const std::string& text : batch.texts) emit(text);
-          }));
+  render_in_order(
+      ordered.size(), [&](size_t i) { return ordered[i].files.size() + 1; }, kBatchMembers,
+      [&](size_t i) { return render(i, thread_edges.local()); },
+      [&](size_t, const std::string& text) { emit(text); });
 }
 
 std::vector<uint32_t> sorted_unique_lines(std::span<const uint32_t> lines) {

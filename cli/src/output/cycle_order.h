@@ -84,7 +84,7 @@ class CycleEdges {
 };
 
 // Renders the text of every cycle of `ordered` on the worker threads and
-// hands the texts to `emit` on the calling thread, one per cycle, in order.
+// hands the texts to `emit`, one per cycle, one call at a time, in order.
 // `render(i, edges)` returns the text of cycle i (its number is i + 1), with
 // `edges` a CycleEdges of the rendering thread's own over `edges` (setting
 // its cycle is up to `render`). Only a few texts per thread are held at any

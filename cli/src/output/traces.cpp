@@ -9,12 +9,12 @@
 #include <fmt/format.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
-#include <tbb/task_group.h>
 
 #include "graph/build.h"
 #include "graph/impact.h"
 #include "output/cycle_order.h"
 #include "output/json_writer.h"
+#include "output/ordered_render.h"
 #include "output/path_resolve.h"
 #include "util/message_text.h"
 #include "util/utf8.h"
@@ -129,9 +129,9 @@ bool TraceBuilder::impacted(std::string_view file) const {
 void TraceBuilder::for_each_trace_file(
     std::span<const std::string> files, const TextPieces& render,
     const std::function<void(const std::string&, bool)>& emit) const {
-  // A piece is at most `kRunImpacts` impacts of one file; two pieces per
-  // thread keep every thread busy. The impacts are found for a group of files
-  // at a time and kept as node ids, far smaller than their text.
+  // A piece is at most `kRunImpacts` impacts of one file. The impacts are
+  // found for a group of files at a time, two per thread, and kept as node
+  // ids, far smaller than their text.
   constexpr size_t kRunImpacts = 64;
   const size_t most = 2 * static_cast<size_t>(tbb::this_task_arena::max_concurrency());
   struct Piece {
@@ -154,12 +154,6 @@ void TraceBuilder::for_each_trace_file(
     if (piece.end == impacts.size()) text += render.tail(paths[piece.file], impacts.size());
     return text;
   };
-  auto compute = [&](size_t begin, std::vector<std::string>& out) {
-    out.clear();
-    out.resize(std::min(most, pieces.size() - begin));
-    tbb::parallel_for(size_t{0}, out.size(),
-                      [&](size_t i) { out[i] = piece_text(pieces[begin + i]); });
-  };
 
   for (size_t group = 0; group < files.size(); group += most) {
     const size_t count = std::min(most, files.size() - group);
@@ -178,20 +172,9 @@ void TraceBuilder::for_each_trace_file(
         begin = end;
       } while (begin < found[i].size());
     }
-
-    std::vector<std::string> current, next;
-    compute(0, current);
-    size_t begin = 0;
-    while (!current.empty()) {
-      const size_t next_begin = begin + current.size();
-      tbb::task_group tasks;
-      next.clear();
-      if (next_begin < pieces.size()) tasks.run([&] { compute(next_begin, next); });
-      for (size_t i = 0; i < current.size(); ++i) emit(current[i], pieces[begin + i].begin == 0);
-      tasks.wait();
-      std::swap(current, next);
-      begin = next_begin;
-    }
+    render_in_order(
+        pieces.size(), [](size_t) { return 1; }, 1, [&](size_t i) { return piece_text(pieces[i]); },
+        [&](size_t i, const std::string& text) { emit(text, pieces[i].begin == 0); });
   }
 }
 

@@ -77,13 +77,13 @@ class TraceBuilder {
     std::function<std::string(std::string_view path, size_t impact_count)> tail;
   };
 
-  // Hands `emit`, on the calling thread and in the order of `files`, the
-  // text that `render` makes of each file's `trace_file`, in pieces;
+  // Hands `emit`, one call at a time and in the order of `files`, the text
+  // that `render` makes of each file's `trace_file`, in pieces;
   // `starts_file` is set on the first piece of each file. The impacts and
-  // their text are made on the worker pool a batch of pieces at a time, the
-  // next batch while `emit` runs for the current one. A piece covers a
-  // bounded run of impacts, so memory follows neither the size of one
-  // file's text nor the number of threads times it.
+  // their text are made on the worker pool (`render_in_order`) while `emit`
+  // runs for earlier pieces. A piece covers a bounded run of impacts, so
+  // memory follows neither the size of one file's text nor the number of
+  // threads times it.
   void for_each_trace_file(
       std::span<const std::string> files, const TextPieces& render,
       const std::function<void(const std::string& text, bool starts_file)>& emit) const;
