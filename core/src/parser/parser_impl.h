@@ -33,7 +33,7 @@ class Parser {
  public:
   // With `keep_bodies` false, the statements of blocks are dropped once
   // parsed (see parse_statements). With a `stream`, `tokens` starts empty
-  // and is filled from it a few logical lines at a time, as the parse needs;
+  // and is filled from it by whole logical lines, as the parse needs;
   // tokens already consumed are dropped between statements. Without one,
   // `tokens` holds the whole text's tokens.
   Parser(std::string_view text, std::vector<Token>& tokens, Arena* arena, bool keep_bodies = true,

@@ -308,6 +308,13 @@ TEST(Parser, StatementByStatementParsingKeepsTheVerdict) {
   sources.push_back(long_body);
   sources.push_back(long_body + "    y = (\n");
   sources.push_back(long_body + "  y = 1\n");
+  // Errors with more lines between them than the tokens read ahead: the
+  // parser's early error stands alone, the tokenizer's later one wins.
+  std::string long_tail;
+  for (int k = 0; k < 3000; ++k) long_tail += "x = g(a, b)\n";
+  sources.push_back("x = )\n" + long_tail);
+  sources.push_back("x = )\n" + long_tail + "y = 'open\n");
+  sources.push_back(long_tail + "x = )\n" + long_tail + "\tz = 2\n");
   for (const std::string& source : sources) {
     Parsed whole;
     parse(source, &whole);

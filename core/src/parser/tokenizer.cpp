@@ -1351,8 +1351,12 @@ std::string padded_copy(std::string_view text) {
 }  // namespace
 
 // The tokens that TokenStream::next_line makes at least before it returns,
-// unless the text ends first.
-constexpr size_t kLineBatch = 64;
+// unless the text ends first. A thousand at a stretch lets the tokenizer's
+// loop and its reader's each run long stretches instead of taking turns
+// every few lines, which the processor runs faster for the same
+// instructions (a few dozen was 3-5 % slower to parse; whole files at once
+// were slower still, their tokens no longer in cache).
+constexpr size_t kLineBatch = 1024;
 
 // TokenStream's inside; the work is done in the anonymous namespace, where
 // the compiler inlines it freely.

@@ -39,7 +39,7 @@ bool check_source_text(std::string_view text, SyntaxError* error);
 
 class Tokenizer;
 
-// The tokens of a text a few logical lines at a time, as tokenize makes
+// The tokens of a text by runs of logical lines, as tokenize makes
 // them, for a reader that consumes them as they come and so needs the tokens
 // of a few lines rather than of the whole file. Call check_source_text first: the
 // stream takes a null byte for the end of the text.
@@ -54,7 +54,7 @@ class TokenStream {
   TokenStream& operator=(const TokenStream&) = delete;
 
   // Appends to `*out` the tokens of the next logical line, through its
-  // NEWLINE, and of as many lines after it as make a few dozen tokens, and
+  // NEWLINE, and of as many lines after it as make about a thousand tokens, and
   // returns true; or the last tokens, through ENDMARKER, and returns false,
   // as it does from then on. Throws SyntaxErrorException on an error (`*out`
   // then holds the tokens made before it); the stream then ends
