@@ -43,7 +43,16 @@ class ModuleIndex {
     // Most names that miss are of other projects (the standard library's):
     // their first part, looked up in a table small enough to stay in the
     // cache, rules them out before the search of all names.
-    if (!heads_.contains(first_part(name))) return kNoModule;
+    return knows_first_part_of(name) ? find_past_first_part(name) : kNoModule;
+  }
+  // False when no name that `find` knows has the first part (up to the first
+  // '.') of `name`, so that `find` fails for every name with that first part.
+  bool knows_first_part_of(std::string_view name) const {
+    return heads_.contains(first_part(name));
+  }
+  // `find` of a name whose first part knows_first_part_of accepted: the
+  // names under one package test that part once for all.
+  uint32_t find_past_first_part(std::string_view name) const {
     auto it = ids_.find(HashedText{name, hash_text(name)});
     return it == ids_.end() ? kNoModule : it->second;
   }

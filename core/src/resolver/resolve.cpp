@@ -1,6 +1,8 @@
 #include "resolver/resolve.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <span>
 #include <string>
 
@@ -35,28 +37,30 @@ void join_dotted(std::string_view a, std::string_view b, std::string* out) {
   *out += b;
 }
 
-// Texts reused from statement to statement of one file, so that building
-// the names to look up allocates only while they grow.
+// Memory reused from file to file on each thread: the names to look up, and
+// the records of the file being resolved, which grow here and are copied
+// out once at their final size.
 struct Scratch {
   std::string target;
   std::string candidate;
+  FileResolution records;
 };
 
-void resolve_import_statement(std::string_view module, const RawImport& raw,
+void resolve_import_statement(const Importer& importer, const RawImport& raw,
                               const ModuleIndex& index, const ResolveContext& context,
                               FileResolution* out) {
   for (const ImportedName& name : raw.names) {
     // Looked up whole: "import a.b.c" never falls back to a.b or a.
     uint32_t id = index.find(name.name);
     if (id != kNoModule) {
-      emit_resolved_edge(module, id, raw.line, index, context, out);
+      emit_resolved_edge(importer, id, raw.line, index, context, out);
     } else {
       if (context.keep_unresolved) out->unresolved.push_back(name.name);
     }
   }
 }
 
-void resolve_from_import(std::string_view module, const RawImport& raw, const ModuleIndex& index,
+void resolve_from_import(const Importer& importer, const RawImport& raw, const ModuleIndex& index,
                          const ResolveContext& context, Scratch* scratch, FileResolution* out) {
   std::string_view text = raw.module ? std::string_view(*raw.module) : std::string_view();
   std::string& target = scratch->target;
@@ -64,7 +68,7 @@ void resolve_from_import(std::string_view module, const RawImport& raw, const Mo
     if (!raw.module) return;
     target.assign(text);
   } else {
-    size_t parts = count_parts(module);
+    size_t parts = count_parts(importer.module);
     // In a package's __init__.py one dot names the package itself.
     size_t drop = context.is_init ? raw.level - 1 : raw.level;
     if (drop > parts) {
@@ -75,26 +79,34 @@ void resolve_from_import(std::string_view module, const RawImport& raw, const Mo
       }
       return;
     }
-    join_dotted(first_parts(module, parts - drop), text, &target);
+    join_dotted(first_parts(importer.module, parts - drop), text, &target);
   }
 
+  // Every name under a non-empty target shares its first part: when the
+  // index knows no name with that part, none of them (nor the target) can
+  // be found, and the part is tested once for all.
+  const bool may_find = target.empty() || index.knows_first_part_of(target);
+  auto find = [&](std::string_view name) {
+    return target.empty() ? index.find(name) : index.find_past_first_part(name);
+  };
   bool any_name_resolved = false;
   std::string& candidate = scratch->candidate;
   for (const ImportedName& name : raw.names) {
+    if (!may_find) break;
     if (name.name == "*") continue;
     candidate.assign(target);
     if (!candidate.empty()) candidate += '.';
     candidate += name.name;
-    uint32_t id = index.find(candidate);
+    uint32_t id = find(candidate);
     if (id != kNoModule) {
-      emit_resolved_edge(module, id, raw.line, index, context, out);
+      emit_resolved_edge(importer, id, raw.line, index, context, out);
       any_name_resolved = true;
     }
   }
   if (any_name_resolved) return;
-  uint32_t id = target.empty() ? kNoModule : index.find(target);
+  uint32_t id = target.empty() || !may_find ? kNoModule : find(target);
   if (id != kNoModule) {
-    emit_resolved_edge(module, id, raw.line, index, context, out);
+    emit_resolved_edge(importer, id, raw.line, index, context, out);
   } else if (context.keep_unresolved) {
     out->unresolved.push_back(target);
   }
@@ -153,17 +165,12 @@ bool is_init_path(std::string_view path) {
 
 namespace {
 
-// Records the ancestors of `target` that the index holds, shortest first
-// (the parent links run nearest first, hence the recursion).
-void emit_ancestors(std::string_view importer, uint32_t target, uint32_t line,
-                    const ModuleIndex& index, const ResolveContext& context, FileResolution* out) {
-  uint32_t ancestor = index.parent(target);
-  if (ancestor == kNoModule) return;
-  emit_ancestors(importer, ancestor, line, index, context, out);
-  std::string_view name = index.name(ancestor);
-  if (name == importer) return;
-  bool contains_importer = importer.size() > name.size() &&
-                           importer.substr(0, name.size()) == name && importer[name.size()] == '.';
+// Records ancestor package `ancestor` of a target of `importer`.
+void emit_ancestor(const Importer& importer, uint32_t ancestor, uint32_t line,
+                   const ResolveContext& context, FileResolution* out) {
+  if (ancestor == importer.id) return;
+  const bool contains_importer = std::find(importer.packages.begin(), importer.packages.end(),
+                                           ancestor) != importer.packages.end();
   if (!contains_importer) {
     out->deps.push_back(FileEdge{ancestor, line});
   } else if (context.keep_suppressed) {
@@ -171,9 +178,75 @@ void emit_ancestors(std::string_view importer, uint32_t target, uint32_t line,
   }
 }
 
+// Records the ancestors of `target` that the index holds, shortest first
+// (the parent links run nearest first).
+void emit_ancestors(const Importer& importer, uint32_t target, uint32_t line,
+                    const ModuleIndex& index, const ResolveContext& context, FileResolution* out) {
+  std::array<uint32_t, 16> near;
+  size_t held = 0;
+  std::vector<uint32_t> far;  // the ancestors past the first 16, for deep names
+  for (uint32_t a = index.parent(target); a != kNoModule; a = index.parent(a)) {
+    if (held < near.size()) {
+      near[held++] = a;
+    } else {
+      far.push_back(a);
+    }
+  }
+  for (auto a = far.rbegin(); a != far.rend(); ++a) emit_ancestor(importer, *a, line, context, out);
+  while (held > 0) emit_ancestor(importer, near[--held], line, context, out);
+}
+
+// Copies `from` into `*to` at its size, leaving `from` empty with its memory.
+template <typename T>
+void take_exact(std::vector<T>& from, std::vector<T>* to) {
+  to->assign(std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+  from.clear();
+}
+
+FileResolution resolve_as(const Importer& importer, const std::vector<RawImport>& imports,
+                          const ModuleIndex& index, const ResolveContext& context) {
+  thread_local Scratch scratch;
+  FileResolution& records = scratch.records;
+  for (const RawImport& raw : imports) {
+    switch (raw.kind) {
+      case ImportKind::Import:
+        resolve_import_statement(importer, raw, index, context, &records);
+        break;
+      case ImportKind::From:
+        resolve_from_import(importer, raw, index, context, &scratch, &records);
+        break;
+      case ImportKind::String:
+        for (const ImportedName& name : raw.names) {
+          resolve_string_import(importer, name.name, raw.line, index, context, &records);
+        }
+        break;
+    }
+  }
+  FileResolution out;
+  take_exact(records.deps, &out.deps);
+  take_exact(records.unresolved, &out.unresolved);
+  take_exact(records.suppressed, &out.suppressed);
+  return out;
+}
+
 }  // namespace
 
-void emit_resolved_edge(std::string_view importer, uint32_t target, uint32_t line,
+Importer importer_of(std::string_view module, uint32_t id, const ModuleIndex& index) {
+  Importer importer{module, id, {}};
+  if (id != kNoModule) {
+    for (uint32_t p = index.parent(id); p != kNoModule; p = index.parent(p))
+      importer.packages.push_back(p);
+  } else {
+    for (size_t dot = module.rfind('.'); dot != std::string_view::npos && dot > 0;
+         dot = module.rfind('.', dot - 1)) {
+      uint32_t p = index.find(module.substr(0, dot));
+      if (p != kNoModule) importer.packages.push_back(p);
+    }
+  }
+  return importer;
+}
+
+void emit_resolved_edge(const Importer& importer, uint32_t target, uint32_t line,
                         const ModuleIndex& index, const ResolveContext& context,
                         FileResolution* out) {
   if (context.include_ancestor_init) emit_ancestors(importer, target, line, index, context, out);
@@ -182,24 +255,8 @@ void emit_resolved_edge(std::string_view importer, uint32_t target, uint32_t lin
 
 FileResolution resolve_file(std::string_view module, const std::vector<RawImport>& imports,
                             const ModuleIndex& index, const ResolveContext& context) {
-  FileResolution out;
-  Scratch scratch;
-  for (const RawImport& raw : imports) {
-    switch (raw.kind) {
-      case ImportKind::Import:
-        resolve_import_statement(module, raw, index, context, &out);
-        break;
-      case ImportKind::From:
-        resolve_from_import(module, raw, index, context, &scratch, &out);
-        break;
-      case ImportKind::String:
-        for (const ImportedName& name : raw.names) {
-          resolve_string_import(module, name.name, raw.line, index, context, &out);
-        }
-        break;
-    }
-  }
-  return out;
+  return resolve_as(importer_of(module, index.id_of_file_module(module), index), imports, index,
+                    context);
 }
 
 ResolveContext run_context(const Config& config, UnresolvedList unresolved) {
@@ -218,7 +275,8 @@ void resolve_into_slot(const PythonFile& file, const std::vector<RawImport>& imp
   ResolveContext context = run;
   context.is_init = is_init_path(file.path);
   slot->module = index.id_of_file_module(file.module);
-  slot->records = resolve_file(file.module, imports, index, context);
+  slot->records =
+      resolve_as(importer_of(file.module, slot->module, index), imports, index, context);
 }
 
 ResolveResult merge_slots(std::vector<FileSlot> slots, const ModuleIndex& index) {

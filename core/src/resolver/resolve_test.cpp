@@ -379,6 +379,42 @@ TEST(Resolve, StringImports) {
   check(index, all_0, StringImportsMode::All, 0);
 }
 
+// Package chains deeper than resolution keeps at hand: every ancestor still
+// comes out once, shortest first, withheld exactly when it contains the
+// importer, whether the importer's own name is in the index or not.
+TEST(Resolve, DeepPackageChains) {
+  std::vector<std::string> names;  // "p0", "p0.p1", ... 24 parts deep
+  for (int depth = 0; depth < 24; ++depth)
+    names.push_back((names.empty() ? "" : names.back() + ".") + "p" + std::to_string(depth));
+  ModuleIndex index = ModuleIndex::from_names(names);
+  struct DeepCase {
+    const char* what;
+    std::string importer;
+    size_t containing;  // ancestors (shortest first) that contain the importer
+    bool self_among_ancestors;
+  };
+  const std::vector<DeepCase> cases = {
+      {"importer in the index, 20 parts deep", names[19], 19, true},
+      {"importer outside the index", names[2] + ".q", 3, false},
+      {"importer in no package", "elsewhere", 0, false},
+  };
+  for (const DeepCase& c : cases) {
+    ResolveContext context;
+    FileResolution got = resolve_file(c.importer, {imp({names.back().c_str()}, 7)}, index, context);
+    Deps deps, suppressed;
+    for (size_t k = 0; k + 1 < names.size(); ++k) {
+      if (k < c.containing) {
+        suppressed.emplace_back(c.importer, names[k], 7);
+      } else if (!(c.self_among_ancestors && k == c.containing)) {
+        deps.emplace_back(c.importer, names[k], 7);
+      }
+    }
+    deps.emplace_back(c.importer, names.back(), 7);
+    EXPECT_EQ(named(index, c.importer, got.deps), deps) << c.what;
+    EXPECT_EQ(named(index, c.importer, got.suppressed), suppressed) << c.what;
+  }
+}
+
 TEST(ResolveParsed, MergesSortsAndDeduplicates) {
   DiscoveryResult discovery;
   discovery.roots.push_back(SourceRoot{"src",
