@@ -56,11 +56,16 @@ size_t count_newlines(const char* text, size_t from, size_t to) {
 }  // namespace
 
 uint32_t ImportCollector::line_of(uint32_t offset) const {
+  const size_t at = std::min<size_t>(offset, text_.size());
+  if (at >= last_at_ && at - last_at_ <= kLineBlock) {
+    last_line_ += static_cast<uint32_t>(count_newlines(text_.data(), last_at_, at));
+    last_at_ = static_cast<uint32_t>(at);
+    return last_line_;
+  }
   // The index is extended only as far as a recorded import needs it: with
   // the defaults the imports are mostly at the top of a file, and the rest
   // of the text is never scanned. Any offset, earlier or later than the
   // last, then costs at most one block's count past the index.
-  const size_t at = std::min<size_t>(offset, text_.size());
   const size_t block = at / kLineBlock;
   if (size_t k = block_lines_.size(); k < block) {
     block_lines_.resize(block);
@@ -71,7 +76,10 @@ uint32_t ImportCollector::line_of(uint32_t offset) const {
     }
   }
   const size_t before = block == 0 ? 0 : block_lines_[block - 1];
-  return static_cast<uint32_t>(before + count_newlines(text_.data(), block * kLineBlock, at)) + 1;
+  last_at_ = static_cast<uint32_t>(at);
+  last_line_ =
+      static_cast<uint32_t>(before + count_newlines(text_.data(), block * kLineBlock, at)) + 1;
+  return last_line_;
 }
 
 bool is_dotted_name(std::string_view text) {

@@ -56,6 +56,11 @@ class ImportCollector {
   // Entry k: the number of '\n' bytes in the first (k + 1) * kLineBlock bytes
   // of the text; grown on demand.
   mutable std::vector<uint32_t> block_lines_;
+  // The last offset asked for (clamped to the text) and its line: imports
+  // come mostly in text order, a few lines apart, so the next one costs a
+  // count of the bytes in between.
+  mutable uint32_t last_at_ = 0;
+  mutable uint32_t last_line_ = 1;
   std::vector<RawImport> imports_;
   const ParseConfig& config_;
   size_t depth_ = 0;  // statements being visited

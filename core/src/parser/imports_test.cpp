@@ -262,6 +262,33 @@ TEST(ExtractImports, LineNumbersAtEveryOffset) {
   }
 }
 
+// Offsets asked for in any order: a few bytes past the last one (counted
+// from its answer), back, far ahead, and past the end of the text.
+TEST(ImportCollector, LineOfOffsetsInAnyOrder) {
+  std::string text;
+  for (int k = 0; k < 400; ++k) text += std::string(k * 13 % 97, 'x') + (k % 5 ? "\n" : "\r\n");
+  const auto size = static_cast<uint32_t>(text.size());
+  auto want = [&](uint32_t offset) {
+    auto end = text.begin() + std::min(offset, size);
+    return static_cast<uint32_t>(1 + std::count(text.begin(), end, '\n'));
+  };
+  std::vector<uint32_t> every_byte(size + 2);
+  for (uint32_t i = 0; i < every_byte.size(); ++i) every_byte[i] = i;
+  const std::vector<std::pair<const char*, std::vector<uint32_t>>> walks = {
+      {"forward across step edges", {0, 1, 2, 17, 100, 255, 256, 257, 511, 512, 600, 856, 857}},
+      {"backward", {9000, 8999, 8000, 300, 299, 0}},
+      {"far ahead, then near", {10, 5000, 5001, 5257, 15000, 15010, 15266, 15267}},
+      {"past the end", {size - 1, size, size + 10, size + 300, 3, size + 1}},
+      {"every byte", every_byte},
+  };
+  const ParseConfig config;
+  for (const auto& [what, offsets] : walks) {
+    ImportCollector collector(text, config);
+    for (uint32_t offset : offsets)
+      EXPECT_EQ(collector.line_of(offset), want(offset)) << what << " " << offset;
+  }
+}
+
 TEST(ExtractImports, SyntaxErrorsGiveTheErrorTextAndNoImports) {
   EXPECT_EQ(extract("import a\nx = (\n", ParseConfig{}),
             "error: '(' was never closed at byte offset 13");
