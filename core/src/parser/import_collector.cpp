@@ -109,13 +109,27 @@ bool is_dotted_name(std::string_view text) {
   return !part_start;
 }
 
+RawImport& ImportCollector::add_import(ImportKind kind, uint32_t offset,
+                                       std::span<const Alias> aliases) {
+  // Most files hold several imports: room for a few from the first one
+  // spares the list its early regrowths, each a move of every import.
+  if (imports_.capacity() == 0) imports_.reserve(16);
+  // Built in place, each text copied once.
+  RawImport& r = imports_.emplace_back();
+  r.kind = kind;
+  r.line = line_of(offset);
+  r.names.resize(aliases.size());
+  for (size_t i = 0; i < aliases.size(); ++i) {
+    r.names[i].name.assign(aliases[i].name);
+    if (aliases[i].has_asname) r.names[i].asname.emplace(aliases[i].asname);
+  }
+  return r;
+}
+
 void ImportCollector::record_string(std::string_view text, uint32_t offset) {
   if (!is_dotted_name(text)) return;
-  RawImport imp;
-  imp.names.push_back(ImportedName{std::string(text), std::nullopt});
-  imp.line = line_of(offset);
-  imp.kind = ImportKind::String;
-  imports_.push_back(std::move(imp));
+  const Alias alias{text, {}, false};
+  add_import(ImportKind::String, offset, std::span<const Alias>(&alias, 1));
 }
 
 void ImportCollector::test_string_import(const Expr* e) {
@@ -306,31 +320,12 @@ void ImportCollector::visit_stmt(const Stmt* s) {
   depth_ = d + 1;
   if (d == 0 || config_.local_imports) {
     if (s->kind == StmtKind::Import) {
-      auto* imp = static_cast<const Import*>(s);
-      RawImport r;
-      r.names.reserve(imp->names.size());
-      for (const Alias& a : imp->names) {
-        r.names.push_back(ImportedName{
-            std::string(a.name),
-            a.has_asname ? std::optional<std::string>(std::string(a.asname)) : std::nullopt});
-      }
-      r.line = line_of(s->offset);
-      r.kind = ImportKind::Import;
-      imports_.push_back(std::move(r));
+      add_import(ImportKind::Import, s->offset, static_cast<const Import*>(s)->names);
     } else if (s->kind == StmtKind::ImportFrom) {
       auto* imp = static_cast<const ImportFrom*>(s);
-      RawImport r;
-      if (imp->has_module) r.module = std::string(imp->module);
-      r.names.reserve(imp->names.size());
-      for (const Alias& a : imp->names) {
-        r.names.push_back(ImportedName{
-            std::string(a.name),
-            a.has_asname ? std::optional<std::string>(std::string(a.asname)) : std::nullopt});
-      }
+      RawImport& r = add_import(ImportKind::From, s->offset, imp->names);
+      if (imp->has_module) r.module.emplace(imp->module);
       r.level = imp->level;
-      r.line = line_of(s->offset);
-      r.kind = ImportKind::From;
-      imports_.push_back(std::move(r));
     }
   }
   if (config_.local_imports || (config_.string_imports && d == 0)) {

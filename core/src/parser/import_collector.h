@@ -47,6 +47,8 @@ class ImportCollector {
   void test_string_import(const py::Expr* expr);
   void push_children(const py::Expr* expr);
   void record_string(std::string_view text, uint32_t offset);
+  // Appends an import of `kind` that begins at `offset`, named by `aliases`.
+  RawImport& add_import(ImportKind kind, uint32_t offset, std::span<const py::Alias> aliases);
 
   std::string_view text_;
   // Bytes per entry of the newline index: an offset's line costs a count
