@@ -13,8 +13,10 @@ namespace gyx {
 
 using namespace py;
 
-ImportCollector::ImportCollector(std::string_view text, const ParseConfig& config)
-    : text_(text), config_(config) {}
+ImportCollector::ImportCollector(std::string_view text, const ParseConfig& config, ImportList* out)
+    : text_(text), imports_(*out), config_(config) {
+  imports_.size = 0;
+}
 
 namespace {
 
@@ -109,27 +111,48 @@ bool is_dotted_name(std::string_view text) {
   return !part_start;
 }
 
-RawImport& ImportCollector::add_import(ImportKind kind, uint32_t offset,
-                                       std::span<const Alias> aliases) {
-  // Most files hold several imports: room for a few from the first one
-  // spares the list its early regrowths, each a move of every import.
-  if (imports_.capacity() == 0) imports_.reserve(16);
-  // Built in place, each text copied once.
-  RawImport& r = imports_.emplace_back();
+namespace {
+
+// Sets `*to` to `text`, or to nothing, reusing the memory it holds.
+void set_text(std::optional<std::string>* to, const std::string_view* text) {
+  if (!text) {
+    to->reset();
+  } else if (*to) {
+    (*to)->assign(*text);
+  } else {
+    to->emplace(*text);
+  }
+}
+
+}  // namespace
+
+void ImportCollector::add_import(ImportKind kind, uint32_t offset, const std::string_view* module,
+                                 uint32_t level, std::span<const Alias> aliases) {
+  std::vector<RawImport>& items = imports_.items;
+  if (imports_.size == items.size()) {
+    // Most files hold several imports: room for a few from the first one
+    // spares the list its early regrowths, each a move of every import.
+    if (items.capacity() == 0) items.reserve(16);
+    items.emplace_back();
+  }
+  // Written over an item left from an earlier file, whose texts keep their
+  // memory.
+  RawImport& r = items[imports_.size++];
   r.kind = kind;
   r.line = line_of(offset);
+  r.level = level;
+  set_text(&r.module, module);
   r.names.resize(aliases.size());
   for (size_t i = 0; i < aliases.size(); ++i) {
     r.names[i].name.assign(aliases[i].name);
-    if (aliases[i].has_asname) r.names[i].asname.emplace(aliases[i].asname);
+    set_text(&r.names[i].asname, aliases[i].has_asname ? &aliases[i].asname : nullptr);
   }
-  return r;
 }
 
 void ImportCollector::record_string(std::string_view text, uint32_t offset) {
   if (!is_dotted_name(text)) return;
   const Alias alias{text, {}, false};
-  add_import(ImportKind::String, offset, std::span<const Alias>(&alias, 1));
+  add_import(ImportKind::String, offset, nullptr, 0, std::span<const Alias>(&alias, 1));
 }
 
 void ImportCollector::test_string_import(const Expr* e) {
@@ -320,12 +343,11 @@ void ImportCollector::visit_stmt(const Stmt* s) {
   depth_ = d + 1;
   if (d == 0 || config_.local_imports) {
     if (s->kind == StmtKind::Import) {
-      add_import(ImportKind::Import, s->offset, static_cast<const Import*>(s)->names);
+      add_import(ImportKind::Import, s->offset, nullptr, 0, static_cast<const Import*>(s)->names);
     } else if (s->kind == StmtKind::ImportFrom) {
       auto* imp = static_cast<const ImportFrom*>(s);
-      RawImport& r = add_import(ImportKind::From, s->offset, imp->names);
-      if (imp->has_module) r.module.emplace(imp->module);
-      r.level = imp->level;
+      add_import(ImportKind::From, s->offset, imp->has_module ? &imp->module : nullptr, imp->level,
+                 imp->names);
     }
   }
   if (config_.local_imports || (config_.string_imports && d == 0)) {

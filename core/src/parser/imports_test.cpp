@@ -283,9 +283,43 @@ TEST(ImportCollector, LineOfOffsetsInAnyOrder) {
   };
   const ParseConfig config;
   for (const auto& [what, offsets] : walks) {
-    ImportCollector collector(text, config);
+    ImportList list;
+    ImportCollector collector(text, config, &list);
     for (uint32_t offset : offsets)
       EXPECT_EQ(collector.line_of(offset), want(offset)) << what << " " << offset;
+  }
+}
+
+// One list reused file after file, each file's imports written over the
+// last ones': imports of other shapes (more or fewer names, with and
+// without a module or aliases), failures and empty files in between leave
+// nothing of an earlier file behind.
+TEST(ExtractImports, IntoAReusedList) {
+  std::string many = "from pkg.sub import n0";
+  for (int k = 1; k < 40; ++k)
+    many += ", n" + std::to_string(k) + " as alias_number_" + std::to_string(k);
+  const std::vector<std::string> files = {
+      many + "\nimport a.long_module_name_here as b, c\nx = 'p.q.r'\n",
+      "from . import m\n",
+      "",
+      "import a\nfrom ..x.y import (z,\n w as v)\n",
+      "def f(:\n",
+      many + "\n",
+      "from x import *\nimport_module('a.b.c')\n",
+  };
+  ImportList list;
+  for (const ParseConfig& config : {kAll2, kDefaults}) {
+    for (const std::string& file : files) {
+      std::string padded = file + std::string(kImportTextPadding, '\0');
+      Status<std::string> got =
+          extract_imports_into(std::string_view(padded.data(), file.size()), config, &list);
+      const std::string rendered =
+          got.ok() ? render({list.view().begin(), list.view().end()}) : "error: " + got.error();
+      EXPECT_EQ(rendered, extract(file, config)) << file;
+      if (!got.ok()) {
+        EXPECT_EQ(list.size, 0u);
+      }
+    }
   }
 }
 

@@ -203,7 +203,7 @@ void take_exact(std::vector<T>& from, std::vector<T>* to) {
   from.clear();
 }
 
-FileResolution resolve_as(const Importer& importer, const std::vector<RawImport>& imports,
+FileResolution resolve_as(const Importer& importer, std::span<const RawImport> imports,
                           const ModuleIndex& index, const ResolveContext& context) {
   thread_local Scratch scratch;
   FileResolution& records = scratch.records;
@@ -253,7 +253,7 @@ void emit_resolved_edge(const Importer& importer, uint32_t target, uint32_t line
   out->deps.push_back(FileEdge{target, line});
 }
 
-FileResolution resolve_file(std::string_view module, const std::vector<RawImport>& imports,
+FileResolution resolve_file(std::string_view module, std::span<const RawImport> imports,
                             const ModuleIndex& index, const ResolveContext& context) {
   return resolve_as(importer_of(module, index.id_of_file_module(module), index), imports, index,
                     context);
@@ -270,7 +270,7 @@ ResolveContext run_context(const Config& config, UnresolvedList unresolved) {
   return run;
 }
 
-void resolve_into_slot(const PythonFile& file, const std::vector<RawImport>& imports,
+void resolve_into_slot(const PythonFile& file, std::span<const RawImport> imports,
                        const ModuleIndex& index, const ResolveContext& run, FileSlot* slot) {
   ResolveContext context = run;
   context.is_init = is_init_path(file.path);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -51,7 +52,7 @@ struct FileSlot {
 // Resolves the imports of `file` (whose module must be in `index`) by `run`
 // into `*slot`. Touches nothing else, so the files of a run can be resolved
 // on any threads in any order.
-void resolve_into_slot(const PythonFile& file, const std::vector<RawImport>& imports,
+void resolve_into_slot(const PythonFile& file, std::span<const RawImport> imports,
                        const ModuleIndex& index, const ResolveContext& run, FileSlot* slot);
 
 // Merges the slots of a run, one per file in file order: deps sorted by
@@ -62,7 +63,7 @@ ResolveResult merge_slots(std::vector<FileSlot> slots, const ModuleIndex& index)
 
 // Resolves the imports of one file whose module is `module`, in order
 // (unresolved texts only with `context.keep_unresolved`).
-FileResolution resolve_file(std::string_view module, const std::vector<RawImport>& imports,
+FileResolution resolve_file(std::string_view module, std::span<const RawImport> imports,
                             const ModuleIndex& index, const ResolveContext& context);
 
 // The importing file as the edges of its imports see it: every ancestor

@@ -400,7 +400,8 @@ TEST(Resolve, DeepPackageChains) {
   };
   for (const DeepCase& c : cases) {
     ResolveContext context;
-    FileResolution got = resolve_file(c.importer, {imp({names.back().c_str()}, 7)}, index, context);
+    const std::vector<RawImport> imports = {imp({names.back().c_str()}, 7)};
+    FileResolution got = resolve_file(c.importer, imports, index, context);
     Deps deps, suppressed;
     for (size_t k = 0; k + 1 < names.size(); ++k) {
       if (k < c.containing) {
@@ -660,7 +661,7 @@ TEST(ResolveParsed, InTheParsingWorkersAsAfterwards) {
     std::vector<FileSlot> slots(kept.size());
     std::vector<const PythonFile*> consumed(kept.size());
     ImportSink sink;
-    sink.consume = [&](size_t i, const PythonFile& file, const std::vector<RawImport>& imports) {
+    sink.consume = [&](size_t i, const PythonFile& file, std::span<const RawImport> imports) {
       consumed[i] = &file;
       resolve_into_slot(file, imports, index, context, &slots[i]);
     };
