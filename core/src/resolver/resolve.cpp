@@ -233,6 +233,8 @@ FileResolution resolve_as(const Importer& importer, std::span<const RawImport> i
 
 Importer importer_of(std::string_view module, uint32_t id, const ModuleIndex& index) {
   Importer importer{module, id, {}};
+  // A package of the importer is one of its proper dotted prefixes.
+  importer.packages.reserve(static_cast<size_t>(std::count(module.begin(), module.end(), '.')));
   if (id != kNoModule) {
     for (uint32_t p = index.parent(id); p != kNoModule; p = index.parent(p))
       importer.packages.push_back(p);
