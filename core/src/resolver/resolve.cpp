@@ -196,11 +196,18 @@ void emit_ancestors(const Importer& importer, uint32_t target, uint32_t line,
   while (held > 0) emit_ancestor(importer, near[--held], line, context, out);
 }
 
-// Copies `from` into `*to` at its size, leaving `from` empty with its memory.
+// Records lists that grew past this many items are freed after their file,
+// so that one file with a huge import list does not pin its memory on its
+// thread.
+constexpr size_t kKeptRecords = 1 << 16;
+
+// Copies `from` into `*to` at its size, leaving `from` empty with its memory
+// (unless it grew past kKeptRecords).
 template <typename T>
 void take_exact(std::vector<T>& from, std::vector<T>* to) {
   to->assign(std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
   from.clear();
+  if (from.capacity() > kKeptRecords) std::vector<T>().swap(from);
 }
 
 FileResolution resolve_as(const Importer& importer, std::span<const RawImport> imports,
