@@ -66,6 +66,9 @@ class ModuleIndex {
   // knows ("a.b" for "a.b.c" when both are held), or kNoModule. Following it
   // yields every ancestor package in the index, nearest first.
   uint32_t parent(uint32_t id) const { return parent_[id]; }
+  // Whether some name that `find` knows begins with the name of `id` and a
+  // '.' (a package of the index with a module or package under it).
+  bool has_children(uint32_t id) const { return has_children_[id] != 0; }
 
   // Ids follow the byte order of the names (the empty name first), so sorting
   // by id sorts by name.
@@ -83,9 +86,10 @@ class ModuleIndex {
     return name.substr(0, name.find('.'));
   }
 
-  std::vector<std::string> names_;  // id -> name, in byte order, distinct
-  std::vector<uint32_t> parent_;    // id -> nearest ancestor in the index
-  uint32_t empty_id_ = kNoModule;   // the empty name's id, when held
+  std::vector<std::string> names_;     // id -> name, in byte order, distinct
+  std::vector<uint32_t> parent_;       // id -> nearest ancestor in the index
+  std::vector<uint8_t> has_children_;  // id -> 1 when some id's parent
+  uint32_t empty_id_ = kNoModule;      // the empty name's id, when held
   // Fixed-key hash, so lookups behave the same from run to run. Views into
   // names_, whose texts never move once the index is made, with their
   // hashes: those of all names are computed in parallel before the map is

@@ -86,27 +86,29 @@ void resolve_from_import(const Importer& importer, const RawImport& raw, const M
   // index knows no name with that part, none of them (nor the target) can
   // be found, and the part is tested once for all.
   const bool may_find = target.empty() || index.knows_first_part_of(target);
-  auto find = [&](std::string_view name) {
-    return target.empty() ? index.find(name) : index.find_past_first_part(name);
-  };
+  // A name found under a target that the index holds would make the target
+  // a package with something under it: the target of most from-imports is a
+  // module, and then its own id is all there is to find.
+  const uint32_t target_id =
+      target.empty() || !may_find ? kNoModule : index.find_past_first_part(target);
   bool any_name_resolved = false;
-  std::string& candidate = scratch->candidate;
-  for (const ImportedName& name : raw.names) {
-    if (!may_find) break;
-    if (name.name == "*") continue;
-    candidate.assign(target);
-    if (!candidate.empty()) candidate += '.';
-    candidate += name.name;
-    uint32_t id = find(candidate);
-    if (id != kNoModule) {
-      emit_resolved_edge(importer, id, raw.line, index, context, out);
-      any_name_resolved = true;
+  if (may_find && (target_id == kNoModule || index.has_children(target_id))) {
+    std::string& candidate = scratch->candidate;
+    for (const ImportedName& name : raw.names) {
+      if (name.name == "*") continue;
+      candidate.assign(target);
+      if (!candidate.empty()) candidate += '.';
+      candidate += name.name;
+      uint32_t id = target.empty() ? index.find(candidate) : index.find_past_first_part(candidate);
+      if (id != kNoModule) {
+        emit_resolved_edge(importer, id, raw.line, index, context, out);
+        any_name_resolved = true;
+      }
     }
   }
   if (any_name_resolved) return;
-  uint32_t id = target.empty() || !may_find ? kNoModule : find(target);
-  if (id != kNoModule) {
-    emit_resolved_edge(importer, id, raw.line, index, context, out);
+  if (target_id != kNoModule) {
+    emit_resolved_edge(importer, target_id, raw.line, index, context, out);
   } else if (context.keep_unresolved) {
     out->unresolved.push_back(target);
   }

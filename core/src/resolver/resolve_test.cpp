@@ -332,6 +332,65 @@ TEST(Resolve, FromImports) {
       });
 }
 
+// The names of a from-import are looked for under its target only when
+// something can be under it: a module's names are attributes, a package's
+// may be modules, and a target no file defines (a namespace package) may
+// still hold modules.
+TEST(Resolve, FromImportTargetsWithAndWithoutModulesUnderThem) {
+  ModuleIndex index = index_of({"ns.m", "ns.deep.k", "pkg", "pkg.leaf", "pkg.leafy", "solo"});
+  check(index, {
+                   {"namespace package: its module",
+                    "m",
+                    false,
+                    {from(0, "ns", {"m"}, 1)},
+                    {{"m", "ns.m", 1}},
+                    {},
+                    {}},
+                   {"namespace package: no such module",
+                    "m",
+                    false,
+                    {from(0, "ns", {"zz"}, 2)},
+                    {},
+                    {{"m", "ns"}},
+                    {}},
+                   {"namespace two levels up",
+                    "m",
+                    false,
+                    {from(0, "ns.deep", {"k"}, 3)},
+                    {{"m", "ns.deep.k", 3}},
+                    {},
+                    {}},
+                   {"module: its names are attributes",
+                    "m",
+                    false,
+                    {from(0, "pkg.leaf", {"A", "B"}, 4)},
+                    {{"m", "pkg", 4}, {"m", "pkg.leaf", 4}},
+                    {},
+                    {}},
+                   {"module whose name begins another's",
+                    "m",
+                    false,
+                    {from(0, "pkg.leaf", {"y"}, 5)},
+                    {{"m", "pkg", 5}, {"m", "pkg.leaf", 5}},
+                    {},
+                    {}},
+                   {"package: a module and an attribute",
+                    "m",
+                    false,
+                    {from(0, "pkg", {"leafy", "attr"}, 6)},
+                    {{"m", "pkg", 6}, {"m", "pkg.leafy", 6}},
+                    {},
+                    {}},
+                   {"top-level module alone",
+                    "m",
+                    false,
+                    {from(0, "solo", {"x"}, 7)},
+                    {{"m", "solo", 7}},
+                    {},
+                    {}},
+               });
+}
+
 TEST(Resolve, StringImports) {
   ModuleIndex index = index_of({"pkg", "pkg.mod", "x", "self", "self.mod"});
   std::vector<Case> call_sites = {
