@@ -8,6 +8,7 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_group.h>
 
 #include "resolver/string_import.h"
 
@@ -300,6 +301,14 @@ ResolveResult merge_slots(std::vector<FileSlot> slots, const ModuleIndex& index)
     return std::span<const uint32_t>(groups.files)
         .subspan(groups.start[m], groups.start[m + 1] - groups.start[m]);
   };
+  // The merged dependency list, by far the largest, is made (its memory
+  // zeroed page by page) on one thread while the others sort: sized for
+  // every record before the repeats go, then cut to size.
+  size_t all_deps = 0;
+  for (const FileSlot& slot : slots) all_deps += slot.records.deps.size();
+  ResolveResult result;
+  tbb::task_group sizing;
+  sizing.run([&] { result.deps.resize(all_deps); });
   tbb::parallel_for(tbb::blocked_range<size_t>(0, modules),
                     [&](const tbb::blocked_range<size_t>& range) {
                       for (size_t m = range.begin(); m != range.end(); ++m) {
@@ -310,6 +319,7 @@ ResolveResult merge_slots(std::vector<FileSlot> slots, const ModuleIndex& index)
                         merge_group(files, slots, &FileResolution::suppressed);
                       }
                     });
+  sizing.wait();
 
   // Where each module's records begin in the merged lists.
   struct Offsets {
@@ -325,7 +335,6 @@ ResolveResult merge_slots(std::vector<FileSlot> slots, const ModuleIndex& index)
     at[m + 1].unresolved += slot.unresolved.size();
     at[m + 1].suppressed += slot.suppressed.size();
   }
-  ResolveResult result;
   result.deps.resize(at[modules].deps);
   result.unresolved.resize(at[modules].unresolved);
   result.suppressed.resize(at[modules].suppressed);
