@@ -7,6 +7,7 @@
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_group.h>
 #include <tsl/robin_map.h>
 
 namespace gyx {
@@ -131,6 +132,11 @@ Importers index_importers(const ResolveResult& resolved, const ModuleFiles& map,
 // dependency order.
 void add_edges(const ResolveResult& resolved, const ModuleFiles& map, FileGraph& graph,
                EdgeMetadata& edges) {
+  // Both structures number paths alike, so edges are keyed by text ids. The
+  // graph's pool, a table of every path, is copied on one thread while the
+  // others find the edges, which only read it.
+  tbb::task_group copying;
+  copying.run([&] { edges.adopt_pool(graph.pool()); });
   const size_t file_ids = graph.pool().size();
   Importers in = index_importers(resolved, map, file_ids);
   std::vector<uint32_t> rank = graph.pool().ranks();
@@ -193,6 +199,7 @@ void add_edges(const ResolveResult& resolved, const ModuleFiles& map, FileGraph&
           std::sort(set.begin(), set.end(), by_rank);
         }
       });
+  copying.wait();
   for (uint32_t f = 0; f < file_ids; ++f) {
     if (targets[f].empty()) continue;
     graph.set_neighbour_ids(f, std::move(targets[f]));
@@ -210,8 +217,6 @@ GraphBuildResult build_file_dependency_graph(const DiscoveryResult& discovery,
   ModuleFiles map = map_modules_to_files(discovery, index, graph);
   list_ambiguous_modules(map, index, graph.pool(), &result);
   for (uint32_t f : map.files) graph.add_node_id(f);
-  // Both structures number paths alike, so edges are keyed by text ids.
-  result.edges.adopt_pool(graph.pool());
   add_edges(resolved, map, graph, result.edges);
   return result;
 }
