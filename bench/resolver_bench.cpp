@@ -71,7 +71,7 @@ bool run_once(const std::string& dir, bool discovery_only, size_t walker_threads
     std::vector<gyx::FileSlot> slots(out->files);
     gyx::ImportSink sink;
     sink.consume = [&](size_t i, const gyx::PythonFile& file,
-                       const std::vector<gyx::RawImport>& imports) {
+                       std::span<const gyx::RawImport> imports) {
       gyx::resolve_into_slot(file, imports, index, context, &slots[i]);
     };
     sink.keep = false;

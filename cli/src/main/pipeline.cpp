@@ -101,7 +101,7 @@ Status<DiscoveryError> run_pipeline(const Startup& run, Pipeline* out) {
   std::vector<FileSlot> slots(file_count(p.discovery));
   std::vector<FileSlot> direct_slots(direct ? slots.size() : 0);
   ImportSink sink;
-  sink.consume = [&](size_t i, const PythonFile& file, const std::vector<RawImport>& imports) {
+  sink.consume = [&](size_t i, const PythonFile& file, std::span<const RawImport> imports) {
     resolve_into_slot(file, imports, p.index, context, &slots[i]);
     if (direct) resolve_into_slot(file, imports, p.index, direct_context, &direct_slots[i]);
   };

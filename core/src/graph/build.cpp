@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_group.h>
 #include <tsl/robin_map.h>
 
 namespace gyx {
@@ -130,6 +132,11 @@ Importers index_importers(const ResolveResult& resolved, const ModuleFiles& map,
 // dependency order.
 void add_edges(const ResolveResult& resolved, const ModuleFiles& map, FileGraph& graph,
                EdgeMetadata& edges) {
+  // Both structures number paths alike, so edges are keyed by text ids. The
+  // graph's pool, a table of every path, is copied on one thread while the
+  // others find the edges, which only read it.
+  tbb::task_group copying;
+  copying.run([&] { edges.adopt_pool(graph.pool()); });
   const size_t file_ids = graph.pool().size();
   Importers in = index_importers(resolved, map, file_ids);
   std::vector<uint32_t> rank = graph.pool().ranks();
@@ -138,29 +145,61 @@ void add_edges(const ResolveResult& resolved, const ModuleFiles& map, FileGraph&
   std::vector<EdgeMetadata::ImporterPairs> pairs(file_ids);
   tbb::parallel_for(
       tbb::blocked_range<size_t>(0, file_ids, 64), [&](const tbb::blocked_range<size_t>& r) {
-        std::vector<std::pair<uint32_t, uint32_t>> lines;  // (target file, line), dependency order
+        std::vector<uint32_t> lines;  // the file's edge lines, in dependency order
+        // The stretches of `lines` with one target each: a module's
+        // dependencies are sorted by target, so a file's edges to one
+        // target mostly come in one stretch, and stretches, not edges, are
+        // sorted.
+        struct Run {
+          uint32_t to, begin, end;
+        };
+        std::vector<Run> runs;
+        std::vector<uint32_t> joined;  // the lines of a target met in several runs
         for (size_t f = r.begin(); f != r.end(); ++f) {
           lines.clear();
+          runs.clear();
           for (uint32_t i = in.module_start[f]; i != in.module_start[f + 1]; ++i) {
             uint32_t m = in.modules[i];
             for (size_t d = in.dep_start[m]; d != in.dep_start[m + 1]; ++d) {
               uint32_t to = map.file_of[resolved.deps[d].to];
-              if (to != kNoId) lines.emplace_back(to, resolved.deps[d].line);
+              if (to == kNoId) continue;
+              const auto at = static_cast<uint32_t>(lines.size());
+              if (runs.empty() || runs.back().to != to) runs.push_back({to, at, at});
+              lines.push_back(resolved.deps[d].line);
+              ++runs.back().end;
             }
           }
-          if (lines.empty()) continue;
-          // Stable: the lines of one pair keep their order. Sorted by id, the
-          // distinct targets come out once each, then go into path order.
-          std::stable_sort(lines.begin(), lines.end(),
-                           [](const auto& a, const auto& b) { return a.first < b.first; });
+          if (runs.empty()) continue;
+          // By target id, a target's runs in dependency order: the distinct
+          // targets come out once each, then go into path order.
+          std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) {
+            return a.to != b.to ? a.to < b.to : a.begin < b.begin;
+          });
           std::vector<uint32_t>& set = targets[f];
-          for (const auto& [to, line] : lines) {
-            if (set.empty() || set.back() != to) set.push_back(to);
-            pairs[f].append(to, line);
+          for (const Run& run : runs) {
+            if (set.empty() || set.back() != run.to) set.push_back(run.to);
+          }
+          pairs[f].reserve(set.size());
+          auto span_of = [&](const Run& run) {
+            return std::span<const uint32_t>(lines).subspan(run.begin, run.end - run.begin);
+          };
+          for (size_t i = 0; i < runs.size();) {
+            size_t j = i + 1;
+            while (j < runs.size() && runs[j].to == runs[i].to) ++j;
+            if (j == i + 1) {
+              pairs[f].append_pair(runs[i].to, span_of(runs[i]));
+            } else {
+              joined.clear();
+              for (size_t k = i; k < j; ++k)
+                joined.insert(joined.end(), span_of(runs[k]).begin(), span_of(runs[k]).end());
+              pairs[f].append_pair(runs[i].to, joined);
+            }
+            i = j;
           }
           std::sort(set.begin(), set.end(), by_rank);
         }
       });
+  copying.wait();
   for (uint32_t f = 0; f < file_ids; ++f) {
     if (targets[f].empty()) continue;
     graph.set_neighbour_ids(f, std::move(targets[f]));
@@ -178,8 +217,6 @@ GraphBuildResult build_file_dependency_graph(const DiscoveryResult& discovery,
   ModuleFiles map = map_modules_to_files(discovery, index, graph);
   list_ambiguous_modules(map, index, graph.pool(), &result);
   for (uint32_t f : map.files) graph.add_node_id(f);
-  // Both structures number paths alike, so edges are keyed by text ids.
-  result.edges.adopt_pool(graph.pool());
   add_edges(resolved, map, graph, result.edges);
   return result;
 }

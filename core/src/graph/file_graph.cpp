@@ -146,6 +146,15 @@ void EdgeMetadata::ImporterPairs::append(uint32_t to, uint32_t line) {
   more_[it->more].push_back(line);
 }
 
+void EdgeMetadata::ImporterPairs::append_pair(uint32_t to, std::span<const uint32_t> lines) {
+  uint32_t more = kNoId;
+  if (lines.size() > 1) {
+    more = static_cast<uint32_t>(more_.size());
+    more_.emplace_back(lines.begin(), lines.end());
+  }
+  entries_.push_back(Entry{to, lines.front(), more});
+}
+
 void EdgeMetadata::append_ids(uint32_t from, uint32_t to, uint32_t line) {
   if (from >= by_from_.size()) by_from_.resize(pool_.size());
   ImporterPairs& pairs = by_from_[from];

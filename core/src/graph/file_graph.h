@@ -213,6 +213,11 @@ class EdgeMetadata {
     // Appends `line` to the list of the pair (importer, `to`), creating it
     // when new.
     void append(uint32_t to, uint32_t line);
+    // Adds the pair (importer, `to`) with `lines` (not empty), in order; `to`
+    // must be above the `to` of every pair held.
+    void append_pair(uint32_t to, std::span<const uint32_t> lines);
+    // Makes room for `pairs` pairs in all.
+    void reserve(size_t pairs) { entries_.reserve(pairs); }
     size_t size() const { return entries_.size(); }
 
    private:

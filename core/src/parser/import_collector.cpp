@@ -13,8 +13,10 @@ namespace gyx {
 
 using namespace py;
 
-ImportCollector::ImportCollector(std::string_view text, const ParseConfig& config)
-    : text_(text), config_(config) {}
+ImportCollector::ImportCollector(std::string_view text, const ParseConfig& config, ImportList* out)
+    : text_(text), imports_(*out), config_(config) {
+  imports_.size = 0;
+}
 
 namespace {
 
@@ -56,11 +58,16 @@ size_t count_newlines(const char* text, size_t from, size_t to) {
 }  // namespace
 
 uint32_t ImportCollector::line_of(uint32_t offset) const {
+  const size_t at = std::min<size_t>(offset, text_.size());
+  if (at >= last_at_ && at - last_at_ <= kLineBlock) {
+    last_line_ += static_cast<uint32_t>(count_newlines(text_.data(), last_at_, at));
+    last_at_ = static_cast<uint32_t>(at);
+    return last_line_;
+  }
   // The index is extended only as far as a recorded import needs it: with
   // the defaults the imports are mostly at the top of a file, and the rest
   // of the text is never scanned. Any offset, earlier or later than the
   // last, then costs at most one block's count past the index.
-  const size_t at = std::min<size_t>(offset, text_.size());
   const size_t block = at / kLineBlock;
   if (size_t k = block_lines_.size(); k < block) {
     block_lines_.resize(block);
@@ -71,7 +78,10 @@ uint32_t ImportCollector::line_of(uint32_t offset) const {
     }
   }
   const size_t before = block == 0 ? 0 : block_lines_[block - 1];
-  return static_cast<uint32_t>(before + count_newlines(text_.data(), block * kLineBlock, at)) + 1;
+  last_at_ = static_cast<uint32_t>(at);
+  last_line_ =
+      static_cast<uint32_t>(before + count_newlines(text_.data(), block * kLineBlock, at)) + 1;
+  return last_line_;
 }
 
 bool is_dotted_name(std::string_view text) {
@@ -101,13 +111,48 @@ bool is_dotted_name(std::string_view text) {
   return !part_start;
 }
 
+namespace {
+
+// Sets `*to` to `text`, or to nothing, reusing the memory it holds.
+void set_text(std::optional<std::string>* to, const std::string_view* text) {
+  if (!text) {
+    to->reset();
+  } else if (*to) {
+    (*to)->assign(*text);
+  } else {
+    to->emplace(*text);
+  }
+}
+
+}  // namespace
+
+void ImportCollector::add_import(ImportKind kind, uint32_t offset, const std::string_view* module,
+                                 uint32_t level, std::span<const Alias> aliases) {
+  std::vector<RawImport>& items = imports_.items;
+  if (imports_.size == items.size()) {
+    // Most files hold several imports: room for a few from the first one
+    // spares the list its early regrowths, each a move of every import.
+    if (items.capacity() == 0) items.reserve(16);
+    items.emplace_back();
+  }
+  // Written over an item left from an earlier file, whose texts keep their
+  // memory.
+  RawImport& r = items[imports_.size++];
+  r.kind = kind;
+  r.line = line_of(offset);
+  r.level = level;
+  set_text(&r.module, module);
+  r.names.resize(aliases.size());
+  for (size_t i = 0; i < aliases.size(); ++i) {
+    r.names[i].name.assign(aliases[i].name);
+    set_text(&r.names[i].asname, aliases[i].has_asname ? &aliases[i].asname : nullptr);
+  }
+}
+
 void ImportCollector::record_string(std::string_view text, uint32_t offset) {
   if (!is_dotted_name(text)) return;
-  RawImport imp;
-  imp.names.push_back(ImportedName{std::string(text), std::nullopt});
-  imp.line = line_of(offset);
-  imp.kind = ImportKind::String;
-  imports_.push_back(std::move(imp));
+  const Alias alias{text, {}, false};
+  add_import(ImportKind::String, offset, nullptr, 0, std::span<const Alias>(&alias, 1));
 }
 
 void ImportCollector::test_string_import(const Expr* e) {
@@ -298,31 +343,11 @@ void ImportCollector::visit_stmt(const Stmt* s) {
   depth_ = d + 1;
   if (d == 0 || config_.local_imports) {
     if (s->kind == StmtKind::Import) {
-      auto* imp = static_cast<const Import*>(s);
-      RawImport r;
-      r.names.reserve(imp->names.size());
-      for (const Alias& a : imp->names) {
-        r.names.push_back(ImportedName{
-            std::string(a.name),
-            a.has_asname ? std::optional<std::string>(std::string(a.asname)) : std::nullopt});
-      }
-      r.line = line_of(s->offset);
-      r.kind = ImportKind::Import;
-      imports_.push_back(std::move(r));
+      add_import(ImportKind::Import, s->offset, nullptr, 0, static_cast<const Import*>(s)->names);
     } else if (s->kind == StmtKind::ImportFrom) {
       auto* imp = static_cast<const ImportFrom*>(s);
-      RawImport r;
-      if (imp->has_module) r.module = std::string(imp->module);
-      r.names.reserve(imp->names.size());
-      for (const Alias& a : imp->names) {
-        r.names.push_back(ImportedName{
-            std::string(a.name),
-            a.has_asname ? std::optional<std::string>(std::string(a.asname)) : std::nullopt});
-      }
-      r.level = imp->level;
-      r.line = line_of(s->offset);
-      r.kind = ImportKind::From;
-      imports_.push_back(std::move(r));
+      add_import(ImportKind::From, s->offset, imp->has_module ? &imp->module : nullptr, imp->level,
+                 imp->names);
     }
   }
   if (config_.local_imports || (config_.string_imports && d == 0)) {

@@ -25,15 +25,13 @@ namespace gyx {
 // costs no recursion.
 class ImportCollector {
  public:
-  // `text` is the parsed file's text (for the line index); it and `config`
-  // must outlive the collector.
-  ImportCollector(std::string_view text, const ParseConfig& config);
+  // `text` is the parsed file's text (for the line index); it, `config` and
+  // `out` must outlive the collector. The imports are recorded into `*out`
+  // from its start (see ImportList).
+  ImportCollector(std::string_view text, const ParseConfig& config, ImportList* out);
 
   void visit_stmt(const py::Stmt* stmt);
   void visit_expr(const py::Expr* expr);
-
-  // The imports found so far, in traversal order; leaves the list empty.
-  std::vector<RawImport> take_imports() { return std::move(imports_); }
 
   // 1-based line of a byte offset: one more than the number of '\n' bytes
   // before it. Counts the text's newlines up to `offset` on first need.
@@ -47,6 +45,10 @@ class ImportCollector {
   void test_string_import(const py::Expr* expr);
   void push_children(const py::Expr* expr);
   void record_string(std::string_view text, uint32_t offset);
+  // Appends an import of `kind` that begins at `offset`, with `module` (for
+  // a from-import that names one) and `level`, named by `aliases`.
+  void add_import(ImportKind kind, uint32_t offset, const std::string_view* module, uint32_t level,
+                  std::span<const py::Alias> aliases);
 
   std::string_view text_;
   // Bytes per entry of the newline index: an offset's line costs a count
@@ -56,7 +58,12 @@ class ImportCollector {
   // Entry k: the number of '\n' bytes in the first (k + 1) * kLineBlock bytes
   // of the text; grown on demand.
   mutable std::vector<uint32_t> block_lines_;
-  std::vector<RawImport> imports_;
+  // The last offset asked for (clamped to the text) and its line: imports
+  // come mostly in text order, a few lines apart, so the next one costs a
+  // count of the bytes in between.
+  mutable uint32_t last_at_ = 0;
+  mutable uint32_t last_line_ = 1;
+  ImportList& imports_;
   const ParseConfig& config_;
   size_t depth_ = 0;  // statements being visited
   std::vector<const py::Expr*> stack_;

@@ -38,6 +38,15 @@ ImportsResult extract_imports(std::string_view text, const ParseConfig& config) 
 }
 
 ImportsResult extract_imports_of_padded_text(std::string_view text, const ParseConfig& config) {
+  ImportList list;
+  if (Status<std::string> parsed = extract_imports_into(text, config, &list); !parsed.ok())
+    return failure(parsed.error());
+  list.items.resize(list.size);
+  return std::move(list.items);
+}
+
+Status<std::string> extract_imports_into(std::string_view text, const ParseConfig& config,
+                                         ImportList* list) {
   // One arena and token list per thread, reused from file to file.
   thread_local py::Arena arena;
   thread_local std::vector<py::Token> tokens;
@@ -48,7 +57,7 @@ ImportsResult extract_imports_of_padded_text(std::string_view text, const ParseC
     }
   } release;
 
-  ImportCollector collector(text, config);
+  ImportCollector collector(text, config, list);
   // The collector never enters a body unless local imports are on: bodies
   // are then only checked, not kept.
   py::SyntaxError syntax_error;
@@ -56,9 +65,10 @@ ImportsResult extract_imports_of_padded_text(std::string_view text, const ParseC
           text, &arena, &tokens, config.local_imports,
           [&](const py::Stmt* stmt) { collector.visit_stmt(stmt); }, &syntax_error,
           /*text_padded=*/true)) {
+    list->size = 0;
     return failure(fmt::format("{} at byte offset {}", syntax_error.message, syntax_error.offset));
   }
-  return collector.take_imports();
+  return {};
 }
 
 }  // namespace gyx

@@ -31,4 +31,10 @@ inline constexpr size_t kImportTextPadding = 16;
 // padded copy.
 ImportsResult extract_imports_of_padded_text(std::string_view text, const ParseConfig& config);
 
+// extract_imports_of_padded_text into `*list`, overwritten from its start
+// (see ImportList), for a reader of many files: the syntax error, or
+// nothing. A failure leaves the list empty.
+Status<std::string> extract_imports_into(std::string_view text, const ParseConfig& config,
+                                         ImportList* list);
+
 }  // namespace gyx

@@ -262,6 +262,67 @@ TEST(ExtractImports, LineNumbersAtEveryOffset) {
   }
 }
 
+// Offsets asked for in any order: a few bytes past the last one (counted
+// from its answer), back, far ahead, and past the end of the text.
+TEST(ImportCollector, LineOfOffsetsInAnyOrder) {
+  std::string text;
+  for (int k = 0; k < 400; ++k) text += std::string(k * 13 % 97, 'x') + (k % 5 ? "\n" : "\r\n");
+  const auto size = static_cast<uint32_t>(text.size());
+  auto want = [&](uint32_t offset) {
+    auto end = text.begin() + std::min(offset, size);
+    return static_cast<uint32_t>(1 + std::count(text.begin(), end, '\n'));
+  };
+  std::vector<uint32_t> every_byte(size + 2);
+  for (uint32_t i = 0; i < every_byte.size(); ++i) every_byte[i] = i;
+  const std::vector<std::pair<const char*, std::vector<uint32_t>>> walks = {
+      {"forward across step edges", {0, 1, 2, 17, 100, 255, 256, 257, 511, 512, 600, 856, 857}},
+      {"backward", {9000, 8999, 8000, 300, 299, 0}},
+      {"far ahead, then near", {10, 5000, 5001, 5257, 15000, 15010, 15266, 15267}},
+      {"past the end", {size - 1, size, size + 10, size + 300, 3, size + 1}},
+      {"every byte", every_byte},
+  };
+  const ParseConfig config;
+  for (const auto& [what, offsets] : walks) {
+    ImportList list;
+    ImportCollector collector(text, config, &list);
+    for (uint32_t offset : offsets)
+      EXPECT_EQ(collector.line_of(offset), want(offset)) << what << " " << offset;
+  }
+}
+
+// One list reused file after file, each file's imports written over the
+// last ones': imports of other shapes (more or fewer names, with and
+// without a module or aliases), failures and empty files in between leave
+// nothing of an earlier file behind.
+TEST(ExtractImports, IntoAReusedList) {
+  std::string many = "from pkg.sub import n0";
+  for (int k = 1; k < 40; ++k)
+    many += ", n" + std::to_string(k) + " as alias_number_" + std::to_string(k);
+  const std::vector<std::string> files = {
+      many + "\nimport a.long_module_name_here as b, c\nx = 'p.q.r'\n",
+      "from . import m\n",
+      "",
+      "import a\nfrom ..x.y import (z,\n w as v)\n",
+      "def f(:\n",
+      many + "\n",
+      "from x import *\nimport_module('a.b.c')\n",
+  };
+  ImportList list;
+  for (const ParseConfig& config : {kAll2, kDefaults}) {
+    for (const std::string& file : files) {
+      std::string padded = file + std::string(kImportTextPadding, '\0');
+      Status<std::string> got =
+          extract_imports_into(std::string_view(padded.data(), file.size()), config, &list);
+      const std::string rendered =
+          got.ok() ? render({list.view().begin(), list.view().end()}) : "error: " + got.error();
+      EXPECT_EQ(rendered, extract(file, config)) << file;
+      if (!got.ok()) {
+        EXPECT_EQ(list.size, 0u);
+      }
+    }
+  }
+}
+
 TEST(ExtractImports, SyntaxErrorsGiveTheErrorTextAndNoImports) {
   EXPECT_EQ(extract("import a\nx = (\n", ParseConfig{}),
             "error: '(' was never closed at byte offset 13");

@@ -23,6 +23,8 @@ namespace {
 // Read buffers larger than this are freed after their file, so that one huge
 // file does not pin its memory on its thread.
 constexpr size_t kKeptReadBuffer = 4 << 20;
+// Import lists longer than this are freed after their file, likewise.
+constexpr size_t kKeptImports = 4096;
 
 ParsedFile parse_one(size_t index, const PythonFile& file, const ParseConfig& config,
                      std::string_view project_root, const ImportSink& sink) {
@@ -62,19 +64,22 @@ ParsedFile parse_one(size_t index, const PythonFile& file, const ParseConfig& co
   // The buffer carries the padding that lets the tokenizer scan it in place.
   const size_t size = text.size();
   buffer.pad(kImportTextPadding);
-  ImportsResult imports =
-      extract_imports_of_padded_text(std::string_view(text.data(), size), config);
-  if (imports.ok()) {
-    if (sink.consume) sink.consume(index, file, imports.value());
-    if (sink.keep) {
-      out.imports = std::move(imports).value();
-      // The record is held, beside every other file's, until the run ends:
-      // the slack that growing the list left is worth one move of its items.
-      out.imports->shrink_to_fit();
+  // One import list per thread, its items' memory reused from file to file.
+  thread_local ImportList list;
+  struct ReleaseList {
+    ~ReleaseList() {
+      if (list.items.size() > kKeptImports) list = ImportList();
     }
+  } release_list;
+  Status<std::string> parsed =
+      extract_imports_into(std::string_view(text.data(), size), config, &list);
+  if (parsed.ok()) {
+    const std::span<const RawImport> imports = list.view();
+    if (sink.consume) sink.consume(index, file, imports);
+    if (sink.keep) out.imports.emplace(imports.begin(), imports.end());
   } else {
     out.failure =
-        FileFailure{FileFailure::Kind::ParseError, "invalid Python syntax: " + imports.error()};
+        FileFailure{FileFailure::Kind::ParseError, "invalid Python syntax: " + parsed.error()};
   }
   return out;
 }

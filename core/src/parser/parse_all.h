@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,8 +46,9 @@ struct ParsedFile {
 struct ImportSink {
   // Called once per file that parsed, on the worker, with the file's index in
   // the result; calls for different files run concurrently, so each must
-  // write only what belongs to its own index.
-  std::function<void(size_t index, const PythonFile& file, const std::vector<RawImport>& imports)>
+  // write only what belongs to its own index. `imports` lies in the worker's
+  // memory for the next file: it is valid during the call only.
+  std::function<void(size_t index, const PythonFile& file, std::span<const RawImport> imports)>
       consume;
   // Whether the record keeps the list after `consume` (for a later reader).
   bool keep = true;

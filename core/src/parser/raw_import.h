@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,17 @@ struct RawImport {
   ImportKind kind = ImportKind::Import;
 
   bool operator==(const RawImport&) const = default;
+};
+
+// One file's imports in memory reused from file to file: the list is the
+// first `size` items; the items past them are left from earlier files, and
+// their texts and name lists are overwritten in place by later imports, so
+// a reader of many files allocates only while its lists grow.
+struct ImportList {
+  std::vector<RawImport> items;
+  size_t size = 0;
+
+  std::span<const RawImport> view() const { return {items.data(), size}; }
 };
 
 }  // namespace gyx

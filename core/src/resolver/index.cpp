@@ -45,6 +45,11 @@ ModuleIndex::ModuleIndex(std::vector<std::string> names) : names_(std::move(name
                         }
                       }
                     });
+  // Every name under a held package has a parent chain that passes through it.
+  has_children_.assign(names_.size(), 0);
+  for (uint32_t p : parent_) {
+    if (p != kNoModule) has_children_[p] = 1;
+  }
 }
 
 ModuleIndex ModuleIndex::from_discovery(const DiscoveryResult& discovery) {

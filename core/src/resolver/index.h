@@ -43,7 +43,16 @@ class ModuleIndex {
     // Most names that miss are of other projects (the standard library's):
     // their first part, looked up in a table small enough to stay in the
     // cache, rules them out before the search of all names.
-    if (!heads_.contains(first_part(name))) return kNoModule;
+    return knows_first_part_of(name) ? find_past_first_part(name) : kNoModule;
+  }
+  // False when no name that `find` knows has the first part (up to the first
+  // '.') of `name`, so that `find` fails for every name with that first part.
+  bool knows_first_part_of(std::string_view name) const {
+    return heads_.contains(first_part(name));
+  }
+  // `find` of a name whose first part knows_first_part_of accepted: the
+  // names under one package test that part once for all.
+  uint32_t find_past_first_part(std::string_view name) const {
     auto it = ids_.find(HashedText{name, hash_text(name)});
     return it == ids_.end() ? kNoModule : it->second;
   }
@@ -57,6 +66,9 @@ class ModuleIndex {
   // knows ("a.b" for "a.b.c" when both are held), or kNoModule. Following it
   // yields every ancestor package in the index, nearest first.
   uint32_t parent(uint32_t id) const { return parent_[id]; }
+  // Whether some name that `find` knows begins with the name of `id` and a
+  // '.' (a package of the index with a module or package under it).
+  bool has_children(uint32_t id) const { return has_children_[id] != 0; }
 
   // Ids follow the byte order of the names (the empty name first), so sorting
   // by id sorts by name.
@@ -74,9 +86,10 @@ class ModuleIndex {
     return name.substr(0, name.find('.'));
   }
 
-  std::vector<std::string> names_;  // id -> name, in byte order, distinct
-  std::vector<uint32_t> parent_;    // id -> nearest ancestor in the index
-  uint32_t empty_id_ = kNoModule;   // the empty name's id, when held
+  std::vector<std::string> names_;     // id -> name, in byte order, distinct
+  std::vector<uint32_t> parent_;       // id -> nearest ancestor in the index
+  std::vector<uint8_t> has_children_;  // id -> 1 when some id's parent
+  uint32_t empty_id_ = kNoModule;      // the empty name's id, when held
   // Fixed-key hash, so lookups behave the same from run to run. Views into
   // names_, whose texts never move once the index is made, with their
   // hashes: those of all names are computed in parallel before the map is

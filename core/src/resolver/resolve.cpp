@@ -1,11 +1,14 @@
 #include "resolver/resolve.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <span>
 #include <string>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_group.h>
 
 #include "resolver/string_import.h"
 
@@ -35,28 +38,30 @@ void join_dotted(std::string_view a, std::string_view b, std::string* out) {
   *out += b;
 }
 
-// Texts reused from statement to statement of one file, so that building
-// the names to look up allocates only while they grow.
+// Memory reused from file to file on each thread: the names to look up, and
+// the records of the file being resolved, which grow here and are copied
+// out once at their final size.
 struct Scratch {
   std::string target;
   std::string candidate;
+  FileResolution records;
 };
 
-void resolve_import_statement(std::string_view module, const RawImport& raw,
+void resolve_import_statement(const Importer& importer, const RawImport& raw,
                               const ModuleIndex& index, const ResolveContext& context,
                               FileResolution* out) {
   for (const ImportedName& name : raw.names) {
     // Looked up whole: "import a.b.c" never falls back to a.b or a.
     uint32_t id = index.find(name.name);
     if (id != kNoModule) {
-      emit_resolved_edge(module, id, raw.line, index, context, out);
+      emit_resolved_edge(importer, id, raw.line, index, context, out);
     } else {
       if (context.keep_unresolved) out->unresolved.push_back(name.name);
     }
   }
 }
 
-void resolve_from_import(std::string_view module, const RawImport& raw, const ModuleIndex& index,
+void resolve_from_import(const Importer& importer, const RawImport& raw, const ModuleIndex& index,
                          const ResolveContext& context, Scratch* scratch, FileResolution* out) {
   std::string_view text = raw.module ? std::string_view(*raw.module) : std::string_view();
   std::string& target = scratch->target;
@@ -64,7 +69,7 @@ void resolve_from_import(std::string_view module, const RawImport& raw, const Mo
     if (!raw.module) return;
     target.assign(text);
   } else {
-    size_t parts = count_parts(module);
+    size_t parts = count_parts(importer.module);
     // In a package's __init__.py one dot names the package itself.
     size_t drop = context.is_init ? raw.level - 1 : raw.level;
     if (drop > parts) {
@@ -75,26 +80,36 @@ void resolve_from_import(std::string_view module, const RawImport& raw, const Mo
       }
       return;
     }
-    join_dotted(first_parts(module, parts - drop), text, &target);
+    join_dotted(first_parts(importer.module, parts - drop), text, &target);
   }
 
+  // Every name under a non-empty target shares its first part: when the
+  // index knows no name with that part, none of them (nor the target) can
+  // be found, and the part is tested once for all.
+  const bool may_find = target.empty() || index.knows_first_part_of(target);
+  // A name found under a target that the index holds would make the target
+  // a package with something under it: the target of most from-imports is a
+  // module, and then its own id is all there is to find.
+  const uint32_t target_id =
+      target.empty() || !may_find ? kNoModule : index.find_past_first_part(target);
   bool any_name_resolved = false;
-  std::string& candidate = scratch->candidate;
-  for (const ImportedName& name : raw.names) {
-    if (name.name == "*") continue;
-    candidate.assign(target);
-    if (!candidate.empty()) candidate += '.';
-    candidate += name.name;
-    uint32_t id = index.find(candidate);
-    if (id != kNoModule) {
-      emit_resolved_edge(module, id, raw.line, index, context, out);
-      any_name_resolved = true;
+  if (may_find && (target_id == kNoModule || index.has_children(target_id))) {
+    std::string& candidate = scratch->candidate;
+    for (const ImportedName& name : raw.names) {
+      if (name.name == "*") continue;
+      candidate.assign(target);
+      if (!candidate.empty()) candidate += '.';
+      candidate += name.name;
+      uint32_t id = target.empty() ? index.find(candidate) : index.find_past_first_part(candidate);
+      if (id != kNoModule) {
+        emit_resolved_edge(importer, id, raw.line, index, context, out);
+        any_name_resolved = true;
+      }
     }
   }
   if (any_name_resolved) return;
-  uint32_t id = target.empty() ? kNoModule : index.find(target);
-  if (id != kNoModule) {
-    emit_resolved_edge(module, id, raw.line, index, context, out);
+  if (target_id != kNoModule) {
+    emit_resolved_edge(importer, target_id, raw.line, index, context, out);
   } else if (context.keep_unresolved) {
     out->unresolved.push_back(target);
   }
@@ -153,17 +168,12 @@ bool is_init_path(std::string_view path) {
 
 namespace {
 
-// Records the ancestors of `target` that the index holds, shortest first
-// (the parent links run nearest first, hence the recursion).
-void emit_ancestors(std::string_view importer, uint32_t target, uint32_t line,
-                    const ModuleIndex& index, const ResolveContext& context, FileResolution* out) {
-  uint32_t ancestor = index.parent(target);
-  if (ancestor == kNoModule) return;
-  emit_ancestors(importer, ancestor, line, index, context, out);
-  std::string_view name = index.name(ancestor);
-  if (name == importer) return;
-  bool contains_importer = importer.size() > name.size() &&
-                           importer.substr(0, name.size()) == name && importer[name.size()] == '.';
+// Records ancestor package `ancestor` of a target of `importer`.
+void emit_ancestor(const Importer& importer, uint32_t ancestor, uint32_t line,
+                   const ResolveContext& context, FileResolution* out) {
+  if (ancestor == importer.id) return;
+  const bool contains_importer = std::find(importer.packages.begin(), importer.packages.end(),
+                                           ancestor) != importer.packages.end();
   if (!contains_importer) {
     out->deps.push_back(FileEdge{ancestor, line});
   } else if (context.keep_suppressed) {
@@ -171,35 +181,94 @@ void emit_ancestors(std::string_view importer, uint32_t target, uint32_t line,
   }
 }
 
+// Records the ancestors of `target` that the index holds, shortest first
+// (the parent links run nearest first).
+void emit_ancestors(const Importer& importer, uint32_t target, uint32_t line,
+                    const ModuleIndex& index, const ResolveContext& context, FileResolution* out) {
+  std::array<uint32_t, 16> near;
+  size_t held = 0;
+  std::vector<uint32_t> far;  // the ancestors past the first 16, for deep names
+  for (uint32_t a = index.parent(target); a != kNoModule; a = index.parent(a)) {
+    if (held < near.size()) {
+      near[held++] = a;
+    } else {
+      far.push_back(a);
+    }
+  }
+  for (auto a = far.rbegin(); a != far.rend(); ++a) emit_ancestor(importer, *a, line, context, out);
+  while (held > 0) emit_ancestor(importer, near[--held], line, context, out);
+}
+
+// Records lists that grew past this many items are freed after their file,
+// so that one file with a huge import list does not pin its memory on its
+// thread.
+constexpr size_t kKeptRecords = 1 << 16;
+
+// Copies `from` into `*to` at its size, leaving `from` empty with its memory
+// (unless it grew past kKeptRecords).
+template <typename T>
+void take_exact(std::vector<T>& from, std::vector<T>* to) {
+  to->assign(std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+  from.clear();
+  if (from.capacity() > kKeptRecords) std::vector<T>().swap(from);
+}
+
+FileResolution resolve_as(const Importer& importer, std::span<const RawImport> imports,
+                          const ModuleIndex& index, const ResolveContext& context) {
+  thread_local Scratch scratch;
+  FileResolution& records = scratch.records;
+  for (const RawImport& raw : imports) {
+    switch (raw.kind) {
+      case ImportKind::Import:
+        resolve_import_statement(importer, raw, index, context, &records);
+        break;
+      case ImportKind::From:
+        resolve_from_import(importer, raw, index, context, &scratch, &records);
+        break;
+      case ImportKind::String:
+        for (const ImportedName& name : raw.names) {
+          resolve_string_import(importer, name.name, raw.line, index, context, &records);
+        }
+        break;
+    }
+  }
+  FileResolution out;
+  take_exact(records.deps, &out.deps);
+  take_exact(records.unresolved, &out.unresolved);
+  take_exact(records.suppressed, &out.suppressed);
+  return out;
+}
+
 }  // namespace
 
-void emit_resolved_edge(std::string_view importer, uint32_t target, uint32_t line,
+Importer importer_of(std::string_view module, uint32_t id, const ModuleIndex& index) {
+  Importer importer{module, id, {}};
+  // A package of the importer is one of its proper dotted prefixes.
+  importer.packages.reserve(static_cast<size_t>(std::count(module.begin(), module.end(), '.')));
+  if (id != kNoModule) {
+    for (uint32_t p = index.parent(id); p != kNoModule; p = index.parent(p))
+      importer.packages.push_back(p);
+  } else {
+    for (size_t dot = module.rfind('.'); dot != std::string_view::npos && dot > 0;
+         dot = module.rfind('.', dot - 1)) {
+      uint32_t p = index.find(module.substr(0, dot));
+      if (p != kNoModule) importer.packages.push_back(p);
+    }
+  }
+  return importer;
+}
+
+void emit_resolved_edge(const Importer& importer, uint32_t target, uint32_t line,
                         const ModuleIndex& index, const ResolveContext& context,
                         FileResolution* out) {
   if (context.include_ancestor_init) emit_ancestors(importer, target, line, index, context, out);
   out->deps.push_back(FileEdge{target, line});
 }
 
-FileResolution resolve_file(std::string_view module, const std::vector<RawImport>& imports,
+FileResolution resolve_file(std::string_view module, std::span<const RawImport> imports,
                             const ModuleIndex& index, const ResolveContext& context) {
-  FileResolution out;
-  Scratch scratch;
-  for (const RawImport& raw : imports) {
-    switch (raw.kind) {
-      case ImportKind::Import:
-        resolve_import_statement(module, raw, index, context, &out);
-        break;
-      case ImportKind::From:
-        resolve_from_import(module, raw, index, context, &scratch, &out);
-        break;
-      case ImportKind::String:
-        for (const ImportedName& name : raw.names) {
-          resolve_string_import(module, name.name, raw.line, index, context, &out);
-        }
-        break;
-    }
-  }
-  return out;
+  return resolve_as(importer_of(module, index.id_of_file_module(module), index), imports, index,
+                    context);
 }
 
 ResolveContext run_context(const Config& config, UnresolvedList unresolved) {
@@ -213,12 +282,13 @@ ResolveContext run_context(const Config& config, UnresolvedList unresolved) {
   return run;
 }
 
-void resolve_into_slot(const PythonFile& file, const std::vector<RawImport>& imports,
+void resolve_into_slot(const PythonFile& file, std::span<const RawImport> imports,
                        const ModuleIndex& index, const ResolveContext& run, FileSlot* slot) {
   ResolveContext context = run;
   context.is_init = is_init_path(file.path);
   slot->module = index.id_of_file_module(file.module);
-  slot->records = resolve_file(file.module, imports, index, context);
+  slot->records =
+      resolve_as(importer_of(file.module, slot->module, index), imports, index, context);
 }
 
 ResolveResult merge_slots(std::vector<FileSlot> slots, const ModuleIndex& index) {
@@ -231,6 +301,14 @@ ResolveResult merge_slots(std::vector<FileSlot> slots, const ModuleIndex& index)
     return std::span<const uint32_t>(groups.files)
         .subspan(groups.start[m], groups.start[m + 1] - groups.start[m]);
   };
+  // The merged dependency list, by far the largest, is made (its memory
+  // zeroed page by page) on one thread while the others sort: sized for
+  // every record before the repeats go, then cut to size.
+  size_t all_deps = 0;
+  for (const FileSlot& slot : slots) all_deps += slot.records.deps.size();
+  ResolveResult result;
+  tbb::task_group sizing;
+  sizing.run([&] { result.deps.resize(all_deps); });
   tbb::parallel_for(tbb::blocked_range<size_t>(0, modules),
                     [&](const tbb::blocked_range<size_t>& range) {
                       for (size_t m = range.begin(); m != range.end(); ++m) {
@@ -241,6 +319,7 @@ ResolveResult merge_slots(std::vector<FileSlot> slots, const ModuleIndex& index)
                         merge_group(files, slots, &FileResolution::suppressed);
                       }
                     });
+  sizing.wait();
 
   // Where each module's records begin in the merged lists.
   struct Offsets {
@@ -256,7 +335,6 @@ ResolveResult merge_slots(std::vector<FileSlot> slots, const ModuleIndex& index)
     at[m + 1].unresolved += slot.unresolved.size();
     at[m + 1].suppressed += slot.suppressed.size();
   }
-  ResolveResult result;
   result.deps.resize(at[modules].deps);
   result.unresolved.resize(at[modules].unresolved);
   result.suppressed.resize(at[modules].suppressed);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -51,7 +52,7 @@ struct FileSlot {
 // Resolves the imports of `file` (whose module must be in `index`) by `run`
 // into `*slot`. Touches nothing else, so the files of a run can be resolved
 // on any threads in any order.
-void resolve_into_slot(const PythonFile& file, const std::vector<RawImport>& imports,
+void resolve_into_slot(const PythonFile& file, std::span<const RawImport> imports,
                        const ModuleIndex& index, const ResolveContext& run, FileSlot* slot);
 
 // Merges the slots of a run, one per file in file order: deps sorted by
@@ -62,8 +63,22 @@ ResolveResult merge_slots(std::vector<FileSlot> slots, const ModuleIndex& index)
 
 // Resolves the imports of one file whose module is `module`, in order
 // (unresolved texts only with `context.keep_unresolved`).
-FileResolution resolve_file(std::string_view module, const std::vector<RawImport>& imports,
+FileResolution resolve_file(std::string_view module, std::span<const RawImport> imports,
                             const ModuleIndex& index, const ResolveContext& context);
+
+// The importing file as the edges of its imports see it: every ancestor
+// package of a target is compared with it by id, not by name.
+struct Importer {
+  std::string_view module;
+  uint32_t id = kNoModule;  // the id of `module`, or kNoModule
+  // The ids of the proper dotted prefixes of `module` that the index holds
+  // (the packages that contain the importer), nearest first.
+  std::vector<uint32_t> packages;
+};
+
+// The Importer of `module`, whose id in `index` is `id` (kNoModule when the
+// index lacks the name).
+Importer importer_of(std::string_view module, uint32_t id, const ModuleIndex& index);
 
 // Records the edge from `importer` to `target` (a module id of the index) at
 // `line` into `out`: with `context.include_ancestor_init`, first each proper
@@ -71,7 +86,7 @@ FileResolution resolve_file(std::string_view module, const std::vector<RawImport
 // (recorded only with `context.keep_suppressed`) when it contains `importer`,
 // skipped when it is `importer` itself, else a dependency - then always the
 // direct dependency, even on itself or on an ancestor of the importer.
-void emit_resolved_edge(std::string_view importer, uint32_t target, uint32_t line,
+void emit_resolved_edge(const Importer& importer, uint32_t target, uint32_t line,
                         const ModuleIndex& index, const ResolveContext& context,
                         FileResolution* out);
 

@@ -332,6 +332,65 @@ TEST(Resolve, FromImports) {
       });
 }
 
+// The names of a from-import are looked for under its target only when
+// something can be under it: a module's names are attributes, a package's
+// may be modules, and a target no file defines (a namespace package) may
+// still hold modules.
+TEST(Resolve, FromImportTargetsWithAndWithoutModulesUnderThem) {
+  ModuleIndex index = index_of({"ns.m", "ns.deep.k", "pkg", "pkg.leaf", "pkg.leafy", "solo"});
+  check(index, {
+                   {"namespace package: its module",
+                    "m",
+                    false,
+                    {from(0, "ns", {"m"}, 1)},
+                    {{"m", "ns.m", 1}},
+                    {},
+                    {}},
+                   {"namespace package: no such module",
+                    "m",
+                    false,
+                    {from(0, "ns", {"zz"}, 2)},
+                    {},
+                    {{"m", "ns"}},
+                    {}},
+                   {"namespace two levels up",
+                    "m",
+                    false,
+                    {from(0, "ns.deep", {"k"}, 3)},
+                    {{"m", "ns.deep.k", 3}},
+                    {},
+                    {}},
+                   {"module: its names are attributes",
+                    "m",
+                    false,
+                    {from(0, "pkg.leaf", {"A", "B"}, 4)},
+                    {{"m", "pkg", 4}, {"m", "pkg.leaf", 4}},
+                    {},
+                    {}},
+                   {"module whose name begins another's",
+                    "m",
+                    false,
+                    {from(0, "pkg.leaf", {"y"}, 5)},
+                    {{"m", "pkg", 5}, {"m", "pkg.leaf", 5}},
+                    {},
+                    {}},
+                   {"package: a module and an attribute",
+                    "m",
+                    false,
+                    {from(0, "pkg", {"leafy", "attr"}, 6)},
+                    {{"m", "pkg", 6}, {"m", "pkg.leafy", 6}},
+                    {},
+                    {}},
+                   {"top-level module alone",
+                    "m",
+                    false,
+                    {from(0, "solo", {"x"}, 7)},
+                    {{"m", "solo", 7}},
+                    {},
+                    {}},
+               });
+}
+
 TEST(Resolve, StringImports) {
   ModuleIndex index = index_of({"pkg", "pkg.mod", "x", "self", "self.mod"});
   std::vector<Case> call_sites = {
@@ -377,6 +436,43 @@ TEST(Resolve, StringImports) {
        {}},
   };
   check(index, all_0, StringImportsMode::All, 0);
+}
+
+// Package chains deeper than resolution keeps at hand: every ancestor still
+// comes out once, shortest first, withheld exactly when it contains the
+// importer, whether the importer's own name is in the index or not.
+TEST(Resolve, DeepPackageChains) {
+  std::vector<std::string> names;  // "p0", "p0.p1", ... 24 parts deep
+  for (int depth = 0; depth < 24; ++depth)
+    names.push_back((names.empty() ? "" : names.back() + ".") + "p" + std::to_string(depth));
+  ModuleIndex index = ModuleIndex::from_names(names);
+  struct DeepCase {
+    const char* what;
+    std::string importer;
+    size_t containing;  // ancestors (shortest first) that contain the importer
+    bool self_among_ancestors;
+  };
+  const std::vector<DeepCase> cases = {
+      {"importer in the index, 20 parts deep", names[19], 19, true},
+      {"importer outside the index", names[2] + ".q", 3, false},
+      {"importer in no package", "elsewhere", 0, false},
+  };
+  for (const DeepCase& c : cases) {
+    ResolveContext context;
+    const std::vector<RawImport> imports = {imp({names.back().c_str()}, 7)};
+    FileResolution got = resolve_file(c.importer, imports, index, context);
+    Deps deps, suppressed;
+    for (size_t k = 0; k + 1 < names.size(); ++k) {
+      if (k < c.containing) {
+        suppressed.emplace_back(c.importer, names[k], 7);
+      } else if (!(c.self_among_ancestors && k == c.containing)) {
+        deps.emplace_back(c.importer, names[k], 7);
+      }
+    }
+    deps.emplace_back(c.importer, names.back(), 7);
+    EXPECT_EQ(named(index, c.importer, got.deps), deps) << c.what;
+    EXPECT_EQ(named(index, c.importer, got.suppressed), suppressed) << c.what;
+  }
 }
 
 TEST(ResolveParsed, MergesSortsAndDeduplicates) {
@@ -624,7 +720,7 @@ TEST(ResolveParsed, InTheParsingWorkersAsAfterwards) {
     std::vector<FileSlot> slots(kept.size());
     std::vector<const PythonFile*> consumed(kept.size());
     ImportSink sink;
-    sink.consume = [&](size_t i, const PythonFile& file, const std::vector<RawImport>& imports) {
+    sink.consume = [&](size_t i, const PythonFile& file, std::span<const RawImport> imports) {
       consumed[i] = &file;
       resolve_into_slot(file, imports, index, context, &slots[i]);
     };

@@ -4,7 +4,7 @@
 
 namespace gyx {
 
-void resolve_string_import(std::string_view importer, std::string_view text, uint32_t line,
+void resolve_string_import(const Importer& importer, std::string_view text, uint32_t line,
                            const ModuleIndex& index, const ResolveContext& context,
                            FileResolution* out) {
   std::string_view found;
@@ -29,7 +29,7 @@ void resolve_string_import(std::string_view importer, std::string_view text, uin
     }
   }
   // A file naming itself adds nothing.
-  if (id == kNoModule || found == importer) return;
+  if (id == kNoModule || found == importer.module) return;
   emit_resolved_edge(importer, id, line, index, context, out);
 }
 

@@ -16,7 +16,7 @@ namespace gyx {
 // first; mode CallSites tries only the whole text. The first prefix in the
 // index wins: it becomes an edge (through emit_resolved_edge) unless it names
 // `importer` itself. A string import never yields an unresolved record.
-void resolve_string_import(std::string_view importer, std::string_view text, uint32_t line,
+void resolve_string_import(const Importer& importer, std::string_view text, uint32_t line,
                            const ModuleIndex& index, const ResolveContext& context,
                            FileResolution* out);
 

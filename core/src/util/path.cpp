@@ -37,21 +37,19 @@ bool ComponentCursor::next(Component* out) {
 }
 
 bool is_plain(std::string_view p) {
-  // Scan once, tracking the current component's length and whether it is
-  // made of dots only ("." and ".." are not named components).
-  size_t len = 0;
-  bool dots_only = true;
-  for (char c : p) {
-    if (c == '/') {
-      if (len == 0 || (dots_only && len <= 2)) return false;
-      len = 0;
-      dots_only = true;
-      continue;
-    }
-    ++len;
-    dots_only = dots_only && c == '.';
+  // Component by component, each found by a search for its end, many bytes
+  // at a time: only its first two bytes need a look ("." and ".." are not
+  // named components).
+  if (p.empty()) return false;
+  const char* start = p.data();
+  const char* const end = start + p.size();
+  for (;;) {
+    const auto* slash = static_cast<const char*>(std::memchr(start, '/', end - start));
+    const size_t len = (slash ? slash : end) - start;
+    if (len == 0 || (start[0] == '.' && (len == 1 || (len == 2 && start[1] == '.')))) return false;
+    if (!slash) return true;
+    start = slash + 1;
   }
-  return len != 0 && !(dots_only && len <= 2);
 }
 
 int compare_plain(std::string_view a, std::string_view b) {

@@ -71,7 +71,8 @@ TEST(PathOrder, PlainTable) {
       {"src/app/a.py", true}, {"a", true},    {".hidden/x.py", true}, {"a/...", true},
       {"a\\b", true},         {"", false},    {"/a", false},          {"./a", false},
       {"../a", false},        {"a/", false},  {"a//b", false},        {"a/./b", false},
-      {"a/../b", false},      {"a/.", false}, {"..", false},
+      {"a/../b", false},      {"a/.", false}, {"..", false},          {".", false},
+      {"a/..", false},        {"./", false},  {"a/.b/..c", true},     {"a/b/c.py", true},
   };
   for (const auto& c : cases) EXPECT_EQ(is_plain(c.p), c.plain) << c.p;
 }
