@@ -113,15 +113,21 @@ bool is_dotted_name(std::string_view text) {
 
 namespace {
 
-// Sets `*to` to `text`, or to nothing, reusing the memory it holds.
-void set_text(std::optional<std::string>* to, const std::string_view* text) {
+// Sets `*to` to `text`, reusing the memory it holds; counts in `*grown`
+// the bytes it takes beyond that memory.
+void set_text(std::string* to, std::string_view text, size_t* grown) {
+  if (text.size() > to->capacity()) *grown += text.size();
+  to->assign(text);
+}
+
+// The same for a text that may be absent.
+void set_text(std::optional<std::string>* to, const std::string_view* text, size_t* grown) {
   if (!text) {
     to->reset();
-  } else if (*to) {
-    (*to)->assign(*text);
-  } else {
-    to->emplace(*text);
+    return;
   }
+  if (!*to) to->emplace();
+  set_text(&**to, *text, grown);
 }
 
 }  // namespace
@@ -141,11 +147,14 @@ void ImportCollector::add_import(ImportKind kind, uint32_t offset, const std::st
   r.kind = kind;
   r.line = line_of(offset);
   r.level = level;
-  set_text(&r.module, module);
+  size_t& grown = imports_.grown;
+  set_text(&r.module, module, &grown);
+  if (aliases.size() > r.names.capacity())
+    grown += (aliases.size() - r.names.capacity()) * sizeof(ImportedName);
   r.names.resize(aliases.size());
   for (size_t i = 0; i < aliases.size(); ++i) {
-    r.names[i].name.assign(aliases[i].name);
-    set_text(&r.names[i].asname, aliases[i].has_asname ? &aliases[i].asname : nullptr);
+    set_text(&r.names[i].name, aliases[i].name, &grown);
+    set_text(&r.names[i].asname, aliases[i].has_asname ? &aliases[i].asname : nullptr, &grown);
   }
 }
 

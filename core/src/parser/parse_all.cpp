@@ -23,8 +23,10 @@ namespace {
 // Read buffers larger than this are freed after their file, so that one huge
 // file does not pin its memory on its thread.
 constexpr size_t kKeptReadBuffer = 4 << 20;
-// Import lists longer than this are freed after their file, likewise.
+// Import lists longer than this, or whose texts and name lists grew by more
+// bytes than kKeptImportBytes, are freed after their file, likewise.
 constexpr size_t kKeptImports = 4096;
+constexpr size_t kKeptImportBytes = 1 << 20;
 
 ParsedFile parse_one(size_t index, const PythonFile& file, const ParseConfig& config,
                      std::string_view project_root, const ImportSink& sink) {
@@ -68,7 +70,7 @@ ParsedFile parse_one(size_t index, const PythonFile& file, const ParseConfig& co
   thread_local ImportList list;
   struct ReleaseList {
     ~ReleaseList() {
-      if (list.items.size() > kKeptImports) list = ImportList();
+      if (list.items.size() > kKeptImports || list.grown > kKeptImportBytes) list = ImportList();
     }
   } release_list;
   Status<std::string> parsed =

@@ -42,6 +42,11 @@ struct RawImport {
 struct ImportList {
   std::vector<RawImport> items;
   size_t size = 0;
+  // Bytes that the items' texts and name lists took beyond the memory they
+  // held, since the list was made: a reader that keeps the list from file
+  // to file frees it once this passes a bound, as the names of one huge
+  // import would otherwise stay with it for good.
+  size_t grown = 0;
 
   std::span<const RawImport> view() const { return {items.data(), size}; }
 };

@@ -33,17 +33,8 @@ ModuleIndex::ModuleIndex(std::vector<std::string> names) : names_(std::move(name
   parent_.assign(names_.size(), kNoModule);
   tbb::parallel_for(tbb::blocked_range<size_t>(0, names_.size(), 1024),
                     [&](const tbb::blocked_range<size_t>& r) {
-                      for (size_t id = r.begin(); id != r.end(); ++id) {
-                        std::string_view name = names_[id];
-                        for (size_t dot = name.rfind('.'); dot != std::string_view::npos && dot > 0;
-                             dot = name.rfind('.', dot - 1)) {
-                          uint32_t found = find(name.substr(0, dot));
-                          if (found != kNoModule) {
-                            parent_[id] = found;
-                            break;
-                          }
-                        }
-                      }
+                      for (size_t id = r.begin(); id != r.end(); ++id)
+                        parent_[id] = nearest_package(names_[id]);
                     });
   // Every name under a held package has a parent chain that passes through it.
   has_children_.assign(names_.size(), 0);
@@ -67,6 +58,15 @@ ModuleIndex ModuleIndex::from_discovery(const DiscoveryResult& discovery) {
 
 ModuleIndex ModuleIndex::from_names(std::vector<std::string> names) {
   return ModuleIndex(std::move(names));
+}
+
+uint32_t ModuleIndex::nearest_package(std::string_view name) const {
+  for (size_t dot = name.rfind('.'); dot != std::string_view::npos && dot > 0;
+       dot = name.rfind('.', dot - 1)) {
+    uint32_t found = find(name.substr(0, dot));
+    if (found != kNoModule) return found;
+  }
+  return kNoModule;
 }
 
 }  // namespace gyx

@@ -62,9 +62,12 @@ class ModuleIndex {
     return name.empty() ? empty_id_ : find(name);
   }
 
-  // The id of the longest proper dotted prefix of module `id` that `find`
-  // knows ("a.b" for "a.b.c" when both are held), or kNoModule. Following it
-  // yields every ancestor package in the index, nearest first.
+  // The id of the longest proper dotted prefix of `name` that `find` knows
+  // ("a.b" for "a.b.c" when "a.b" is held), or kNoModule. Following `parent`
+  // from it yields every ancestor package of `name` in the index, nearest
+  // first. A search of the index for each prefix: `parent` has it made.
+  uint32_t nearest_package(std::string_view name) const;
+  // nearest_package of module `id`'s name, made once for every id.
   uint32_t parent(uint32_t id) const { return parent_[id]; }
   // Whether some name that `find` knows begins with the name of `id` and a
   // '.' (a package of the index with a module or package under it).

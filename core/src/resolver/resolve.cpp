@@ -245,16 +245,9 @@ Importer importer_of(std::string_view module, uint32_t id, const ModuleIndex& in
   Importer importer{module, id, {}};
   // A package of the importer is one of its proper dotted prefixes.
   importer.packages.reserve(static_cast<size_t>(std::count(module.begin(), module.end(), '.')));
-  if (id != kNoModule) {
-    for (uint32_t p = index.parent(id); p != kNoModule; p = index.parent(p))
-      importer.packages.push_back(p);
-  } else {
-    for (size_t dot = module.rfind('.'); dot != std::string_view::npos && dot > 0;
-         dot = module.rfind('.', dot - 1)) {
-      uint32_t p = index.find(module.substr(0, dot));
-      if (p != kNoModule) importer.packages.push_back(p);
-    }
-  }
+  for (uint32_t p = id != kNoModule ? index.parent(id) : index.nearest_package(module);
+       p != kNoModule; p = index.parent(p))
+    importer.packages.push_back(p);
   return importer;
 }
 
@@ -336,6 +329,11 @@ ResolveResult merge_slots(std::vector<FileSlot> slots, const ModuleIndex& index)
     at[m + 1].suppressed += slot.suppressed.size();
   }
   result.deps.resize(at[modules].deps);
+  // The list lives until the run ends. Repeats are few, except where the
+  // ancestor edges of a from-import repeat for each of its names: a large
+  // slack is given back.
+  if (result.deps.capacity() - result.deps.size() > result.deps.size() / 8)
+    result.deps.shrink_to_fit();
   result.unresolved.resize(at[modules].unresolved);
   result.suppressed.resize(at[modules].suppressed);
   tbb::parallel_for(tbb::blocked_range<size_t>(0, modules),
