@@ -87,8 +87,9 @@ class CycleEdges {
 // hands the texts to `emit`, one per cycle, one call at a time, in order.
 // `render(i, edges)` returns the text of cycle i (its number is i + 1), with
 // `edges` a CycleEdges of the rendering thread's own over `edges` (setting
-// its cycle is up to `render`). Only a few texts per thread are held at any
-// time, so a long listing streams out without being held whole.
+// its cycle is up to `render`). Only a few batches of texts per thread (a
+// batch is a few hundred members' worth) are held at any time, so a long
+// listing streams out without being held whole.
 void render_cycles_in_order(std::span<const OrderedCycle> ordered, const EdgeMetadata& edges,
                             const std::function<std::string(size_t, CycleEdges&)>& render,
                             const std::function<void(const std::string&)>& emit);

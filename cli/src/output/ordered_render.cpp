@@ -22,7 +22,11 @@ void render_in_order(size_t count, const std::function<size_t(size_t)>& weight, 
       control.stop();
       return batch;
     }
-    for (size_t held = 0; next < count && held < batch_weight;) held += weight(next++);
+    // At least one item, whatever its weight.
+    size_t held = 0;
+    do {
+      held += weight(next++);
+    } while (next < count && held < batch_weight);
     batch.texts.resize(next - batch.begin);
     return batch;
   };

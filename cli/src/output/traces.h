@@ -79,9 +79,10 @@ class TraceBuilder {
 
   // Hands `emit`, one call at a time and in the order of `files`, the text
   // that `render` makes of each file's `trace_file`, in pieces;
-  // `starts_file` is set on the first piece of each file. The impacts and
-  // their text are made on the worker pool (`render_in_order`) while `emit`
-  // runs for earlier pieces. A piece covers a bounded run of impacts, so
+  // `starts_file` is set on the first piece of each file. The impacts are
+  // found on the worker pool a group of files at a time, then their text is
+  // made there (`render_in_order`) while `emit` runs for earlier pieces. A
+  // piece covers a bounded run of impacts, so
   // memory follows neither the size of one file's text nor the number of
   // threads times it.
   void for_each_trace_file(

@@ -190,8 +190,10 @@ void add_edges(const ResolveResult& resolved, const ModuleFiles& map, FileGraph&
               pairs[f].append_pair(runs[i].to, span_of(runs[i]));
             } else {
               joined.clear();
-              for (size_t k = i; k < j; ++k)
-                joined.insert(joined.end(), span_of(runs[k]).begin(), span_of(runs[k]).end());
+              for (size_t k = i; k < j; ++k) {
+                std::span<const uint32_t> lines = span_of(runs[k]);
+                joined.insert(joined.end(), lines.begin(), lines.end());
+              }
               pairs[f].append_pair(runs[i].to, joined);
             }
             i = j;

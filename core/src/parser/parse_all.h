@@ -47,7 +47,9 @@ struct ImportSink {
   // Called once per file that parsed, on the worker, with the file's index in
   // the result; calls for different files run concurrently, so each must
   // write only what belongs to its own index. `imports` lies in the worker's
-  // memory for the next file: it is valid during the call only.
+  // memory for the next file: it is valid during the call only, and the call
+  // must start no parallel work (the worker could take up another file
+  // meanwhile and overwrite it).
   std::function<void(size_t index, const PythonFile& file, std::span<const RawImport> imports)>
       consume;
   // Whether the record keeps the list after `consume` (for a later reader).

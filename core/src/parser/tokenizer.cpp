@@ -1391,9 +1391,9 @@ bool TokenStream::next_line() {
   // A throw leaves done_ set: the stream stays failed.
   done_ = true;
   tokenizer_->begin();
-  // Lines are made a few at a time: a call, and a reader's turn to take
-  // them, per line would cost about as much as making a short line's
-  // tokens. The reader's verdict does not depend on how far ahead the
+  // Lines are made many at a time (kLineBatch): a call, and a reader's turn
+  // to take them, per line would cost about as much as making a short
+  // line's tokens. The reader's verdict does not depend on how far ahead the
   // lines are made: an error of the tokenizer wins over the reader's
   // wherever it lies in the text.
   const size_t enough = tokenizer_->made() + kLineBatch;

@@ -41,7 +41,7 @@ class Tokenizer;
 
 // The tokens of a text by runs of logical lines, as tokenize makes
 // them, for a reader that consumes them as they come and so needs the tokens
-// of a few lines rather than of the whole file. Call check_source_text first: the
+// of about a thousand rather than of the whole file. Call check_source_text first: the
 // stream takes a null byte for the end of the text.
 class TokenStream {
  public:

@@ -238,7 +238,14 @@ TEST(Tokenizer, StreamGivesTheSameTokensALogicalLineAtATime) {
       "s = '''a\nb'''\nf'''{\nx\n}'''\n",
       "class C:\n  def f(self):\n    return 1\n\n\nz = 2\n",
   };
-  for (const char* source : sources) {
+  // Several calls' worth of tokens, with bracketed lines, f-strings and
+  // indentation wherever a call's run of lines happens to end.
+  std::string long_source;
+  for (int k = 0; k < 400; ++k) long_source += "x = (a,\n     b)\nif c:\n    d = f'{e}'\n";
+  std::vector<std::string> all(std::begin(sources), std::end(sources));
+  all.push_back(long_source);
+  for (const std::string& text : all) {
+    const char* source = text.c_str();
     std::vector<Token> whole;
     SyntaxError error;
     ASSERT_TRUE(tokenize(source, &whole, &error)) << source;
@@ -246,8 +253,10 @@ TEST(Tokenizer, StreamGivesTheSameTokensALogicalLineAtATime) {
     TokenStream stream(source, &streamed);
     size_t begin = 0;
     bool more = true;
+    size_t calls = 0;
     while (more) {
       more = stream.next_line();
+      ++calls;
       ASSERT_GT(streamed.size(), begin) << source;
       if (more) {
         EXPECT_EQ(streamed.back().kind, Tok::Newline) << source;
@@ -255,6 +264,7 @@ TEST(Tokenizer, StreamGivesTheSameTokensALogicalLineAtATime) {
       begin = streamed.size();
     }
     EXPECT_FALSE(stream.next_line());
+    if (whole.size() > 3000) EXPECT_GT(calls, 2u);
     EXPECT_EQ(render(source, streamed), render(source, whole)) << source;
     EXPECT_EQ(streamed.back().kind, Tok::EndMarker);
   }

@@ -353,7 +353,7 @@ TEST(Resolve, FromImportTargetsWithAndWithoutModulesUnderThem) {
                     {},
                     {{"m", "ns"}},
                     {}},
-                   {"namespace two levels up",
+                   {"namespace two levels deep",
                     "m",
                     false,
                     {from(0, "ns.deep", {"k"}, 3)},

@@ -7,8 +7,9 @@
 // (warnings, errors, verdicts) ignore failures. Messages are complete texts
 // with their final newlines; each caller words its own. Only the driver, the
 // two checks and the report generator (on failure) end the process; every
-// other step returns its failure to the driver. Call only from the main
-// thread.
+// other step returns its failure to the driver. One call at a time: a
+// report that is made on the worker threads hands its texts on in order,
+// one at a time, from whichever thread made them.
 #pragma once
 
 #include <ostream>
