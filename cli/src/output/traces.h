@@ -82,9 +82,8 @@ class TraceBuilder {
   // `starts_file` is set on the first piece of each file. The impacts are
   // found on the worker pool a group of files at a time, then their text is
   // made there (`render_in_order`) while `emit` runs for earlier pieces. A
-  // piece covers a bounded run of impacts, so
-  // memory follows neither the size of one file's text nor the number of
-  // threads times it.
+  // piece covers a bounded run of impacts, so memory follows neither the
+  // size of one file's text nor the number of threads times it.
   void for_each_trace_file(
       std::span<const std::string> files, const TextPieces& render,
       const std::function<void(const std::string& text, bool starts_file)>& emit) const;

@@ -294,9 +294,9 @@ TEST(Parser, StatementByStatementParsingKeepsTheVerdict) {
   sources.push_back("try:\n    pass\nfinally:\n    x = 1\n");
   sources.push_back("class C:\n    try:\n        pass\n    finally:\n        pass\n");
   sources.push_back("class C:\n    try:\n        pass\n");
-  // With tokens read a run of lines at a time, an error of the tokenizer later in
-  // the text still wins over an earlier error of the parser, also when the
-  // parser meets it while trying a form it may take back.
+  // With tokens read a run of lines at a time, an error of the tokenizer
+  // later in the text still wins over an earlier error of the parser, also
+  // when the parser meets it while trying a form it may take back.
   sources.push_back("def (:\n    pass\nx = 'open\n");
   sources.push_back("x = )\ny = 1\n\tz = 2\n");
   sources.push_back("with (a,\n      b) as c:\n    pass\n");
