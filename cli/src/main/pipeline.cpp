@@ -118,8 +118,8 @@ Status<DiscoveryError> run_pipeline(const Startup& run, Pipeline* out) {
   run.spinner->set_message("Building dependency graph...");
   GraphBuildResult built = build_file_dependency_graph(p.discovery, p.index, p.resolved);
   if (run.config.resolve.include_ancestor_init && run.config.resolve.include_self_ancestor_init) {
-    restore_self_ancestor_init_edges(built.graph, built.edges,
-                                     module_paths_of(p.discovery, p.index), p.resolved.suppressed);
+    restore_self_ancestor_init_edges(built.graph, built.edges, built.module_paths,
+                                     p.resolved.suppressed);
   }
   p.edges = std::move(built.edges);
   for (const auto& [module, files] : built.ambiguous) {

@@ -220,6 +220,10 @@ GraphBuildResult build_file_dependency_graph(const DiscoveryResult& discovery,
   list_ambiguous_modules(map, index, graph.pool(), &result);
   for (uint32_t f : map.files) graph.add_node_id(f);
   add_edges(resolved, map, graph, result.edges);
+  result.module_paths.resize(map.file_of.size());
+  for (size_t m = 0; m < map.file_of.size(); ++m) {
+    if (map.file_of[m] != kNoId) result.module_paths[m] = graph.pool().text(map.file_of[m]);
+  }
   return result;
 }
 

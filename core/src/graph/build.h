@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -18,8 +19,16 @@ namespace gyx {
 // An ordered set of paths in path order; membership by path equality.
 using OrderedPaths = std::set<std::string, path::Less>;
 
+// Module id -> the path of the file that defines it; empty for the empty name
+// and for ids no file defines.
+using ModulePaths = std::vector<std::string_view>;
+
 struct GraphBuildResult {
   FileGraph graph;
+  // The module map the edges were made with. Its paths are views into the
+  // graph's pool (valid as long as the graph, moves included) and spelled as
+  // the graph's keys are.
+  ModulePaths module_paths;
   // One entry per module name that two or more distinct files define: the
   // name and all its files in path order. The entries come in no fixed order.
   std::vector<std::pair<std::string, std::vector<std::string>>> ambiguous;

@@ -64,6 +64,19 @@ TEST(BuildGraph, AmbiguousNamesAcrossRootsAndWithinOne) {
   EXPECT_EQ(neighbours_of(r.graph, "src/u.py"), (std::vector<std::string>{"a/t.py", "src/m.py"}));
 }
 
+TEST(BuildGraph, ModulePathsLastFileWins) {
+  // The last file named m is spelled apart from an earlier one: the map
+  // names it as the graph does.
+  DiscoveryResult d{{SourceRoot{"lib", {{"lib/m.py", "m"}, {"lib/__init__.py", ""}}},
+                     SourceRoot{"src", {{"src/m.py", "m"}, {"src/m/__init__.py", "m"}}},
+                     SourceRoot{"src", {{"src//m.py", "m"}}}}};
+  ModuleIndex index = index_of(d);
+  GraphBuildResult r = build_file_dependency_graph(d, index, ResolveResult{});
+  ASSERT_EQ(r.module_paths.size(), 2u);
+  EXPECT_EQ(r.module_paths[index.id_of_file_module("")], "");
+  EXPECT_EQ(r.module_paths[index.find("m")], "src/m.py");
+}
+
 TEST(BuildGraph, SameFileListedTwiceIsNotShared) {
   DiscoveryResult d{{root({{"src/a.py", "a"}}), root({{"src/a.py", "a"}})}};
   GraphBuildResult r = build_file_dependency_graph(d, index_of(d), ResolveResult{});

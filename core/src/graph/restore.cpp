@@ -9,16 +9,6 @@
 
 namespace gyx {
 
-ModulePaths module_paths_of(const DiscoveryResult& discovery, const ModuleIndex& index) {
-  ModulePaths paths(index.id_count());
-  for (const SourceRoot& root : discovery.roots) {
-    for (const PythonFile& file : root.files) {
-      if (!file.module.empty()) paths[index.find(file.module)] = file.path;
-    }
-  }
-  return paths;
-}
-
 void restore_self_ancestor_init_edges(FileGraph& graph, EdgeMetadata& edges,
                                       const ModulePaths& module_paths,
                                       const std::vector<SuppressedAncestorEdge>& suppressed) {

@@ -24,7 +24,7 @@ struct Project {
                                          {"Q/a.py", "Q.a"},
                                          {"Q/b.py", "Q.b"}}}}};
   ModuleIndex index = testing::index_of(discovery, {"X", "X.y", "Nope"});
-  ModulePaths paths = module_paths_of(discovery, index);
+  GraphBuildResult built = build_file_dependency_graph(discovery, index, ResolveResult{});
 };
 
 const Project& project() {
@@ -33,7 +33,7 @@ const Project& project() {
 }
 
 const ModulePaths& modules() {
-  return project().paths;
+  return project().built.module_paths;
 }
 
 std::vector<SuppressedAncestorEdge> withheld(const std::vector<testing::NamedDep>& named) {
@@ -104,16 +104,6 @@ TEST(Restore, ExistingEdgeGainsTheLineAgain) {
                                    withheld({{"P.child", "P", 5}, {"P.child", "P", 5}}));
   EXPECT_EQ(g.edge_count(), 2u);
   EXPECT_EQ(lines_of(edges, "P/child.py", "P/__init__.py"), (std::vector<uint32_t>{5, 5, 5}));
-}
-
-TEST(Restore, ModulePathsLastFileWins) {
-  DiscoveryResult d{{SourceRoot{"lib", {{"lib/m.py", "m"}, {"lib/__init__.py", ""}}},
-                     SourceRoot{"src", {{"src/m/__init__.py", "m"}, {"src/m.py", "m"}}}}};
-  ModuleIndex index = testing::index_of(d);
-  ModulePaths paths = module_paths_of(d, index);
-  ASSERT_EQ(paths.size(), 2u);
-  EXPECT_EQ(paths[index.id_of_file_module("")], "");
-  EXPECT_EQ(paths[index.find("m")], "src/m.py");
 }
 
 }  // namespace
