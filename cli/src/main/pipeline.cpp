@@ -37,8 +37,7 @@ namespace {
 // entries that match nothing.
 void resolve_excludes(const FileGraph& graph, const Startup& run, Pipeline* p) {
   if (run.excludes.empty()) return;
-  OrderedPaths all_nodes;
-  for (std::string_view node : graph.sorted_keys()) all_nodes.emplace_hint(all_nodes.end(), node);
+  const OrderedPaths all_nodes = graph_paths(graph);
   for (const std::string& entry : run.excludes) {
     std::optional<TraceMatch> match =
         resolve_path_to_nodes(all_nodes, entry, run.config.source_roots);

@@ -59,8 +59,7 @@ TraceBuilder::TraceBuilder(const CycleList& cycles, const SccList& sccs, const F
 }
 
 TracePlan TraceBuilder::plan(const std::vector<std::string>& traces, std::ostream& warnings) const {
-  OrderedPaths all_paths;
-  for (FileGraph::Node node : graph_) all_paths.emplace(node.path);
+  const OrderedPaths all_paths = graph_paths(graph_);
 
   TracePlan plan;
   std::unordered_set<std::string_view> seen;

@@ -227,6 +227,12 @@ GraphBuildResult build_file_dependency_graph(const DiscoveryResult& discovery,
   return result;
 }
 
+OrderedPaths graph_paths(const FileGraph& graph) {
+  OrderedPaths paths;
+  for (std::string_view p : graph.sorted_keys()) paths.emplace_hint(paths.end(), p);
+  return paths;
+}
+
 FileGraph induced_subgraph_on(const FileGraph& graph, const OrderedPaths& paths) {
   FileGraph sub;
   for (const std::string& p : paths) sub.add_node(p);

@@ -47,6 +47,9 @@ GraphBuildResult build_file_dependency_graph(const DiscoveryResult& discovery,
                                              const ModuleIndex& index,
                                              const ResolveResult& resolved);
 
+// Every key of `graph`.
+OrderedPaths graph_paths(const FileGraph& graph);
+
 // A new graph whose keys are exactly the paths of `paths` (absent ones get an
 // empty set) and whose neighbour sets keep only members of `paths`.
 FileGraph induced_subgraph_on(const FileGraph& graph, const OrderedPaths& paths);

@@ -156,6 +156,11 @@ TEST(BuildGraph, SameAsAddingEdgesOneByOneForAnyPoolSize) {
   }
 }
 
+TEST(GraphPaths, KeysOnly) {
+  FileGraph g = make_graph({{"pkg.py", {"pkg/a.py"}}, {"b.py", {}}});
+  EXPECT_EQ(graph_paths(g), (OrderedPaths{"b.py", "pkg.py"}));
+}
+
 TEST(InducedSubgraph, KeepsOnlyEdgesInsideTheSet) {
   FileGraph g = make_graph({{"a.py", {"b.py", "c.py"}}, {"b.py", {"a.py"}}, {"c.py", {"a.py"}}});
   FileGraph sub = induced_subgraph_on(g, OrderedPaths{"a.py", "b.py", "ghost.py"});

@@ -48,10 +48,11 @@ bool FileGraph::has_edge(std::string_view from, std::string_view to) const {
 }
 
 std::vector<std::string_view> FileGraph::sorted_keys() const {
+  std::vector<uint32_t> ids = keys_;
+  pool_.sort_in_path_order(ids);
   std::vector<std::string_view> keys;
-  keys.reserve(keys_.size());
-  for (uint32_t t : keys_) keys.push_back(pool_.text(t));
-  std::sort(keys.begin(), keys.end(), path::Less{});
+  keys.reserve(ids.size());
+  for (uint32_t t : ids) keys.push_back(pool_.text(t));
   return keys;
 }
 

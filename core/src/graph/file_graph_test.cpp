@@ -1,6 +1,9 @@
 #include "graph/file_graph.h"
 
+#include <algorithm>
 #include <memory>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,6 +54,31 @@ TEST(FileGraph, CopiesAndMovesKeepTheirTexts) {
   EXPECT_EQ(key, "pkg/a.py");  // views survive the move
   EXPECT_EQ(neighbours_of(moved, "pkg/a.py"), (std::vector<std::string>{"pkg/b.py"}));
   EXPECT_EQ(moved.sorted_keys(), (std::vector<std::string_view>{"pkg/a.py", "pkg/b.py"}));
+}
+
+TEST(FileGraph, SortedKeysAreInPathOrder) {
+  // Many keys (sorted in parallel), added in random order: plain paths, a
+  // module file beside a package directory of the same stem ("p3.py" sorts
+  // after "p3/...", unlike in byte order), and spellings that are not plain.
+  std::mt19937 rng(5);
+  std::set<std::string, path::Less> want;
+  for (int i = 0; i < 20000; ++i) {
+    std::string dir = "p" + std::to_string(rng() % 50);
+    std::string p = dir + "/m" + std::to_string(i) + ".py";
+    if (i % 7 == 0) p = "./" + p;
+    if (i % 11 == 0) p = "/" + p;
+    if (i % 13 == 0) p = dir + "//m" + std::to_string(i) + ".py";
+    if (i % 17 == 0) p = dir + ".py";
+    want.insert(p);
+  }
+  std::vector<std::string> keys(want.begin(), want.end());
+  const std::vector<std::string_view> sorted(want.begin(), want.end());
+  for (bool shuffled : {false, true}) {
+    if (shuffled) std::shuffle(keys.begin(), keys.end(), rng);
+    FileGraph g;
+    for (const std::string& p : keys) g.add_edge(p, "zz/not_a_key.py");
+    EXPECT_EQ(g.sorted_keys(), sorted) << shuffled;
+  }
 }
 
 TEST(FileGraph, ACopyAndItsOriginalGrowApartAndOutliveEachOther) {
