@@ -108,10 +108,6 @@ TraceBuilder::TextPieces human_pieces(std::function<std::string(std::string_view
 
 }  // namespace
 
-std::string file_impacts_text(const std::vector<JsonImpactEntry>& impacts) {
-  return impacts_header(impacts.size()) + impact_lines(impacts);
-}
-
 bool print_trace_section(const TraceBuilder& builder, const TracePlan& plan) {
   bool any_impacted = false;
   console::out("\n--- cycle impact ---\n");

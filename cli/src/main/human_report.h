@@ -35,10 +35,6 @@ struct HumanReportInput {
 void write_human_cycle_listing(const HumanReportInput& input,
                                const std::function<void(std::string_view)>& sink);
 
-// The impact block of one traced file ("    impacted by {} cycle{}:" and one
-// line per impact, in list order).
-std::string file_impacts_text(const std::vector<JsonImpactEntry>& impacts);
-
 // Writes the "--- cycle impact ---" section of the planned traces to
 // standard output, each traced file's impacts computed as they are printed.
 // Returns whether some file of some trace has at least one impact.

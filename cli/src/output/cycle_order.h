@@ -64,7 +64,8 @@ class CycleEdges {
   std::vector<JsonEdge> file_edges(std::string_view file) const;
 
   // `import_lines` and `file_edges` of the member at `position` of the
-  // current cycle, without looking its path up again.
+  // current cycle, without looking its path up again. The reports use these;
+  // the forms taking a path are for tests.
   std::vector<uint32_t> member_import_lines(size_t position) const;
   std::vector<JsonEdge> member_file_edges(size_t position) const;
 

@@ -61,7 +61,8 @@ class TraceBuilder {
   // The reported cycles that `file` belongs to ("member") or reaches through
   // imports ("reachable", with the shortest chain and the import lines of
   // each hop), ordered by SCC index. A file that is no node has none. Safe to
-  // call from several threads at once.
+  // call from several threads at once. For tests; the reports use
+  // `for_each_trace_file`, which never holds all of a file's impacts.
   JsonTraceFile trace_file(std::string_view file) const;
 
   // Whether `trace_file(file)` has at least one impact; much cheaper.
