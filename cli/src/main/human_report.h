@@ -8,13 +8,14 @@
 
 #include <cstddef>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "config/config.h"
 #include "graph/file_graph.h"
 #include "graph/scc.h"
+#include "output/cycle_order.h"
 #include "output/json_report.h"
 #include "output/traces.h"
 
@@ -22,11 +23,10 @@ namespace gyx {
 
 // The inputs of the report; every reference must outlive the call.
 struct HumanReportInput {
-  const CycleList& final_cycles;
-  size_t dir_ignored = 0;   // number of cycles removed by ignore-dirs
-  size_t list_ignored = 0;  // number of cycles removed by ignore entries
-  bool package = false;     // --package was given
-  const std::vector<std::string>& source_roots;
+  std::span<const OrderedCycle> ordered;  // the final cycles in report order
+  size_t dir_ignored = 0;                 // number of cycles removed by ignore-dirs
+  size_t list_ignored = 0;                // number of cycles removed by ignore entries
+  bool package = false;                   // --package was given
   const EdgeMetadata& edges;
 };
 

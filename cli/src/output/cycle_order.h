@@ -1,7 +1,7 @@
 // Cycle numbering, the packages of a cycle and the import lines of one
 // member inside its cycle. Every report numbers the cycles by their position
-// in `order_cycles`, so the human report, the JSON report and the traces
-// agree when they pass the same final cycle list and source roots.
+// in `order_cycles`: the run orders its final cycles once and hands that
+// order to the human report, the JSON report and the traces alike.
 #pragma once
 
 #include <cstdint>
