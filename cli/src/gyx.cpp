@@ -15,6 +15,7 @@
 #include "main/json_output.h"
 #include "main/pipeline.h"
 #include "main/startup.h"
+#include "output/cycle_order.h"
 #include "output/traces.h"
 #include "report/run.h"
 #include "util/console.h"
@@ -76,31 +77,31 @@ int main(int argc, char** argv) try {
     console::exit(0);
   }
 
+  // Every report and the traces number the cycles by this one order.
+  const std::vector<OrderedCycle> ordered = order_cycles(cycles.final_cycles, config.source_roots);
   bool impacted = false;
   if (run.json) {
     std::optional<TraceBuilder> traces;
     TracePlan plan;
     if (!cli.traces.empty()) {
-      traces.emplace(cycles.final_cycles, cycles.sccs, pipeline.analysis_graph, pipeline.edges,
+      traces.emplace(ordered, cycles.sccs, pipeline.analysis_graph, pipeline.edges,
                      config.source_roots);
       plan = traces->plan(cli.traces);
     }
     const std::vector<std::string> cyclic_files = cli.show_cyclic_files
                                                       ? cyclic_file_texts(cycles.cyclic_file_set)
                                                       : std::vector<std::string>{};
-    impacted = write_json_output(
-        {cycles.final_cycles, cycles.dir_ignored.size(), cycles.list_ignored.size(),
-         config.source_roots, pipeline.edges, pipeline.excluded_labels, cyclic_files,
-         traces ? &plan : nullptr, traces ? &*traces : nullptr},
-        console::out);
+    impacted = write_json_output({ordered, cycles.dir_ignored.size(), cycles.list_ignored.size(),
+                                  pipeline.edges, pipeline.excluded_labels, cyclic_files,
+                                  traces ? &plan : nullptr, traces ? &*traces : nullptr},
+                                 console::out);
   } else {
-    write_human_cycle_listing(
-        {cycles.final_cycles, cycles.dir_ignored.size(), cycles.list_ignored.size(), cli.package,
-         config.source_roots, pipeline.edges},
-        console::out);
+    write_human_cycle_listing({ordered, cycles.dir_ignored.size(), cycles.list_ignored.size(),
+                               cli.package, pipeline.edges},
+                              console::out);
     if (!cli.traces.empty()) {
       console::flush_out();  // the trace warnings follow the cycle listing
-      TraceBuilder traces(cycles.final_cycles, cycles.sccs, pipeline.analysis_graph, pipeline.edges,
+      TraceBuilder traces(ordered, cycles.sccs, pipeline.analysis_graph, pipeline.edges,
                           config.source_roots);
       impacted = print_trace_section(traces, traces.plan(cli.traces));
     }

@@ -38,14 +38,14 @@ std::string group_header(const std::vector<std::string>& packages, size_t count)
 
 void write_human_cycle_listing(const HumanReportInput& in,
                                const std::function<void(std::string_view)>& sink) {
-  std::string head = fmt::format("\n--- dependency cycles ({}) ---\n", in.final_cycles.size());
+  std::string head = fmt::format("\n--- dependency cycles ({}) ---\n", in.ordered.size());
   if (in.list_ignored)
     head += fmt::format("({} cycles suppressed by ignore list)\n", in.list_ignored);
   if (in.dir_ignored) head += fmt::format("({} cycles ignored by ignore-dirs)\n", in.dir_ignored);
   if (in.package) head += "(filtered to intra-package cycles)\n";
   sink(head);
 
-  const std::vector<OrderedCycle> ordered = order_cycles(in.final_cycles, in.source_roots);
+  std::span<const OrderedCycle> ordered = in.ordered;
   render_cycles_in_order(
       ordered, in.edges,
       [&](size_t i, CycleEdges& cycle_edges) {
@@ -107,10 +107,6 @@ TraceBuilder::TextPieces human_pieces(std::function<std::string(std::string_view
 }
 
 }  // namespace
-
-std::string file_impacts_text(const std::vector<JsonImpactEntry>& impacts) {
-  return impacts_header(impacts.size()) + impact_lines(impacts);
-}
 
 bool print_trace_section(const TraceBuilder& builder, const TracePlan& plan) {
   bool any_impacted = false;

@@ -8,13 +8,14 @@
 
 #include <cstddef>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "config/config.h"
 #include "graph/file_graph.h"
 #include "graph/scc.h"
+#include "output/cycle_order.h"
 #include "output/json_report.h"
 #include "output/traces.h"
 
@@ -22,11 +23,10 @@ namespace gyx {
 
 // The inputs of the report; every reference must outlive the call.
 struct HumanReportInput {
-  const CycleList& final_cycles;
-  size_t dir_ignored = 0;   // number of cycles removed by ignore-dirs
-  size_t list_ignored = 0;  // number of cycles removed by ignore entries
-  bool package = false;     // --package was given
-  const std::vector<std::string>& source_roots;
+  std::span<const OrderedCycle> ordered;  // the final cycles in report order
+  size_t dir_ignored = 0;                 // number of cycles removed by ignore-dirs
+  size_t list_ignored = 0;                // number of cycles removed by ignore entries
+  bool package = false;                   // --package was given
   const EdgeMetadata& edges;
 };
 
@@ -34,10 +34,6 @@ struct HumanReportInput {
 // suppression notes, group headers and cycles.
 void write_human_cycle_listing(const HumanReportInput& input,
                                const std::function<void(std::string_view)>& sink);
-
-// The impact block of one traced file ("    impacted by {} cycle{}:" and one
-// line per impact, in list order).
-std::string file_impacts_text(const std::vector<JsonImpactEntry>& impacts);
 
 // Writes the "--- cycle impact ---" section of the planned traces to
 // standard output, each traced file's impacts computed as they are printed.

@@ -10,22 +10,20 @@ bool write_json_output(const JsonReportInput& in, const JsonWriter::Sink& sink) 
   // The report's own fields; its lists are streamed, or copied from the input
   // (they are short).
   JsonReport head;
-  head.summary.cycles_reported = in.final_cycles.size();
+  head.summary.cycles_reported = in.ordered.size();
   head.summary.cycles_suppressed = in.dir_ignored + in.list_ignored;
   if (in.trace_plan) head.unknown_paths = in.trace_plan->unknown_paths;
   head.excluded = in.excluded_labels;
   head.cyclic_files = in.cyclic_files;
 
-  std::vector<OrderedCycle> ordered = order_cycles(in.final_cycles, in.source_roots);
   auto write_cycles = [&](JsonWriter& w) {
     // The cycles' records are written apart on the worker threads, at the
     // depth they take in the document.
     const size_t depth = w.depth();
     auto render = [&](size_t i, CycleEdges& cycle_edges) {
-      std::span<const std::string> members = ordered[i].files;
+      std::span<const std::string> members = in.ordered[i].files;
       cycle_edges.set_cycle(members);
-      // Each cycle is rendered once and nothing else reads its packages.
-      JsonCycle cycle{i + 1, std::move(ordered[i].packages), members.size(), {}};
+      JsonCycle cycle{i + 1, in.ordered[i].packages, members.size(), {}};
       cycle.files.reserve(members.size());
       for (size_t k = 0; k < members.size(); ++k) {
         cycle.files.push_back(JsonCycleFile{display_text(members[k]),
@@ -34,7 +32,7 @@ bool write_json_output(const JsonReportInput& in, const JsonWriter::Sink& sink) 
       }
       return json_text(cycle, depth);
     };
-    render_cycles_in_order(ordered, in.edges, render,
+    render_cycles_in_order(in.ordered, in.edges, render,
                            [&](const std::string& text) { w.element_text(text); });
   };
 
@@ -65,7 +63,7 @@ bool write_json_output(const JsonReportInput& in, const JsonWriter::Sink& sink) 
   };
 
   bool traced = in.trace_plan && !in.trace_plan->traced.empty();
-  const JsonWriter::StreamedList lists[] = {{"cycles", ordered.empty(), write_cycles},
+  const JsonWriter::StreamedList lists[] = {{"cycles", in.ordered.empty(), write_cycles},
                                             {"traced", !traced, write_traces}};
   JsonWriter writer(sink);
   writer.value(head, lists);

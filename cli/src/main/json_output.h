@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "graph/file_graph.h"
 #include "graph/scc.h"
+#include "output/cycle_order.h"
 #include "output/json_writer.h"
 #include "output/traces.h"
 
@@ -16,10 +18,9 @@ namespace gyx {
 // The values of the run that fill the report; every reference must outlive
 // the call.
 struct JsonReportInput {
-  const CycleList& final_cycles;
-  size_t dir_ignored = 0;   // number of cycles removed by ignore-dirs
-  size_t list_ignored = 0;  // number of cycles removed by ignore entries
-  const std::vector<std::string>& source_roots;
+  std::span<const OrderedCycle> ordered;  // the final cycles in report order
+  size_t dir_ignored = 0;                 // number of cycles removed by ignore-dirs
+  size_t list_ignored = 0;                // number of cycles removed by ignore entries
   const EdgeMetadata& edges;
   const std::vector<std::string>& excluded_labels;
   const std::vector<std::string>& cyclic_files;  // empty unless --show-cyclic-files

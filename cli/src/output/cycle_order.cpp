@@ -9,6 +9,7 @@
 #include "cycles/filter.h"
 #include "output/ordered_render.h"
 #include "util/path.h"
+#include "util/sort_unique.h"
 #include "util/utf8.h"
 
 namespace gyx {
@@ -61,8 +62,7 @@ void render_cycles_in_order(std::span<const OrderedCycle> ordered, const EdgeMet
 
 std::vector<uint32_t> sorted_unique_lines(std::span<const uint32_t> lines) {
   std::vector<uint32_t> sorted(lines.begin(), lines.end());
-  std::sort(sorted.begin(), sorted.end());
-  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  sort_unique(&sorted);
   return sorted;
 }
 
@@ -112,8 +112,7 @@ std::vector<uint32_t> CycleEdges::import_lines_of(uint32_t from) const {
   for_each_member_edge(from, [&](uint32_t, std::span<const uint32_t> edge_lines) {
     lines.insert(lines.end(), edge_lines.begin(), edge_lines.end());
   });
-  std::sort(lines.begin(), lines.end());
-  lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+  sort_unique(&lines);
   return lines;
 }
 

@@ -1,7 +1,7 @@
 // Cycle numbering, the packages of a cycle and the import lines of one
 // member inside its cycle. Every report numbers the cycles by their position
-// in `order_cycles`, so the human report, the JSON report and the traces
-// agree when they pass the same final cycle list and source roots.
+// in `order_cycles`: the run orders its final cycles once and hands that
+// order to the human report, the JSON report and the traces alike.
 #pragma once
 
 #include <cstdint>
@@ -64,7 +64,8 @@ class CycleEdges {
   std::vector<JsonEdge> file_edges(std::string_view file) const;
 
   // `import_lines` and `file_edges` of the member at `position` of the
-  // current cycle, without looking its path up again.
+  // current cycle, without looking its path up again. The reports use these;
+  // the forms taking a path are for tests.
   std::vector<uint32_t> member_import_lines(size_t position) const;
   std::vector<JsonEdge> member_file_edges(size_t position) const;
 

@@ -28,8 +28,9 @@ std::string indent(size_t depth) {
 
 }  // namespace
 
-TraceBuilder::TraceBuilder(const CycleList& cycles, const SccList& sccs, const FileGraph& graph,
-                           const EdgeMetadata& edges, const std::vector<std::string>& source_roots)
+TraceBuilder::TraceBuilder(std::span<const OrderedCycle> ordered, const SccList& sccs,
+                           const FileGraph& graph, const EdgeMetadata& edges,
+                           const std::vector<std::string>& source_roots)
     : graph_(graph),
       edges_(edges),
       source_roots_(source_roots),
@@ -47,7 +48,6 @@ TraceBuilder::TraceBuilder(const CycleList& cycles, const SccList& sccs, const F
   // Every reported cycle gets a number, so a file has impacts exactly when
   // it lies in or reaches a flagged SCC.
   std::set<size_t> reported;
-  std::vector<OrderedCycle> ordered = order_cycles(cycles, source_roots);
   for (size_t i = 0; i < ordered.size(); ++i) {
     if (std::optional<size_t> scc = scc_of_first(ordered[i].files)) {
       reported.insert(*scc);

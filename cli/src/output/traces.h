@@ -20,6 +20,7 @@
 #include "graph/impact.h"
 #include "graph/interned.h"
 #include "graph/scc.h"
+#include "output/cycle_order.h"
 #include "output/json_report.h"
 #include "util/console.h"
 
@@ -42,12 +43,12 @@ struct TracePlan {
 
 class TraceBuilder {
  public:
-  // Prepares the lookups for `cycles`, the final cycle list of the run;
-  // `sccs` is the SCC list of `graph` (the graph after exclusions) and
-  // `edges` its import lines. Cycle numbers are positions in
-  // `order_cycles(cycles, source_roots)`. Every argument must outlive the
-  // builder.
-  TraceBuilder(const CycleList& cycles, const SccList& sccs, const FileGraph& graph,
+  // Prepares the lookups for `ordered`, the final cycles of the run in report
+  // order (`order_cycles`: a cycle's number is its position plus one), which
+  // is read only here. `sccs` is the SCC list of `graph` (the graph after
+  // exclusions), `edges` its import lines and `source_roots` the roots the
+  // trace values are resolved against; these must outlive the builder.
+  TraceBuilder(std::span<const OrderedCycle> ordered, const SccList& sccs, const FileGraph& graph,
                const EdgeMetadata& edges, const std::vector<std::string>& source_roots);
 
   // Resolves each distinct trace value (byte-equal repeats are skipped;
@@ -61,7 +62,8 @@ class TraceBuilder {
   // The reported cycles that `file` belongs to ("member") or reaches through
   // imports ("reachable", with the shortest chain and the import lines of
   // each hop), ordered by SCC index. A file that is no node has none. Safe to
-  // call from several threads at once.
+  // call from several threads at once. For tests; the reports use
+  // `for_each_trace_file`, which never holds all of a file's impacts.
   JsonTraceFile trace_file(std::string_view file) const;
 
   // Whether `trace_file(file)` has at least one impact; much cheaper.

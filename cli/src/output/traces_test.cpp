@@ -81,7 +81,8 @@ struct TraceOutcome {
 TraceOutcome build_traces(const Strings& values, const CycleList& cycles, const SccList& sccs,
                           const FileGraph& graph, const EdgeMetadata& edges,
                           const Strings& source_roots, std::ostream& warnings = std::cerr) {
-  TraceBuilder builder(cycles, sccs, graph, edges, source_roots);
+  const std::vector<OrderedCycle> ordered = order_cycles(cycles, source_roots);
+  TraceBuilder builder(ordered, sccs, graph, edges, source_roots);
   TracePlan plan = builder.plan(values, warnings);
   TraceOutcome outcome{{}, plan.unknown_paths};
   for (const PlannedTrace& planned : plan.traced) {
@@ -247,7 +248,8 @@ TEST(BuildTraces, ManyImpactsComeInPieces) {
     imports.push_back({"src/hub/h1.py", a, {static_cast<uint32_t>(i + 1)}});
   }
   Project p = make_project(files, imports);
-  TraceBuilder builder(p.cycles, p.sccs, p.graph, p.edges, {"src"});
+  const Strings roots = {"src"};
+  TraceBuilder builder(order_cycles(p.cycles, roots), p.sccs, p.graph, p.edges, roots);
   const Strings traced = {"src/hub/h0.py", "src/hub/h1.py", "src/hub/h2.py"};
   for (size_t depth : {0, 3}) {
     std::vector<Strings> pieces;

@@ -11,6 +11,7 @@
 #include <tbb/task_group.h>
 
 #include "resolver/string_import.h"
+#include "util/sort_unique.h"
 
 namespace gyx {
 namespace {
@@ -113,12 +114,6 @@ void resolve_from_import(const Importer& importer, const RawImport& raw, const M
   } else if (context.keep_unresolved) {
     out->unresolved.push_back(target);
   }
-}
-
-template <typename T>
-void sort_unique(std::vector<T>* list) {
-  std::sort(list->begin(), list->end());
-  list->erase(std::unique(list->begin(), list->end()), list->end());
 }
 
 // The slots grouped by their module id: the slots of module m are

@@ -62,7 +62,8 @@ void resolve_into_slot(const PythonFile& file, std::span<const RawImport> import
 ResolveResult merge_slots(std::vector<FileSlot> slots, const ModuleIndex& index);
 
 // Resolves the imports of one file whose module is `module`, in order
-// (unresolved texts only with `context.keep_unresolved`).
+// (unresolved texts only with `context.keep_unresolved`). For tests; a run
+// resolves each file into its slot with `resolve_into_slot`.
 FileResolution resolve_file(std::string_view module, std::span<const RawImport> imports,
                             const ModuleIndex& index, const ResolveContext& context);
 
