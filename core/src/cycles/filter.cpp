@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include <tsl/robin_set.h>
-
 #include "util/path.h"
 #include "util/path_text.h"
 
@@ -85,41 +83,43 @@ std::pair<CycleList, CycleList> partition_dir_ignored(CycleList cycles,
   return split;
 }
 
-namespace {
+void CycleSet::add(const CycleList& lists) {
+  for (const PathList& list : lists) lists_.insert(std::span<const std::string>(list));
+}
 
-struct PathListHash {
-  size_t operator()(const PathList& list) const {
-    uint64_t h = list.size();
-    for (const std::string& p : list) h = (h ^ path::hash(p)) * 0x9E3779B97F4A7C15ull;
-    return static_cast<size_t>(h);
-  }
-};
+bool CycleSet::contains(std::span<const std::string> sorted_files) const {
+  return lists_.contains(sorted_files);
+}
 
-struct PathListEqual {
-  bool operator()(const PathList& a, const PathList& b) const {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const std::string& x, const std::string& y) { return path::equal(x, y); });
-  }
-};
+size_t CycleSet::Hash::operator()(std::span<const std::string> list) const {
+  uint64_t h = list.size();
+  for (const std::string& p : list) h = (h ^ path::hash(p)) * 0x9E3779B97F4A7C15ull;
+  return static_cast<size_t>(h);
+}
 
-}  // namespace
+bool CycleSet::Equal::operator()(std::span<const std::string> a,
+                                 std::span<const std::string> b) const {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), path::Equal());
+}
 
 std::pair<CycleList, CycleList> filter_ignored_cycles(CycleList cycles,
                                                       const std::vector<IgnoredCycle>& ignore) {
-  tsl::robin_set<PathList, PathListHash, PathListEqual> entries;
-  for (const IgnoredCycle& entry : ignore) {
-    PathList files = entry.files;
-    std::stable_sort(files.begin(), files.end(), path::Less{});
-    entries.insert(std::move(files));
-  }
   std::pair<CycleList, CycleList> split;
-  if (entries.empty()) {
+  if (ignore.empty()) {
     // Nothing to match: no cycle's paths need hashing.
     split.first = std::move(cycles);
     return split;
   }
+  CycleList entries;
+  entries.reserve(ignore.size());
+  for (const IgnoredCycle& entry : ignore) {
+    entries.push_back(entry.files);
+    std::stable_sort(entries.back().begin(), entries.back().end(), path::Less{});
+  }
+  CycleSet set;
+  set.add(entries);
   for (PathList& cycle : cycles) {
-    (entries.contains(cycle) ? split.second : split.first).push_back(std::move(cycle));
+    (set.contains(cycle) ? split.second : split.first).push_back(std::move(cycle));
   }
   return split;
 }

@@ -106,6 +106,20 @@ TEST(CycleFilters, IgnoreEntriesTable) {
   }
 }
 
+TEST(CycleFilters, CycleSetOverTwoLists) {
+  const CycleList first = {{"a.py", "b.py"}};
+  const CycleList second = {{"a/b.py", "c.py"}, {"d.py"}};
+  CycleSet set;
+  EXPECT_TRUE(set.empty());
+  set.add(first);
+  set.add(second);
+  const PathList present[] = {{"a.py", "b.py"}, {"a//b.py", "c.py"}, {"d.py"}};
+  const PathList absent[] = {
+      {}, {"a.py"}, {"a.py", "b.py", "c.py"}, {"b.py", "a.py"}, {"d.py", "d.py"}};
+  for (const PathList& files : present) EXPECT_TRUE(set.contains(files)) << files[0];
+  for (const PathList& files : absent) EXPECT_FALSE(set.contains(files)) << files.size();
+}
+
 TEST(CycleFilters, ByPackage) {
   CycleList cycles = {{"src/app/a.py", "src/app/b.py"},   {"src/a.py", "src/app/b.py"},
                       {"src/app/a.py", "src/lib/b.py"},   {"src/app/self.py"},
