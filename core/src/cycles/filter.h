@@ -30,6 +30,11 @@ std::string strip_source_root_prefix(std::string_view path,
 std::optional<std::string> package_of_stripped(std::string_view path,
                                                const std::vector<std::string>& source_roots);
 
+// The sorted, unique packages (`package_of_stripped`) of the members. A
+// member without a package contributes nothing.
+std::vector<std::string> packages_for_cycle(std::span<const std::string> members,
+                                            const std::vector<std::string>& source_roots);
+
 // The cycles whose size n satisfies min_scc_size <= n (<= max_scc_size when set).
 CycleList filter_cycles_by_size(CycleList cycles, const CyclesConfig& config);
 
@@ -64,7 +69,8 @@ class CycleSet {
 std::pair<CycleList, CycleList> filter_ignored_cycles(CycleList cycles,
                                                       const std::vector<IgnoredCycle>& ignore);
 
-// The cycles whose files all have one and the same package.
+// The cycles in which every file has a package and `packages_for_cycle`
+// gives exactly one.
 CycleList filter_cycles_by_package(CycleList cycles, const std::vector<std::string>& source_roots);
 
 }  // namespace gyx

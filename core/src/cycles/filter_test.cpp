@@ -120,10 +120,26 @@ TEST(CycleFilters, CycleSetOverTwoLists) {
   for (const PathList& files : absent) EXPECT_FALSE(set.contains(files)) << files.size();
 }
 
+TEST(CycleFilters, PackagesOfACycle) {
+  struct Case {
+    PathList members;
+    std::vector<std::string> want;
+  } cases[] = {
+      {{}, {}},
+      {{"src/top.py"}, {}},
+      {{"src/b/x.py", "src/top.py", "src/a/y.py", "src/b/z.py"}, {"a", "b"}},
+      {{"src/ab/x.py", "src/a/y.py", "src/a.b/z.py"}, {"a", "a.b", "ab"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(packages_for_cycle(c.members, {"src"}), c.want) << c.members.size();
+  }
+}
+
 TEST(CycleFilters, ByPackage) {
   CycleList cycles = {{"src/app/a.py", "src/app/b.py"},   {"src/a.py", "src/app/b.py"},
                       {"src/app/a.py", "src/lib/b.py"},   {"src/app/self.py"},
-                      {"src/app/x.py", "src/app/y/z.py"}, {}};
+                      {"src/app/x.py", "src/app/y/z.py"}, {},
+                      {"src/app/a.py", "src/top.py"}};
   EXPECT_EQ(filter_cycles_by_package(cycles, {"src"}),
             (CycleList{{"src/app/a.py", "src/app/b.py"},
                        {"src/app/self.py"},
