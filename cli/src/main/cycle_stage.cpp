@@ -22,15 +22,6 @@ std::vector<std::string> sorted_paths(std::vector<std::string> files) {
   return files;
 }
 
-std::string join(const std::vector<std::string>& texts, const char* quote) {
-  std::string out;
-  for (const std::string& text : texts) {
-    if (!out.empty()) out += ", ";
-    out += quote + message_text(text) + quote;
-  }
-  return out;
-}
-
 // The set of files in cycles, from a graph without ancestor edges when the
 // baseline applies; empty when nothing reads it (gathering and sorting every
 // cyclic path costs much on large trees).
@@ -60,7 +51,7 @@ std::string unmatched_ignore_warnings(const std::vector<IgnoredCycle>& ignore,
     std::vector<std::string> sorted = sorted_paths(entry.files);
     if (ignored.contains(sorted)) continue;
     out += fmt::format("warning: ignore entry [{}] did not match any detected cycle\n",
-                       join(sorted, ""));
+                       join_message_texts(sorted, ", "));
     for (const std::string& root : source_roots) {
       std::string prefix = normalise_path_text(root, {.strip_trailing_slashes = true}) + '/';
       std::vector<std::string> candidates;
@@ -74,7 +65,7 @@ std::string unmatched_ignore_warnings(const std::vector<IgnoredCycle>& ignore,
         out += fmt::format(
             "  hint: ignore entry looks pre-0.6.0 (source-root-relative); rewrite to "
             "project-root-relative, e.g. files = [{}]\n",
-            join(candidates, "\""));
+            join_message_texts(candidates, ", ", "\""));
         break;
       }
     }
