@@ -53,9 +53,9 @@ std::string unmatched_ignore_warnings(const std::vector<IgnoredCycle>& ignore,
     out += fmt::format("warning: ignore entry [{}] did not match any detected cycle\n",
                        join_message_texts(sorted, ", "));
     for (const std::string& root : source_roots) {
-      std::string prefix = normalise_path_text(root, {.strip_trailing_slashes = true}) + '/';
       std::vector<std::string> candidates;
-      for (const std::string& file : entry.files) candidates.push_back(prefix + file);
+      for (const std::string& file : entry.files)
+        candidates.push_back(root_relative_to_project(root, file));
       if (!detected_ready) {
         detected.add(list_ignored);
         detected.add(remaining);
