@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "checks/checks.h"
+#include "cycles/collect.h"
 #include "discovery/walk.h"
 #include "main/cli.h"
 #include "main/cycle_stage.h"

@@ -7,10 +7,10 @@
 
 #include <fmt/format.h>
 
+#include "cycles/collect.h"
 #include "util/console.h"
 #include "util/message_text.h"
 #include "util/path_text.h"
-#include "util/utf8.h"
 
 namespace gyx {
 namespace {
@@ -34,11 +34,9 @@ CheckVerdict check_cyclic_files(const std::vector<std::string>& configured,
     want.insert(normalise_path_text(
         entry, {.trim_white_space = true, .backslashes = Backslashes::ToSlashFirst}));
   }
-  std::set<std::string> have;
-  for (const std::string& path : computed) {
-    have.insert(
-        normalise_path_text(display_text(path), {.backslashes = Backslashes::ToSlashFirst}));
-  }
+  std::vector<std::string> texts = cyclic_file_texts(computed);
+  std::set<std::string> have(std::make_move_iterator(texts.begin()),
+                             std::make_move_iterator(texts.end()));
 
   if (want == have) return {fmt::format("cyclic files unchanged ({} files)\n", have.size()), 0};
   std::string text = "cyclic files changed:\n";

@@ -16,27 +16,10 @@
 namespace gyx {
 namespace {
 
-// `files` sorted in path order equals some cycle of `lists`, position by
-// position.
-bool matches_some_cycle(std::vector<std::string> files,
-                        std::initializer_list<const CycleList*> lists) {
+// `files` sorted in path order.
+std::vector<std::string> sorted_paths(std::vector<std::string> files) {
   std::sort(files.begin(), files.end(), path::Less());
-  for (const CycleList* list : lists) {
-    for (const PathList& cycle : *list) {
-      if (std::equal(files.begin(), files.end(), cycle.begin(), cycle.end(), path::Equal()))
-        return true;
-    }
-  }
-  return false;
-}
-
-std::string join(const std::vector<std::string>& texts, const char* quote) {
-  std::string out;
-  for (const std::string& text : texts) {
-    if (!out.empty()) out += ", ";
-    out += quote + message_text(text) + quote;
-  }
-  return out;
+  return files;
 }
 
 // The set of files in cycles, from a graph without ancestor edges when the
@@ -58,21 +41,31 @@ std::string unmatched_ignore_warnings(const std::vector<IgnoredCycle>& ignore,
                                       const std::vector<std::string>& source_roots,
                                       const CycleList& list_ignored, const CycleList& remaining) {
   std::string out;
+  if (ignore.empty()) return out;
+  CycleSet ignored;
+  ignored.add(list_ignored);
+  // Every detected cycle, gathered only when a hint is looked for.
+  CycleSet detected;
+  bool detected_ready = false;
   for (const IgnoredCycle& entry : ignore) {
-    if (matches_some_cycle(entry.files, {&list_ignored})) continue;
-    std::vector<std::string> sorted = entry.files;
-    std::sort(sorted.begin(), sorted.end(), path::Less());
+    std::vector<std::string> sorted = sorted_paths(entry.files);
+    if (ignored.contains(sorted)) continue;
     out += fmt::format("warning: ignore entry [{}] did not match any detected cycle\n",
-                       join(sorted, ""));
+                       join_message_texts(sorted, ", "));
     for (const std::string& root : source_roots) {
-      std::string prefix = normalise_path_text(root, {.strip_trailing_slashes = true}) + '/';
       std::vector<std::string> candidates;
-      for (const std::string& file : entry.files) candidates.push_back(prefix + file);
-      if (matches_some_cycle(candidates, {&list_ignored, &remaining})) {
+      for (const std::string& file : entry.files)
+        candidates.push_back(root_relative_to_project(root, file));
+      if (!detected_ready) {
+        detected.add(list_ignored);
+        detected.add(remaining);
+        detected_ready = true;
+      }
+      if (detected.contains(sorted_paths(candidates))) {
         out += fmt::format(
             "  hint: ignore entry looks pre-0.6.0 (source-root-relative); rewrite to "
             "project-root-relative, e.g. files = [{}]\n",
-            join(candidates, "\""));
+            join_message_texts(candidates, ", ", "\""));
         break;
       }
     }

@@ -13,25 +13,14 @@ const char* plural(size_t n) {
   return n == 1 ? "" : "s";
 }
 
-std::string join_lines(const std::vector<uint32_t>& lines, const char* separator) {
-  std::string out;
-  for (uint32_t line : lines) {
-    if (!out.empty()) out += separator;
-    out += std::to_string(line);
-  }
-  return out;
-}
-
 std::string group_header(const std::vector<std::string>& packages, size_t count) {
   if (packages.empty()) return fmt::format("\n(root-level) ({} cycle{})\n", count, plural(count));
   if (packages.size() == 1) {
     return fmt::format("\npackage: {} ({} cycle{})\n", message_text(packages[0]), count,
                        plural(count));
   }
-  std::string names;
-  for (const std::string& name : packages)
-    names += (names.empty() ? "" : ", ") + message_text(name);
-  return fmt::format("\n(cross-package: {}) ({} cycle{})\n", names, count, plural(count));
+  return fmt::format("\n(cross-package: {}) ({} cycle{})\n", join_message_texts(packages, ", "),
+                     count, plural(count));
 }
 
 }  // namespace
@@ -68,7 +57,7 @@ void write_human_cycle_listing(const HumanReportInput& in,
             out += fmt::format("  {} (import at line {})\n", message_text(file), lines[0]);
           } else {
             out += fmt::format("  {} (imports at lines {})\n", message_text(file),
-                               join_lines(lines, ", "));
+                               fmt::join(lines, ", "));
           }
         }
         return out;
@@ -91,7 +80,7 @@ std::string impact_lines(std::span<const JsonImpactEntry> impacts) {
     }
     std::string chain;
     for (const JsonBranchHop& hop : impact.path)
-      chain += fmt::format("{}:{} -> ", message_text(hop.from), join_lines(hop.lines, ","));
+      chain += fmt::format("{}:{} -> ", message_text(hop.from), fmt::join(hop.lines, ","));
     out += fmt::format("      cycle {} (reachable via {}{})\n", impact.cycle_index, chain,
                        message_text(impact.entry));
   }
@@ -139,10 +128,8 @@ bool print_trace_section(const TraceBuilder& builder, const TracePlan& plan) {
     }
   }
   if (!plan.unknown_paths.empty()) {
-    std::string values;
-    for (const std::string& v : plan.unknown_paths)
-      values += (values.empty() ? "" : ", ") + message_text(v);
-    console::out(fmt::format("\n(unknown paths: {})\n", values));
+    console::out(
+        fmt::format("\n(unknown paths: {})\n", join_message_texts(plan.unknown_paths, ", ")));
   }
   return any_impacted;
 }

@@ -1,7 +1,6 @@
 #include "main/json_output.h"
 
 #include "output/cycle_order.h"
-#include "util/path_text.h"
 #include "util/utf8.h"
 
 namespace gyx {
@@ -70,16 +69,6 @@ bool write_json_output(const JsonReportInput& in, const JsonWriter::Sink& sink) 
   writer.flush();
   sink("\n");
   return impacted;
-}
-
-std::vector<std::string> cyclic_file_texts(const PathList& cyclic_file_set) {
-  std::vector<std::string> texts;
-  texts.reserve(cyclic_file_set.size());
-  for (const std::string& path : cyclic_file_set) {
-    texts.push_back(
-        normalise_path_text(display_text(path), {.backslashes = Backslashes::ToSlashFirst}));
-  }
-  return texts;
 }
 
 }  // namespace gyx

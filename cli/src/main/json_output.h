@@ -37,7 +37,4 @@ struct JsonReportInput {
 // Returns whether some traced file has at least one impact.
 bool write_json_output(const JsonReportInput& input, const JsonWriter::Sink& sink);
 
-// The cyclic-files set as report texts: display text with every '\' as '/'.
-std::vector<std::string> cyclic_file_texts(const PathList& cyclic_file_set);
-
 }  // namespace gyx

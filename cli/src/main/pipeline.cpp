@@ -122,11 +122,8 @@ Status<DiscoveryError> run_pipeline(const Startup& run, Pipeline* out) {
   }
   p.edges = std::move(built.edges);
   for (const auto& [module, files] : built.ambiguous) {
-    std::string joined;
-    for (const std::string& file : files)
-      joined += (joined.empty() ? "" : ", ") + message_text(file);
     console::err(fmt::format("warning: module '{}' is defined by multiple files: {}\n",
-                             message_text(module), joined));
+                             message_text(module), join_message_texts(files, ", ")));
   }
   if (verbose) console::out(verbose_graph(built.graph));
 

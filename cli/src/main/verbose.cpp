@@ -1,5 +1,7 @@
 #include "main/verbose.h"
 
+#include <ranges>
+
 #include <fmt/format.h>
 
 #include "util/message_text.h"
@@ -25,11 +27,8 @@ std::string verbose_import_line(const RawImport& import) {
   const char* kind = import.kind == ImportKind::Import ? "import"
                      : import.kind == ImportKind::From ? "from  "
                                                        : "string";
-  std::string names;
-  for (const ImportedName& name : import.names) {
-    if (!names.empty()) names += ", ";
-    names += message_text(name.name);
-  }
+  std::string names =
+      join_message_texts(import.names | std::views::transform(&ImportedName::name), ", ");
   std::string module = import.kind == ImportKind::From ? import.module.value_or("") : "";
   return fmt::format("    {} {}{} ({})\n", kind, std::string(import.level, '.'),
                      message_text(module), names);

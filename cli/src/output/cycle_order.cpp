@@ -33,19 +33,6 @@ std::vector<OrderedCycle> order_cycles(const CycleList& cycles,
   return ordered;
 }
 
-std::vector<std::string> packages_for_cycle(std::span<const std::string> members,
-                                            const std::vector<std::string>& source_roots) {
-  std::vector<std::string> packages;
-  for (const std::string& member : members) {
-    if (std::optional<std::string> package = package_of_stripped(member, source_roots)) {
-      packages.push_back(std::move(*package));
-    }
-  }
-  std::sort(packages.begin(), packages.end());
-  packages.erase(std::unique(packages.begin(), packages.end()), packages.end());
-  return packages;
-}
-
 void render_cycles_in_order(std::span<const OrderedCycle> ordered, const EdgeMetadata& edges,
                             const std::function<std::string(size_t, CycleEdges&)>& render,
                             const std::function<void(const std::string&)>& emit) {

@@ -1,7 +1,7 @@
-// Cycle numbering, the packages of a cycle and the import lines of one
-// member inside its cycle. Every report numbers the cycles by their position
-// in `order_cycles`: the run orders its final cycles once and hands that
-// order to the human report, the JSON report and the traces alike.
+// Cycle numbering and the import lines of one member inside its cycle.
+// Every report numbers the cycles by their position in `order_cycles`: the
+// run orders its final cycles once and hands that order to the human report,
+// the JSON report and the traces alike.
 #pragma once
 
 #include <cstdint>
@@ -34,11 +34,6 @@ struct OrderedCycle {
 // `cycles` is not changed.
 std::vector<OrderedCycle> order_cycles(const CycleList& cycles,
                                        const std::vector<std::string>& source_roots);
-
-// The sorted, unique packages (`package_of_stripped`) of the members. A
-// member without a package contributes nothing.
-std::vector<std::string> packages_for_cycle(std::span<const std::string> members,
-                                            const std::vector<std::string>& source_roots);
 
 // The import lines among the members of one cycle at a time. Each file's
 // own import pairs are walked and tested against a mark per path id, so a

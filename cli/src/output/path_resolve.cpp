@@ -47,8 +47,7 @@ std::optional<TraceMatch> resolve_path_to_nodes(const OrderedPaths& all_paths,
   // Paths used to be relative to the source root; point users of the old
   // form at the path that would have matched.
   for (const std::string& root : source_roots) {
-    std::string prefix = normalise_path_text(root, {.strip_trailing_slashes = true});
-    std::string candidate = fmt::format("{}/{}", prefix, normalized);
+    std::string candidate = root_relative_to_project(root, normalized);
     if (match_trace_candidate(all_paths, candidate, dir_hint)) {
       warnings << fmt::format(
           "warning: '{}' matched no files; paths are project-root-relative in 0.6.0 \u2014 did you "

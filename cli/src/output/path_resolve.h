@@ -25,9 +25,9 @@ struct TraceMatch {
 // removed, every trailing '/' removed, then every '\' made '/'; a trailing
 // '\' therefore stays as a '/') and matches it with `match_trace_candidate`.
 // The directory hint is whether the input, without trailing white space,
-// ends with '/'. When nothing matches, tries each source root in order (its
-// trailing '/' removed, then "/" and the normalised text) and writes one
-// "did you mean" warning to `warnings` for the first root that would have
+// ends with '/'. When nothing matches, tries each source root in order
+// (`root_relative_to_project` of the root and the normalised text) and writes
+// one "did you mean" warning to `warnings` for the first root that would have
 // matched; the suggestion is not used and the result is still none.
 // Fails nothing; a failed write to `warnings` is ignored.
 std::optional<TraceMatch> resolve_path_to_nodes(const OrderedPaths& all_paths,

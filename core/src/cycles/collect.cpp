@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "util/path.h"
+#include "util/path_text.h"
+#include "util/utf8.h"
 
 namespace gyx {
 
@@ -16,6 +18,16 @@ PathList collect_cyclic_files(const CycleList& cycles) {
                   [](const std::string& a, const std::string& b) { return path::equal(a, b); }),
       files.end());
   return files;
+}
+
+std::vector<std::string> cyclic_file_texts(const PathList& cyclic_file_set) {
+  std::vector<std::string> texts;
+  texts.reserve(cyclic_file_set.size());
+  for (const std::string& path : cyclic_file_set) {
+    texts.push_back(
+        normalise_path_text(display_text(path), {.backslashes = Backslashes::ToSlashFirst}));
+  }
+  return texts;
 }
 
 }  // namespace gyx

@@ -16,6 +16,11 @@ TEST(CyclicFiles, PlainUnionInPathOrder) {
             (PathList{"a/x.py", "a.py", "b.py", "c.py", "d.py"}));
 }
 
+TEST(CyclicFiles, TextsShowSlashesAndReplaceBadBytes) {
+  EXPECT_EQ(cyclic_file_texts({"a.py", "p\\q.py", "\xffx.py"}),
+            (std::vector<std::string>{"a.py", "p/q.py", "\xef\xbf\xbdx.py"}));
+}
+
 TEST(CyclicFiles, DirectBaselineTable) {
   struct Case {
     const char* name;

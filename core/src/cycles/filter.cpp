@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include <tsl/robin_set.h>
-
 #include "util/path.h"
 #include "util/path_text.h"
+#include "util/sort_unique.h"
 
 namespace gyx {
 
@@ -50,6 +49,34 @@ std::optional<std::string> package_of_stripped(std::string_view path,
   return std::string(first.text);
 }
 
+namespace {
+
+// Sets `*packages` to the sorted, unique packages of the members; false when
+// some member has no package.
+bool packages_of_members(std::span<const std::string> members,
+                         const std::vector<std::string>& source_roots,
+                         std::vector<std::string>* packages) {
+  bool every_member = true;
+  for (const std::string& member : members) {
+    if (std::optional<std::string> package = package_of_stripped(member, source_roots)) {
+      packages->push_back(std::move(*package));
+    } else {
+      every_member = false;
+    }
+  }
+  sort_unique(packages);
+  return every_member;
+}
+
+}  // namespace
+
+std::vector<std::string> packages_for_cycle(std::span<const std::string> members,
+                                            const std::vector<std::string>& source_roots) {
+  std::vector<std::string> packages;
+  packages_of_members(members, source_roots, &packages);
+  return packages;
+}
+
 CycleList filter_cycles_by_size(CycleList cycles, const CyclesConfig& config) {
   std::erase_if(cycles, [&](const PathList& cycle) {
     size_t n = cycle.size();
@@ -85,55 +112,51 @@ std::pair<CycleList, CycleList> partition_dir_ignored(CycleList cycles,
   return split;
 }
 
-namespace {
+void CycleSet::add(const CycleList& lists) {
+  for (const PathList& list : lists) lists_.insert(std::span<const std::string>(list));
+}
 
-struct PathListHash {
-  size_t operator()(const PathList& list) const {
-    uint64_t h = list.size();
-    for (const std::string& p : list) h = (h ^ path::hash(p)) * 0x9E3779B97F4A7C15ull;
-    return static_cast<size_t>(h);
-  }
-};
+bool CycleSet::contains(std::span<const std::string> sorted_files) const {
+  return lists_.contains(sorted_files);
+}
 
-struct PathListEqual {
-  bool operator()(const PathList& a, const PathList& b) const {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const std::string& x, const std::string& y) { return path::equal(x, y); });
-  }
-};
+size_t CycleSet::Hash::operator()(std::span<const std::string> list) const {
+  uint64_t h = list.size();
+  for (const std::string& p : list) h = (h ^ path::hash(p)) * 0x9E3779B97F4A7C15ull;
+  return static_cast<size_t>(h);
+}
 
-}  // namespace
+bool CycleSet::Equal::operator()(std::span<const std::string> a,
+                                 std::span<const std::string> b) const {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), path::Equal());
+}
 
 std::pair<CycleList, CycleList> filter_ignored_cycles(CycleList cycles,
                                                       const std::vector<IgnoredCycle>& ignore) {
-  tsl::robin_set<PathList, PathListHash, PathListEqual> entries;
-  for (const IgnoredCycle& entry : ignore) {
-    PathList files = entry.files;
-    std::stable_sort(files.begin(), files.end(), path::Less{});
-    entries.insert(std::move(files));
-  }
   std::pair<CycleList, CycleList> split;
-  if (entries.empty()) {
+  if (ignore.empty()) {
     // Nothing to match: no cycle's paths need hashing.
     split.first = std::move(cycles);
     return split;
   }
+  CycleList entries;
+  entries.reserve(ignore.size());
+  for (const IgnoredCycle& entry : ignore) {
+    entries.push_back(entry.files);
+    std::stable_sort(entries.back().begin(), entries.back().end(), path::Less{});
+  }
+  CycleSet set;
+  set.add(entries);
   for (PathList& cycle : cycles) {
-    (entries.contains(cycle) ? split.second : split.first).push_back(std::move(cycle));
+    (set.contains(cycle) ? split.second : split.first).push_back(std::move(cycle));
   }
   return split;
 }
 
 CycleList filter_cycles_by_package(CycleList cycles, const std::vector<std::string>& source_roots) {
   std::erase_if(cycles, [&](const PathList& cycle) {
-    if (cycle.empty()) return true;
-    std::optional<std::string> package = package_of_stripped(cycle[0], source_roots);
-    if (!package) return true;
-    for (size_t i = 1; i < cycle.size(); ++i) {
-      std::optional<std::string> other = package_of_stripped(cycle[i], source_roots);
-      if (!other || !path::equal(*other, *package)) return true;
-    }
-    return false;
+    std::vector<std::string> packages;
+    return !packages_of_members(cycle, source_roots, &packages) || packages.size() != 1;
   });
   return cycles;
 }

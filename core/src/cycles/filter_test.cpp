@@ -106,10 +106,40 @@ TEST(CycleFilters, IgnoreEntriesTable) {
   }
 }
 
+TEST(CycleFilters, CycleSetOverTwoLists) {
+  const CycleList first = {{"a.py", "b.py"}};
+  const CycleList second = {{"a/b.py", "c.py"}, {"d.py"}};
+  CycleSet set;
+  EXPECT_TRUE(set.empty());
+  set.add(first);
+  set.add(second);
+  const PathList present[] = {{"a.py", "b.py"}, {"a//b.py", "c.py"}, {"d.py"}};
+  const PathList absent[] = {
+      {}, {"a.py"}, {"a.py", "b.py", "c.py"}, {"b.py", "a.py"}, {"d.py", "d.py"}};
+  for (const PathList& files : present) EXPECT_TRUE(set.contains(files)) << files[0];
+  for (const PathList& files : absent) EXPECT_FALSE(set.contains(files)) << files.size();
+}
+
+TEST(CycleFilters, PackagesOfACycle) {
+  struct Case {
+    PathList members;
+    std::vector<std::string> want;
+  } cases[] = {
+      {{}, {}},
+      {{"src/top.py"}, {}},
+      {{"src/b/x.py", "src/top.py", "src/a/y.py", "src/b/z.py"}, {"a", "b"}},
+      {{"src/ab/x.py", "src/a/y.py", "src/a.b/z.py"}, {"a", "a.b", "ab"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(packages_for_cycle(c.members, {"src"}), c.want) << c.members.size();
+  }
+}
+
 TEST(CycleFilters, ByPackage) {
   CycleList cycles = {{"src/app/a.py", "src/app/b.py"},   {"src/a.py", "src/app/b.py"},
                       {"src/app/a.py", "src/lib/b.py"},   {"src/app/self.py"},
-                      {"src/app/x.py", "src/app/y/z.py"}, {}};
+                      {"src/app/x.py", "src/app/y/z.py"}, {},
+                      {"src/app/a.py", "src/top.py"}};
   EXPECT_EQ(filter_cycles_by_package(cycles, {"src"}),
             (CycleList{{"src/app/a.py", "src/app/b.py"},
                        {"src/app/self.py"},

@@ -15,4 +15,21 @@ namespace gyx {
 // else, non-ASCII text and backslashes included, comes back unchanged.
 std::string message_text(std::string_view bytes);
 
+// The texts, each as `message_text` shows it between two `quote`s, with
+// `separator` between them. A separator goes in only once the result is
+// non-empty, so with no quotes a leading empty text adds nothing, not even
+// the separator after it ("" then "a" join as "a").
+template <typename Texts>
+std::string join_message_texts(const Texts& texts, std::string_view separator,
+                               std::string_view quote = {}) {
+  std::string out;
+  for (std::string_view text : texts) {
+    if (!out.empty()) out += separator;
+    out += quote;
+    out += message_text(text);
+    out += quote;
+  }
+  return out;
+}
+
 }  // namespace gyx

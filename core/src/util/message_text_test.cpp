@@ -1,6 +1,7 @@
 #include "util/message_text.h"
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,25 @@ TEST(MessageText, EscapesControlCharactersOnly) {
       {"bad \xFF\x1b", "bad \xEF\xBF\xBD\\x1b"},  // ill-formed byte as U+FFFD
   };
   for (const auto& c : cases) EXPECT_EQ(message_text(c.bytes), c.shown) << c.bytes;
+}
+
+TEST(MessageText, JoinsWithSeparatorOnlyAfterSomeText) {
+  const struct {
+    std::vector<std::string> texts;
+    const char* quote;
+    std::string joined;
+  } cases[] = {
+      {{}, "", ""},
+      {{"a"}, "", "a"},
+      {{"a", "b\x1b"}, "", "a, b\\x1b"},
+      {{"", "a"}, "", "a"},
+      {{"", "", "a", "", "b"}, "", "a, , b"},
+      {{""}, "\"", "\"\""},
+      {{"", "a"}, "\"", "\"\", \"a\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(join_message_texts(c.texts, ", ", c.quote), c.joined) << c.joined;
+  }
 }
 
 }  // namespace

@@ -20,6 +20,13 @@ std::string_view source_root_prefix(std::string_view entry) {
   return entry;
 }
 
+std::string root_relative_to_project(std::string_view root, std::string_view path) {
+  std::string out = normalise_path_text(root, {.strip_trailing_slashes = true});
+  out += '/';
+  out += path;
+  return out;
+}
+
 std::string normalise_path_text(std::string_view text, const PathTextForm& form) {
   if (form.trim_white_space) text = unicode::trim_white_space(text);
   std::string out(text);

@@ -24,6 +24,12 @@ std::string join_path(std::string_view base, std::string_view path);
 // result is a view into `entry`.
 std::string_view source_root_prefix(std::string_view entry);
 
+// `path`, written relative to source root `root` as paths once were, made
+// relative to the project root, for hints that suggest the new form: the
+// root with every trailing '/' removed (nothing else, so "src\" and "." stay
+// as written), then '/' and `path`.
+std::string root_relative_to_project(std::string_view root, std::string_view path);
+
 // What `normalise_path_text` does with '\'.
 enum class Backslashes {
   Keep,

@@ -42,6 +42,19 @@ TEST(PathText, SourceRootPrefix) {
   for (const Case& c : cases) EXPECT_EQ(source_root_prefix(c.entry), c.want) << c.entry;
 }
 
+TEST(PathText, RootRelativeToProject) {
+  struct Case {
+    std::string_view root, path, want;
+  } cases[] = {
+      {"src", "a.py", "src/a.py"},     {"src//", "p/a.py", "src/p/a.py"},
+      {"src\\", "a.py", "src\\/a.py"},  // only '/' goes
+      {".", "a.py", "./a.py"},         {"./src/", "a.py", "./src/a.py"},
+      {"", "a.py", "/a.py"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(root_relative_to_project(c.root, c.path), c.want) << c.root << " + " << c.path;
+}
+
 // The forms the callers use, on the inputs where they part ways: blanks, a
 // leading "./" or ".\", trailing '/' or '\', and a lone dot.
 TEST(PathText, NormalisePathText) {
