@@ -1,7 +1,5 @@
 #include "main/cycle_stage.h"
 
-#include <algorithm>
-
 #include <fmt/format.h>
 
 #include "cycles/baseline_direct_fallback.h"
@@ -15,12 +13,6 @@
 
 namespace gyx {
 namespace {
-
-// `files` sorted in path order.
-std::vector<std::string> sorted_paths(std::vector<std::string> files) {
-  std::sort(files.begin(), files.end(), path::Less());
-  return files;
-}
 
 // The set of files in cycles, from a graph without ancestor edges when the
 // baseline applies; empty when nothing reads it (gathering and sorting every
@@ -48,7 +40,7 @@ std::string unmatched_ignore_warnings(const std::vector<IgnoredCycle>& ignore,
   CycleSet detected;
   bool detected_ready = false;
   for (const IgnoredCycle& entry : ignore) {
-    std::vector<std::string> sorted = sorted_paths(entry.files);
+    std::vector<std::string> sorted = sorted_in_path_order(entry.files);
     if (ignored.contains(sorted)) continue;
     out += fmt::format("warning: ignore entry [{}] did not match any detected cycle\n",
                        join_message_texts(sorted, ", "));
@@ -61,7 +53,7 @@ std::string unmatched_ignore_warnings(const std::vector<IgnoredCycle>& ignore,
         detected.add(remaining);
         detected_ready = true;
       }
-      if (detected.contains(sorted_paths(candidates))) {
+      if (detected.contains(sorted_in_path_order(candidates))) {
         out += fmt::format(
             "  hint: ignore entry looks pre-0.6.0 (source-root-relative); rewrite to "
             "project-root-relative, e.g. files = [{}]\n",

@@ -12,11 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "config/config.h"
 #include "graph/file_graph.h"
-#include "graph/scc.h"
 #include "output/cycle_order.h"
-#include "output/json_report.h"
 #include "output/traces.h"
 
 namespace gyx {

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "graph/file_graph.h"
-#include "graph/scc.h"
 #include "output/cycle_order.h"
 #include "output/json_writer.h"
 #include "output/traces.h"

@@ -131,6 +131,11 @@ bool CycleSet::Equal::operator()(std::span<const std::string> a,
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), path::Equal());
 }
 
+PathList sorted_in_path_order(PathList files) {
+  std::stable_sort(files.begin(), files.end(), path::Less{});
+  return files;
+}
+
 std::pair<CycleList, CycleList> filter_ignored_cycles(CycleList cycles,
                                                       const std::vector<IgnoredCycle>& ignore) {
   std::pair<CycleList, CycleList> split;
@@ -141,10 +146,7 @@ std::pair<CycleList, CycleList> filter_ignored_cycles(CycleList cycles,
   }
   CycleList entries;
   entries.reserve(ignore.size());
-  for (const IgnoredCycle& entry : ignore) {
-    entries.push_back(entry.files);
-    std::stable_sort(entries.back().begin(), entries.back().end(), path::Less{});
-  }
+  for (const IgnoredCycle& entry : ignore) entries.push_back(sorted_in_path_order(entry.files));
   CycleSet set;
   set.add(entries);
   for (PathList& cycle : cycles) {

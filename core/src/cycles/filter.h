@@ -44,13 +44,16 @@ CycleList filter_cycles_by_size(CycleList cycles, const CyclesConfig& config);
 std::pair<CycleList, CycleList> partition_dir_ignored(CycleList cycles,
                                                       const std::vector<std::string>& ignore_dirs);
 
+// `files` sorted in path order; path-equal spellings keep their order.
+PathList sorted_in_path_order(PathList files);
+
 // A set of file lists, each sorted in path order, answering whether a list
-// equals one of them position by position under path equality (so a
-// repeated file never matches a cycle). It views the lists it is given: they
-// must outlive it and stay unchanged.
+// equals one of them position by position under path equality. It views the
+// lists it is given: they must outlive it and stay unchanged.
 class CycleSet {
  public:
   void add(const CycleList& lists);
+  void add(CycleList&&) = delete;
   bool contains(std::span<const std::string> sorted_files) const;
   bool empty() const { return lists_.empty(); }
 

@@ -20,7 +20,8 @@ namespace gyx {
 using OrderedPaths = std::set<std::string, path::Less>;
 
 // Module id -> the path of the file that defines it; empty for the empty name
-// and for ids no file defines.
+// and for ids no file defines. Where several files define one module, the
+// last in walk order wins.
 using ModulePaths = std::vector<std::string_view>;
 
 struct GraphBuildResult {
