@@ -49,31 +49,14 @@ std::optional<std::string> package_of_stripped(std::string_view path,
   return std::string(first.text);
 }
 
-namespace {
-
-// Sets `*packages` to the sorted, unique packages of the members; false when
-// some member has no package.
-bool packages_of_members(std::span<const std::string> members,
-                         const std::vector<std::string>& source_roots,
-                         std::vector<std::string>* packages) {
-  bool every_member = true;
-  for (const std::string& member : members) {
-    if (std::optional<std::string> package = package_of_stripped(member, source_roots)) {
-      packages->push_back(std::move(*package));
-    } else {
-      every_member = false;
-    }
-  }
-  sort_unique(packages);
-  return every_member;
-}
-
-}  // namespace
-
 std::vector<std::string> packages_for_cycle(std::span<const std::string> members,
                                             const std::vector<std::string>& source_roots) {
   std::vector<std::string> packages;
-  packages_of_members(members, source_roots, &packages);
+  for (const std::string& member : members) {
+    if (std::optional<std::string> package = package_of_stripped(member, source_roots))
+      packages.push_back(std::move(*package));
+  }
+  sort_unique(&packages);
   return packages;
 }
 
@@ -156,9 +139,17 @@ std::pair<CycleList, CycleList> filter_ignored_cycles(CycleList cycles,
 }
 
 CycleList filter_cycles_by_package(CycleList cycles, const std::vector<std::string>& source_roots) {
+  // Stops at the first member out of the first one's package: a cycle
+  // costs its members' lookups only while they agree.
   std::erase_if(cycles, [&](const PathList& cycle) {
-    std::vector<std::string> packages;
-    return !packages_of_members(cycle, source_roots, &packages) || packages.size() != 1;
+    if (cycle.empty()) return true;
+    std::optional<std::string> package = package_of_stripped(cycle[0], source_roots);
+    if (!package) return true;
+    for (size_t i = 1; i < cycle.size(); ++i) {
+      std::optional<std::string> other = package_of_stripped(cycle[i], source_roots);
+      if (!other || !path::equal(*other, *package)) return true;
+    }
+    return false;
   });
   return cycles;
 }

@@ -41,12 +41,16 @@ long kept_directory_budget() {
   return descriptor_share(2, kReservedDescriptors, kMaxKeptDirectories);
 }
 
-// Makes room for `count` descriptors in the process's descriptor table.
-// Growing the table while other threads run makes the kernel wait for every
-// processor to pass a quiescent state, milliseconds each time it doubles,
-// while every thread that opens a file waits too: it is grown once, here,
-// before the walker threads open the directories that the walk keeps.
-void reserve_descriptors(long count) {
+// Makes room in the process's descriptor table for `budget` kept
+// directories, the walker's own open ones and some to spare (none when
+// nothing is kept). Growing the table while other threads run makes the
+// kernel wait for every processor to pass a quiescent state, milliseconds
+// each time it doubles, while every thread that opens a file waits too: it
+// is grown once, here, before the walker threads open the directories that
+// the walk keeps. A table already that large costs two system calls.
+void reserve_descriptors(long budget) {
+  if (budget <= 0) return;
+  const long count = budget + 512;
   int base = open("/", O_PATH | O_CLOEXEC);
   if (base < 0) return;
   int high = fcntl(base, F_DUPFD_CLOEXEC, static_cast<int>(count));
@@ -174,9 +178,7 @@ OpenDirectories::~OpenDirectories() {
 }
 
 void reserve_discovery_descriptors() {
-  // The kept directories, the walker's own open ones and some to spare.
-  const long budget = kept_directory_budget();
-  if (budget > 0) reserve_descriptors(budget + 512);
+  reserve_descriptors(kept_directory_budget());
 }
 
 void close_directories(DiscoveryResult* discovery) {
@@ -190,8 +192,9 @@ Result<DiscoveryResult, DiscoveryError> discover(const Config& config,
                                                  std::string_view project_root,
                                                  size_t walker_threads) {
   DiscoveryResult found;
-  std::atomic<long> directory_budget{kept_directory_budget()};
-  reserve_discovery_descriptors();
+  const long budget = kept_directory_budget();
+  std::atomic<long> directory_budget{budget};
+  reserve_descriptors(budget);
   std::vector<int> kept_directories;
   // Closes what was kept so far when a later root fails.
   struct CloseKept {

@@ -38,7 +38,7 @@ Result<DiscoveryResult, DiscoveryError> discover(const Config& config,
 // discover may keep open. Growing the table while the process has more than
 // one thread waits for an RCU grace period (tens of milliseconds here):
 // called while the process has one thread, before any other starts, this
-// spares discover (which grows the table itself otherwise) that wait.
+// spares discover that wait (discover then finds the table large enough).
 void reserve_discovery_descriptors();
 
 // Forgets the directories that `discovery` holds open for reading its files

@@ -191,8 +191,8 @@ void add_edges(const ResolveResult& resolved, const ModuleFiles& map, FileGraph&
             } else {
               joined.clear();
               for (size_t k = i; k < j; ++k) {
-                std::span<const uint32_t> lines = span_of(runs[k]);
-                joined.insert(joined.end(), lines.begin(), lines.end());
+                std::span<const uint32_t> part = span_of(runs[k]);
+                joined.insert(joined.end(), part.begin(), part.end());
               }
               pairs[f].append_pair(runs[i].to, joined);
             }

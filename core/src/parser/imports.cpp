@@ -34,12 +34,10 @@ ImportsResult extract_imports(std::string_view text, const ParseConfig& config) 
   } release;
   copy.assign(text);
   copy.append(py::kTextPadding, '\0');
-  return extract_imports_of_padded_text(std::string_view(copy.data(), text.size()), config);
-}
-
-ImportsResult extract_imports_of_padded_text(std::string_view text, const ParseConfig& config) {
   ImportList list;
-  if (Status<std::string> parsed = extract_imports_into(text, config, &list); !parsed.ok())
+  if (Status<std::string> parsed =
+          extract_imports_into(std::string_view(copy.data(), text.size()), config, &list);
+      !parsed.ok())
     return failure(parsed.error());
   list.items.resize(list.size);
   return std::move(list.items);

@@ -22,18 +22,15 @@ using ImportsResult = Result<std::vector<RawImport>, std::string>;
 // scratch memory).
 ImportsResult extract_imports(std::string_view text, const ParseConfig& config);
 
-// Bytes of null padding that extract_imports_of_padded_text needs.
+// Bytes of null padding that extract_imports_into needs.
 inline constexpr size_t kImportTextPadding = 16;
 
-// extract_imports for a reader that checked `text` as UTF-8 while reading it
-// and keeps it followed in memory by kImportTextPadding null bytes: the
-// tokenizer then scans it in place, with neither a second check nor a
-// padded copy.
-ImportsResult extract_imports_of_padded_text(std::string_view text, const ParseConfig& config);
-
-// extract_imports_of_padded_text into `*list`, overwritten from its start
-// (see ImportList), for a reader of many files: the syntax error, or
-// nothing. A failure leaves the list empty.
+// extract_imports for a reader of many files that checked `text` as UTF-8
+// while reading it and keeps it followed in memory by kImportTextPadding
+// null bytes: the tokenizer then scans it in place, with neither a second
+// check nor a padded copy. The imports go into `*list`, overwritten from its
+// start (see ImportList); returns the syntax error, or nothing. A failure
+// leaves the list empty.
 Status<std::string> extract_imports_into(std::string_view text, const ParseConfig& config,
                                          ImportList* list);
 

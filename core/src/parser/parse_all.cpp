@@ -64,7 +64,6 @@ ParsedFile parse_one(size_t index, const PythonFile& file, const ParseConfig& co
     return out;
   }
   // The buffer carries the padding that lets the tokenizer scan it in place.
-  const size_t size = text.size();
   buffer.pad(kImportTextPadding);
   // One import list per thread, its items' memory reused from file to file.
   thread_local ImportList list;
@@ -73,8 +72,7 @@ ParsedFile parse_one(size_t index, const PythonFile& file, const ParseConfig& co
       if (list.items.size() > kKeptImports || list.grown > kKeptImportBytes) list = ImportList();
     }
   } release_list;
-  Status<std::string> parsed =
-      extract_imports_into(std::string_view(text.data(), size), config, &list);
+  Status<std::string> parsed = extract_imports_into(text, config, &list);
   if (parsed.ok()) {
     const std::span<const RawImport> imports = list.view();
     if (sink.consume) sink.consume(index, file, imports);

@@ -38,6 +38,7 @@ bool parse_statements(std::string_view text, Arena* arena, std::vector<Token>* t
   }
   // An error of the tokenizer anywhere in the text wins over the parser's,
   // as when the whole text is tokenized before it is parsed. After an error
+  // of the parser, the rest of the text is tokenized only to find one.
   try {
     do {
       tokens->clear();

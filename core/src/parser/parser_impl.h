@@ -84,7 +84,8 @@ class Parser {
     cur_ = tok_data_ + pos;
   }
   // Between statements: forgets the tokens already consumed. Erasing moves
-  // the unread rest of the line; doing it only now and then keeps that cost
+  // the unread rest of the tokens handed over (a thousand or so); doing it
+  // only now and then keeps that cost
   // small while memory stays bounded. The test is inline, as it runs after
   // every statement.
   static constexpr size_t kDropAfter = 4096;

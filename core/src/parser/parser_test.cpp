@@ -347,7 +347,7 @@ TEST(Parser, StatementByStatementParsingKeepsTheVerdict) {
 }
 
 // The tokenizer makes tokens in place, in room it lays out at the end of
-// the reader's list a few lines at a time: lines longer than the room, an
+// the reader's list a run of lines at a time: lines longer than the room, an
 // f-string whose fields refill it, and a run of dedents right after a long
 // line must all arrive whole, each token once.
 TEST(Parser, StreamedTokensOfLongLinesArriveWhole) {

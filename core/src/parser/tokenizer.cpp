@@ -585,8 +585,8 @@ bool LineTokenizer::line() {
   // replacement field. Only the f-string paths change them.
   bool text = in_fstring_text();
   bool field = !fmodes_.empty();
-  // One test for two rare cases at each step: the buffer is full, or
-  // f-string text comes next (then the limit is the buffer's start).
+  // One test for two rare cases at each step: the room past the last flush
+  // is used up, or f-string text comes next (then the limit is pending_).
   Token* limit = text ? pending_ : out_limit;
   auto spill = [&](uint32_t at) {
     pos_ = at;

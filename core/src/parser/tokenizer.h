@@ -39,10 +39,11 @@ bool check_source_text(std::string_view text, SyntaxError* error);
 
 class Tokenizer;
 
-// The tokens of a text by runs of logical lines, as tokenize makes
-// them, for a reader that consumes them as they come and so needs the tokens
-// of about a thousand rather than of the whole file. Call check_source_text first: the
-// stream takes a null byte for the end of the text.
+// The tokens of a text by runs of whole logical lines, as tokenize makes
+// them, for a reader that consumes them as they come and so holds about a
+// thousand tokens at a time rather than the whole file's. Call
+// check_source_text first: the stream takes a null byte for the end of the
+// text.
 class TokenStream {
  public:
   // `text` and `out` must outlive the stream. With `padded`, `text` is
@@ -54,8 +55,9 @@ class TokenStream {
   TokenStream& operator=(const TokenStream&) = delete;
 
   // Appends to `*out` the tokens of the next logical line, through its
-  // NEWLINE, and of as many lines after it as make about a thousand tokens, and
-  // returns true; or the last tokens, through ENDMARKER, and returns false,
+  // NEWLINE, then of whole lines after it until the call has made at least
+  // about a thousand tokens (more when a line is long), and returns true; or
+  // the last tokens, through ENDMARKER, and returns false,
   // as it does from then on. Throws SyntaxErrorException on an error (`*out`
   // then holds the tokens made before it); the stream then ends
   // (returns false).

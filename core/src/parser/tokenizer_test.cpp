@@ -264,7 +264,9 @@ TEST(Tokenizer, StreamGivesTheSameTokensALogicalLineAtATime) {
       begin = streamed.size();
     }
     EXPECT_FALSE(stream.next_line());
-    if (whole.size() > 3000) EXPECT_GT(calls, 2u);
+    if (whole.size() > 3000) {
+      EXPECT_GT(calls, 2u) << "one call made every token";
+    }
     EXPECT_EQ(render(source, streamed), render(source, whole)) << source;
     EXPECT_EQ(streamed.back().kind, Tok::EndMarker);
   }

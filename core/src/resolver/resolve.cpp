@@ -1,7 +1,6 @@
 #include "resolver/resolve.h"
 
 #include <algorithm>
-#include <array>
 #include <iterator>
 #include <span>
 #include <string>
@@ -176,22 +175,15 @@ void emit_ancestor(const Importer& importer, uint32_t ancestor, uint32_t line,
   }
 }
 
-// Records the ancestors of `target` that the index holds, shortest first
-// (the parent links run nearest first).
+// Records the ancestors of `target` that the index holds, shortest first:
+// the parent links run nearest first, so the recursion (as deep as the name
+// has dotted parts) records on its way back.
 void emit_ancestors(const Importer& importer, uint32_t target, uint32_t line,
                     const ModuleIndex& index, const ResolveContext& context, FileResolution* out) {
-  std::array<uint32_t, 16> near;
-  size_t held = 0;
-  std::vector<uint32_t> far;  // the ancestors past the first 16, for deep names
-  for (uint32_t a = index.parent(target); a != kNoModule; a = index.parent(a)) {
-    if (held < near.size()) {
-      near[held++] = a;
-    } else {
-      far.push_back(a);
-    }
-  }
-  for (auto a = far.rbegin(); a != far.rend(); ++a) emit_ancestor(importer, *a, line, context, out);
-  while (held > 0) emit_ancestor(importer, near[--held], line, context, out);
+  uint32_t ancestor = index.parent(target);
+  if (ancestor == kNoModule) return;
+  emit_ancestors(importer, ancestor, line, index, context, out);
+  emit_ancestor(importer, ancestor, line, context, out);
 }
 
 // Records lists that grew past this many items are freed after their file,
