@@ -24,11 +24,15 @@ Sections:
             `--format json --trace src` against the same run without it
   cold      (--cold, needs root) each project once with caches dropped before
             each of gyx and read_floor
+  bound     (--parser-bench) per project, 1 CPU: how fast the tokenizer alone
+            and the parse alone run (bench/parser_bench --once, texts already
+            in memory) against reading the files, and so the least gyx ÷ read
+            that a run could reach were everything but that step free
 
 Usage:
   bench/whole_run.py --gyx build/cli/gyx [--read-floor build/bench/read_floor]
       [--rounds 5] [--budget 40] [--cold] [--scaling DIR ...] [--trace-project DIR]
-      [--syscalls-project DIR] [--tiny DIR] PROJECT ...
+      [--syscalls-project DIR] [--tiny DIR] [--parser-bench BIN] PROJECT ...
 A project is a directory with a gyx.toml whose source root is src/.
 """
 
@@ -311,6 +315,33 @@ class Bench:
             print(f"| {name(p)} | {g.wall:.3f} | {f.wall:.3f} | {g.wall / f.wall:.2f} |")
         print()
 
+    def bound(self, projects, parser_bench):
+        """Rounds alternate read_floor with the tokenizer alone and the parse
+        alone, all on one CPU; the medians of their speeds bound the ratio
+        from below: a run reads every file and tokenizes and parses it."""
+        one = ["taskset", "-c", cpu_list(self.one), os.path.abspath(parser_bench)]
+
+        def speed(project, *extra):
+            out = run([*one, os.path.join(project, "src"), "--once", *extra], capture=True)
+            return float(re.search(rb"one round:\s+([\d.]+) MB/s", out.stdout).group(1))
+
+        print("### What bounds gyx ÷ read on 1 CPU (warm cache; median of 5 rounds)\n")
+        print("| project | read MB/s | tokenizer alone MB/s | parse alone MB/s "
+              "| least gyx ÷ read, tokenizer alone | least gyx ÷ read, parse alone |")
+        print("|---|---:|---:|---:|---:|---:|")
+        for p in projects:
+            log(f"bound: {p}")
+            read, tokens, parse = [], [], []
+            for _ in range(5):
+                f = self.floor_run(p, self.one)
+                read.append(f.bytes / MB / f.wall)
+                tokens.append(speed(p, "--tokens"))
+                parse.append(speed(p))
+            r, t, q = (statistics.median(x) for x in (read, tokens, parse))
+            print(f"| {name(p)} | {r:.0f} | {t:.0f} | {q:.0f} | **{1 + r / t:.2f}** "
+                  f"| **{1 + r / q:.2f}** |")
+        print()
+
 
 def machine():
     """The processor model and the memory, as Linux reports them."""
@@ -344,6 +375,7 @@ def main():
     parser.add_argument("--tiny", default=os.path.join(here, "..", "examples", "cycle"))
     parser.add_argument("--syscalls-project")
     parser.add_argument("--cold", action="store_true")
+    parser.add_argument("--parser-bench", help="bench/parser_bench, for the bound section")
     args = parser.parse_args()
 
     bench = Bench(args)
@@ -365,6 +397,8 @@ def main():
         bench.trace(args.trace_project)
     if args.cold:
         bench.cold(args.projects)
+    if args.parser_bench:
+        bench.bound(args.projects, args.parser_bench)
     print("### Figures against the goals\n")
     print("| figure | goal | value |")
     print("|---|---|---:|")
