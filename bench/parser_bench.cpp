@@ -1,6 +1,9 @@
 // Import extraction speed on one core: parses every .py file under a
-// directory (default /usr/lib/python3.11) and prints MB/s with the default
-// settings and with local and string imports on. The first round of the
+// directory (default /usr/lib/python3.11) as a run does once it has read
+// the file (a UTF-8 check, then a parse in place into an import list reused
+// from file to file) and prints MB/s with the default settings and with
+// local and string imports on. The files are read before the clock starts.
+// The first round of the
 // first setting runs cold, as a real run does: the per-thread arena has not
 // grown yet and fresh memory pays its page faults. It is printed besides
 // the best of five rounds.
@@ -9,8 +12,8 @@
 //   --errors  also print each file that fails to parse, with its error.
 //   --once    one round of the default settings only: a short, repeatable
 //             run to count instructions under valgrind or to profile.
-//   --tokens  the tokenizer alone instead, as the parser drives it: a line
-//             at a time over padded text, the list emptied after each line
+//   --tokens  the tokenizer alone instead, as the parser drives it: runs of
+//             whole lines over padded text, the list emptied after each run
 //             as the parser consumes it (cold round and best of five, or
 //             one round with --once).
 #include <algorithm>
@@ -27,6 +30,7 @@
 #include "parser/imports.h"
 #include "parser/syntax_error.h"
 #include "parser/tokenizer.h"
+#include "util/utf8.h"
 
 namespace {
 
@@ -53,6 +57,15 @@ std::vector<Source> load(const std::string& dir) {
   return files;
 }
 
+// Each text followed by the null padding that a run leaves after a file it
+// reads, so that the tokenizer scans it in place.
+std::vector<std::string> padded_texts(const std::vector<Source>& files) {
+  std::vector<std::string> padded;
+  padded.reserve(files.size());
+  for (const Source& f : files) padded.push_back(f.text + std::string(gyx::py::kTextPadding, '\0'));
+  return padded;
+}
+
 struct Speed {
   double first = 0;  // MB/s (10^6 bytes per second) of the first round
   double best = 0;   // of the best round
@@ -60,21 +73,32 @@ struct Speed {
 
 Speed measure(const std::vector<Source>& files, const gyx::ParseConfig& config, size_t* imports,
               size_t* failures, bool print_errors, int rounds = 5) {
+  const std::vector<std::string> padded = padded_texts(files);
   size_t bytes = 0;
   for (const Source& f : files) bytes += f.text.size();
   Speed speed;
   for (int round = 0; round < rounds; ++round) {
     *imports = 0;
     *failures = 0;
+    gyx::ImportList list;  // fresh each round: the first pays its growth
     auto start = std::chrono::steady_clock::now();
-    for (const Source& f : files) {
-      gyx::ImportsResult out = gyx::extract_imports(f.text, config);
-      if (out.ok()) {
-        *imports += out.value().size();
+    for (size_t i = 0; i < files.size(); ++i) {
+      // As a run takes a file it has read: checked as UTF-8 once, then
+      // parsed in place into a list reused from file to file.
+      std::string_view text(padded[i].data(), files[i].text.size());
+      std::string error;
+      if (size_t valid = gyx::utf8_valid_prefix(text); valid != text.size()) {
+        error = "invalid UTF-8 in source at byte offset " + std::to_string(valid);
+      } else if (gyx::Status<std::string> parsed = gyx::extract_imports_into(text, config, &list);
+                 !parsed.ok()) {
+        error = parsed.error();
+      }
+      if (error.empty()) {
+        *imports += list.size;
       } else {
         ++*failures;
         if (print_errors && round == 0)
-          std::printf("  %s: %s\n", f.path.c_str(), out.error().c_str());
+          std::printf("  %s: %s\n", files[i].path.c_str(), error.c_str());
       }
     }
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -88,12 +112,9 @@ Speed measure(const std::vector<Source>& files, const gyx::ParseConfig& config, 
 // The tokenizer alone over every file: MB/s of the first and best rounds.
 Speed measure_tokens(const std::vector<Source>& files, size_t* tokens, size_t* failures,
                      int rounds) {
-  std::vector<std::string> padded;
+  const std::vector<std::string> padded = padded_texts(files);
   size_t bytes = 0;
-  for (const Source& f : files) {
-    padded.push_back(f.text + std::string(gyx::py::kTextPadding, '\0'));
-    bytes += f.text.size();
-  }
+  for (const Source& f : files) bytes += f.text.size();
   Speed speed;
   for (int round = 0; round < rounds; ++round) {
     *tokens = 0;
@@ -112,7 +133,7 @@ Speed measure_tokens(const std::vector<Source>& files, size_t* tokens, size_t* f
         bool more;
         do {
           line.clear();
-          more = stream.next_line();
+          more = stream.next_lines();
           *tokens += line.size();
         } while (more);
       } catch (gyx::py::SyntaxErrorException&) {

@@ -316,29 +316,42 @@ class Bench:
         print()
 
     def bound(self, projects, parser_bench):
-        """Rounds alternate read_floor with the tokenizer alone and the parse
-        alone, all on one CPU; the medians of their speeds bound the ratio
-        from below: a run reads every file and tokenizes and parses it."""
+        """Rounds of read_floor, the tokenizer alone and the parse alone, all
+        on one CPU (--rounds, within --budget, as the paired rounds; the
+        order turns each round); the medians of their speeds bound the
+        ratio from below: a run reads every file and tokenizes and parses
+        it."""
         one = ["taskset", "-c", cpu_list(self.one), os.path.abspath(parser_bench)]
+
+        def read(project):
+            f = self.floor_run(project, self.one)
+            return f.bytes / MB / f.wall
 
         def speed(project, *extra):
             out = run([*one, os.path.join(project, "src"), "--once", *extra], capture=True)
+            if out.code != 0:
+                sys.exit(f"whole_run: parser_bench failed on {project}")
             return float(re.search(rb"one round:\s+([\d.]+) MB/s", out.stdout).group(1))
 
-        print("### What bounds gyx ÷ read on 1 CPU (warm cache; median of 5 rounds)\n")
-        print("| project | read MB/s | tokenizer alone MB/s | parse alone MB/s "
-              "| least gyx ÷ read, tokenizer alone | least gyx ÷ read, parse alone |")
-        print("|---|---:|---:|---:|---:|---:|")
+        rows = []
         for p in projects:
             log(f"bound: {p}")
-            read, tokens, parse = [], [], []
-            for _ in range(5):
-                f = self.floor_run(p, self.one)
-                read.append(f.bytes / MB / f.wall)
-                tokens.append(speed(p, "--tokens"))
-                parse.append(speed(p))
-            r, t, q = (statistics.median(x) for x in (read, tokens, parse))
-            print(f"| {name(p)} | {r:.0f} | {t:.0f} | {q:.0f} | **{1 + r / t:.2f}** "
+            measures = [lambda: read(p), lambda: speed(p, "--tokens"), lambda: speed(p)]
+            speeds = [[], [], []]
+            start = time.perf_counter()
+            for i in range(self.args.rounds):
+                if i > 0 and time.perf_counter() - start > self.args.budget:
+                    break
+                for k in range(3):
+                    j = (i + k) % 3
+                    speeds[j].append(measures[j]())
+            rows.append((p, len(speeds[0]), *(statistics.median(x) for x in speeds)))
+        print("### What bounds gyx ÷ read on 1 CPU (warm cache; median of paired rounds)\n")
+        print("| project | rounds | read MB/s | tokenizer alone MB/s | parse alone MB/s "
+              "| least gyx ÷ read, tokenizer alone | least gyx ÷ read, parse alone |")
+        print("|---|---:|---:|---:|---:|---:|---:|")
+        for p, rounds, r, t, q in rows:
+            print(f"| {name(p)} | {rounds} | {r:.0f} | {t:.0f} | {q:.0f} | **{1 + r / t:.2f}** "
                   f"| **{1 + r / q:.2f}** |")
         print()
 

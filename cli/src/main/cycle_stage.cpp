@@ -8,7 +8,6 @@
 #include "graph/build.h"
 #include "util/console.h"
 #include "util/message_text.h"
-#include "util/path.h"
 #include "util/path_text.h"
 
 namespace gyx {

@@ -8,7 +8,6 @@
 
 #include "cycles/filter.h"
 #include "output/ordered_render.h"
-#include "util/path.h"
 #include "util/sort_unique.h"
 #include "util/utf8.h"
 

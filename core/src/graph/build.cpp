@@ -176,14 +176,12 @@ void add_edges(const ResolveResult& resolved, const ModuleFiles& map, FileGraph&
             return a.to != b.to ? a.to < b.to : a.begin < b.begin;
           });
           std::vector<uint32_t>& set = targets[f];
-          for (const Run& run : runs) {
-            if (set.empty() || set.back() != run.to) set.push_back(run.to);
-          }
-          pairs[f].reserve(set.size());
+          pairs[f].reserve(runs.size());  // one pair per distinct target, at most
           auto span_of = [&](const Run& run) {
             return std::span<const uint32_t>(lines).subspan(run.begin, run.end - run.begin);
           };
           for (size_t i = 0; i < runs.size();) {
+            set.push_back(runs[i].to);
             size_t j = i + 1;
             while (j < runs.size() && runs[j].to == runs[i].to) ++j;
             if (j == i + 1) {

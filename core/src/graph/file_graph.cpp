@@ -131,8 +131,8 @@ void EdgeMetadata::append(std::string_view from, std::string_view to, uint32_t l
 }
 
 void EdgeMetadata::ImporterPairs::append(uint32_t to, uint32_t line) {
-  // Lines usually arrive grouped by target, so the last entry is the one to
-  // extend or to follow.
+  // Entries stay sorted by target; a target past the last entry is appended
+  // without a search.
   auto it = entries_.end();
   if (!entries_.empty() && entries_.back().to >= to)
     it = std::lower_bound(entries_.begin(), entries_.end(), to, ByTo{});

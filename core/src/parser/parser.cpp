@@ -42,7 +42,7 @@ bool parse_statements(std::string_view text, Arena* arena, std::vector<Token>* t
   try {
     do {
       tokens->clear();
-    } while (stream.next_line());
+    } while (stream.next_lines());
   } catch (SyntaxErrorException& e) {
     *error = std::move(e.error);
   }
@@ -53,7 +53,7 @@ void Parser::more() {
   if (!stream_) return;
   size_t at = pos();
   try {
-    stream_->next_line();
+    stream_->next_lines();
     sync_tokens(at);
   } catch (SyntaxErrorException& e) {
     sync_tokens(at);

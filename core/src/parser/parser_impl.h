@@ -85,9 +85,8 @@ class Parser {
   }
   // Between statements: forgets the tokens already consumed. Erasing moves
   // the unread rest of the tokens handed over (a thousand or so); doing it
-  // only now and then keeps that cost
-  // small while memory stays bounded. The test is inline, as it runs after
-  // every statement.
+  // only now and then keeps that cost small while memory stays bounded. The
+  // test is inline, as it runs after every statement.
   static constexpr size_t kDropAfter = 4096;
   void drop_consumed_tokens() {
     if (pos() >= kDropAfter && stream_) drop_tokens();

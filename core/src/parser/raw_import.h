@@ -38,14 +38,17 @@ struct RawImport {
 // One file's imports in memory reused from file to file: the list is the
 // first `size` items; the items past them are left from earlier files, and
 // their texts and name lists are overwritten in place by later imports, so
-// a reader of many files allocates only while its lists grow.
+// a reader of many files allocates mostly while its lists grow: a text given
+// up (an import with no module or alias) or names cut off (an import with
+// fewer names) are allocated again by a later import that needs them.
 struct ImportList {
   std::vector<RawImport> items;
   size_t size = 0;
   // Bytes that the items' texts and name lists took beyond the memory they
-  // held, since the list was made: a reader that keeps the list from file
-  // to file frees it once this passes a bound, as the names of one huge
-  // import would otherwise stay with it for good.
+  // held, since the list was made (each allocation counted, so an upper
+  // bound of what they hold): a reader that keeps the list from file to file
+  // frees it once this passes a bound, as the names of one huge import would
+  // otherwise stay with it for good.
   size_t grown = 0;
 
   std::span<const RawImport> view() const { return {items.data(), size}; }

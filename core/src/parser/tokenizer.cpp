@@ -453,19 +453,13 @@ class LineTokenizer {
   // through ENDMARKER and returns false.
   bool line();
   // Tokens are made in place, in room laid out at the end of the list:
-  // begin lays it out, flush keeps at least kPending slots of it ahead,
-  // close ends the list after the tokens made. Between begin and close the
+  // begin lays it out, flush (between lines) keeps at least kRoom slots of
+  // it ahead, close ends the list after the tokens made. Between begin and close the
   // list's size counts the room too; growing a list of tokens writes
   // nothing (Token()), so laying out room costs a test of its capacity.
   void begin() {
     next_ = out_->data() + out_->size();
     open();
-  }
-  // Between lines, and when a line fills the room. Costs a comparison
-  // unless the room runs short.
-  void flush() {
-    if (room_end_ - next_ < static_cast<ptrdiff_t>(kPending)) open();
-    pending_ = next_;
   }
   // After a line or lines, or after an error (then the list holds the
   // tokens of the lines before it).
@@ -490,11 +484,11 @@ class LineTokenizer {
   // Tokens are made in room laid out for at least this many (see begin): a
   // store each, where appending one by one would test the list's capacity
   // and reload its end after every token.
-  static constexpr size_t kPending = 256;
+  static constexpr size_t kRoom = 256;
   // The most tokens one step of the main loop makes (a line's first step
   // makes its dedents, but then the room is whole).
   static constexpr size_t kMostPerStep = 4;
-  static_assert(kPending >= kMaxIndentDepth + kMostPerStep);
+  static_assert(kRoom >= kMaxIndentDepth + kMostPerStep);
 
   // The byte at `i`, or 0 past the end (`i` is at most a few bytes past it).
   unsigned char at(uint32_t i) const { return static_cast<unsigned char>(s_[i]); }
@@ -514,12 +508,17 @@ class LineTokenizer {
     return !fmodes_.empty() && depth == fmodes_.back().level;
   }
 
-  // Room for twice kPending more tokens after next_.
+  // Room for twice kRoom more tokens after next_.
   void open() {
     size_t used = made();
-    out_->resize(used + 2 * kPending);
-    pending_ = next_ = out_->data() + used;
+    out_->resize(used + 2 * kRoom);
+    next_ = out_->data() + used;
     room_end_ = out_->data() + out_->size();
+  }
+  // Between lines, and when a line fills the room. Costs a comparison
+  // unless the room runs short.
+  void flush() {
+    if (room_end_ - next_ < static_cast<ptrdiff_t>(kRoom)) open();
   }
   bool at_line_start_indent();
   void finish();
@@ -555,7 +554,6 @@ class LineTokenizer {
   uint32_t n_;
   uint32_t pos_ = 0;
   std::vector<Token>* out_;
-  Token* pending_ = nullptr;   // where the room was last found large enough
   Token* next_ = nullptr;      // the next free slot of the room
   Token* room_end_ = nullptr;  // the end of the room
   FixedStack<Bracket, kMaxBracketDepth> brackets_;
@@ -580,14 +578,15 @@ bool LineTokenizer::line() {
   const char* const s = s_;
   uint32_t i = pos_;
   Token* out = next_;
-  Token* out_limit = pending_ + kPending - kMostPerStep;
+  Token* out_limit = room_end_ - kMostPerStep;
   // Whether f-string text comes next; whether the tokens are in an f-string
   // replacement field. Only the f-string paths change them.
   bool text = in_fstring_text();
   bool field = !fmodes_.empty();
-  // One test for two rare cases at each step: the room past the last flush
-  // is used up, or f-string text comes next (then the limit is pending_).
-  Token* limit = text ? pending_ : out_limit;
+  // One test for two rare cases at each step: the room is used up, or
+  // f-string text comes next (then the limit is where the tokens are, which
+  // the test always meets).
+  Token* limit = text ? out : out_limit;
   auto spill = [&](uint32_t at) {
     pos_ = at;
     next_ = out;
@@ -597,7 +596,8 @@ bool LineTokenizer::line() {
     out = next_;
     text = in_fstring_text();
     field = !fmodes_.empty();
-    limit = text ? pending_ : out_limit;
+    out_limit = room_end_ - kMostPerStep;
+    limit = text ? out : out_limit;
   };
   uint32_t start = i;  // of the current token
   auto put = [&](Tok kind, uint32_t begin, uint32_t end) { *out++ = Token{begin, end, kind, 0}; };
@@ -616,8 +616,8 @@ bool LineTokenizer::line() {
         next_ = out;
         flush();
         out = next_;
-        out_limit = pending_ + kPending - kMostPerStep;
-        limit = text ? pending_ : out_limit;
+        out_limit = room_end_ - kMostPerStep;
+        limit = text ? out : out_limit;
       }
       if (text) {
         spill(i);
@@ -1350,7 +1350,7 @@ std::string padded_copy(std::string_view text) {
 
 }  // namespace
 
-// The tokens that TokenStream::next_line makes at least before it returns,
+// The tokens that TokenStream::next_lines makes at least before it returns,
 // unless the text ends first. A thousand at a stretch lets the tokenizer's
 // loop and its reader's each run long stretches instead of taking turns
 // every few lines, which the processor runs faster for the same
@@ -1386,7 +1386,7 @@ TokenStream::TokenStream(std::string_view text, std::vector<Token>* out, bool pa
 
 TokenStream::~TokenStream() = default;
 
-bool TokenStream::next_line() {
+bool TokenStream::next_lines() {
   if (done_) return false;
   // A throw leaves done_ set: the stream stays failed.
   done_ = true;
@@ -1419,7 +1419,7 @@ bool tokenize(std::string_view text, std::vector<Token>* tokens, SyntaxError* er
   if (!check_source_text(text, error)) return false;
   try {
     TokenStream stream(text, tokens);
-    while (stream.next_line()) {
+    while (stream.next_lines()) {
     }
     return true;
   } catch (SyntaxErrorException& e) {

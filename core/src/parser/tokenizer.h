@@ -61,7 +61,7 @@ class TokenStream {
   // as it does from then on. Throws SyntaxErrorException on an error (`*out`
   // then holds the tokens made before it); the stream then ends
   // (returns false).
-  bool next_line();
+  bool next_lines();
 
  private:
   std::unique_ptr<Tokenizer> tokenizer_;

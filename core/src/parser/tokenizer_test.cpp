@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -225,10 +226,10 @@ struct ErrorCase {
   uint32_t offset;
 };
 
-// A stream hands out exactly tokenize's tokens, one logical line per call:
-// each batch but the last ends with the NEWLINE of its line, and brackets,
-// continuations and triple-quoted strings keep their line whole.
-TEST(Tokenizer, StreamGivesTheSameTokensALogicalLineAtATime) {
+// A stream hands out exactly tokenize's tokens, by runs of whole logical
+// lines per call: each batch but the last ends with a NEWLINE, and
+// brackets, continuations and triple-quoted strings keep their line whole.
+TEST(Tokenizer, StreamGivesTheSameTokensByWholeLines) {
   const char* const sources[] = {
       "",
       "x = 1",
@@ -255,7 +256,7 @@ TEST(Tokenizer, StreamGivesTheSameTokensALogicalLineAtATime) {
     bool more = true;
     size_t calls = 0;
     while (more) {
-      more = stream.next_line();
+      more = stream.next_lines();
       ++calls;
       ASSERT_GT(streamed.size(), begin) << source;
       if (more) {
@@ -263,7 +264,7 @@ TEST(Tokenizer, StreamGivesTheSameTokensALogicalLineAtATime) {
       }
       begin = streamed.size();
     }
-    EXPECT_FALSE(stream.next_line());
+    EXPECT_FALSE(stream.next_lines());
     if (whole.size() > 3000) {
       EXPECT_GT(calls, 2u) << "one call made every token";
     }
@@ -365,7 +366,7 @@ TEST(Tokenizer, TextsEndingInsideALookAheadSeeNothingAfterTheirEnd) {
       std::string padded = text + std::string(kTextPadding, '\0');
       std::vector<Token> tokens;
       TokenStream stream(std::string_view(padded.data(), text.size()), &tokens, /*padded=*/true);
-      while (stream.next_line()) {
+      while (stream.next_lines()) {
       }
       EXPECT_EQ(render(text, tokens), expected) << text;
     }
@@ -402,6 +403,91 @@ TEST(Tokenizer, LimitsBracketFStringAndIndentDepth) {
   deep += std::string(99, ' ') + "if x:\n" + std::string(100, ' ') + "pass\n";
   EXPECT_FALSE(tokenize(deep, &tokens, &error));
   EXPECT_EQ(error.message, "too many levels of indentation");
+}
+
+// The tokenizer makes tokens in place, in room it lays out at the end of
+// the reader's list a run of lines at a time: lines longer than the room, an
+// f-string whose fields refill it, and a run of dedents right after a long
+// line must all arrive whole, each token once.
+TEST(Tokenizer, StreamedTokensOfLongLinesArriveWhole) {
+  auto repeat = [](std::string_view s, int n) {
+    std::string out;
+    for (int k = 0; k < n; ++k) out += s;
+    return out;
+  };
+  std::string nested;
+  for (int d = 0; d < 99; ++d) nested += repeat("    ", d) + "if a:\n";
+  nested += repeat("    ", 99) + "x = [" + repeat("a, ", 300) + "]";
+  std::string short_lines = repeat("x = a\n", 700);
+  struct Case {
+    std::string text;
+    std::map<Tok, size_t> counts;  // kinds not listed: none
+  } cases[] = {
+      {"x = [" + repeat("a, ", 1000) + "]\n",
+       {{Tok::Name, 1001},
+        {Tok::Equal, 1},
+        {Tok::LSqb, 1},
+        {Tok::RSqb, 1},
+        {Tok::Comma, 1000},
+        {Tok::Newline, 1},
+        {Tok::EndMarker, 1}}},
+      {"x = f'" + repeat("{a}b", 1000) + "'\n",
+       {{Tok::Name, 1001},
+        {Tok::Equal, 1},
+        {Tok::FStringStart, 1},
+        {Tok::LBrace, 1000},
+        {Tok::RBrace, 1000},
+        {Tok::FStringMiddle, 1000},
+        {Tok::FStringEnd, 1},
+        {Tok::Newline, 1},
+        {Tok::EndMarker, 1}}},
+      {nested,
+       {{Tok::KwIf, 99},
+        {Tok::Name, 99 + 301},
+        {Tok::Colon, 99},
+        {Tok::Indent, 99},
+        {Tok::Equal, 1},
+        {Tok::LSqb, 1},
+        {Tok::Comma, 300},
+        {Tok::RSqb, 1},
+        {Tok::Newline, 100},
+        {Tok::Dedent, 99},
+        {Tok::EndMarker, 1}}},
+      {short_lines,
+       {{Tok::Name, 1400}, {Tok::Equal, 700}, {Tok::Newline, 700}, {Tok::EndMarker, 1}}},
+  };
+  for (const Case& c : cases) {
+    // The reader empties the list after each call, or keeps it whole.
+    for (bool take_away : {false, true}) {
+      std::vector<Token> tokens, all;
+      TokenStream stream(c.text, &tokens);
+      size_t seen = 0;
+      bool more = true;
+      while (more) {
+        more = stream.next_lines();
+        ASSERT_GT(tokens.size(), seen);
+        EXPECT_EQ(tokens.back().kind, more ? Tok::Newline : Tok::EndMarker);
+        all.insert(all.end(), tokens.begin() + static_cast<ptrdiff_t>(seen), tokens.end());
+        seen = tokens.size();
+        if (take_away) {
+          tokens.clear();
+          seen = 0;
+        }
+      }
+      std::map<Tok, size_t> counts;
+      for (size_t k = 0; k < all.size(); ++k) {
+        ++counts[all[k].kind];
+        EXPECT_LE(all[k].start, all[k].end);
+        if (k > 0) {
+          EXPECT_LE(all[k - 1].end, all[k].start);
+        }
+      }
+      EXPECT_EQ(counts, c.counts) << c.text.substr(0, 40) << " take_away=" << take_away;
+      if (!take_away) {
+        EXPECT_EQ(tokens.size(), all.size());
+      }
+    }
+  }
 }
 
 }  // namespace

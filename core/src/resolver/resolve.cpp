@@ -101,7 +101,12 @@ void resolve_from_import(const Importer& importer, const RawImport& raw, const M
       if (!candidate.empty()) candidate += '.';
       candidate += name.name;
       uint32_t id = target.empty() ? index.find(candidate) : index.find_past_first_part(candidate);
-      if (id != kNoModule) {
+      if (id == kNoModule) continue;
+      // The names are single identifiers, so each found one's parent, and
+      // with it every ancestor, is the first one's: recorded once.
+      if (any_name_resolved) {
+        out->deps.push_back(FileEdge{id, raw.line});
+      } else {
         emit_resolved_edge(importer, id, raw.line, index, context, out);
         any_name_resolved = true;
       }
@@ -226,8 +231,8 @@ FileResolution resolve_as(const Importer& importer, std::span<const RawImport> i
   return out;
 }
 
-}  // namespace
-
+// The Importer of `module`, whose id in `index` is `id` (kNoModule when the
+// index lacks the name).
 Importer importer_of(std::string_view module, uint32_t id, const ModuleIndex& index) {
   Importer importer{module, id, {}};
   // A package of the importer is one of its proper dotted prefixes.
@@ -237,6 +242,8 @@ Importer importer_of(std::string_view module, uint32_t id, const ModuleIndex& in
     importer.packages.push_back(p);
   return importer;
 }
+
+}  // namespace
 
 void emit_resolved_edge(const Importer& importer, uint32_t target, uint32_t line,
                         const ModuleIndex& index, const ResolveContext& context,
@@ -316,9 +323,9 @@ ResolveResult merge_slots(std::vector<FileSlot> slots, const ModuleIndex& index)
     at[m + 1].suppressed += slot.suppressed.size();
   }
   result.deps.resize(at[modules].deps);
-  // The list lives until the run ends. Repeats are few, except where the
-  // ancestor edges of a from-import repeat for each of its names: a large
-  // slack is given back.
+  // The list lives until the run ends. Repeats are few (mostly ancestor
+  // packages shared by several imports of one file): a large slack is given
+  // back.
   if (result.deps.capacity() - result.deps.size() > result.deps.size() / 8)
     result.deps.shrink_to_fit();
   result.unresolved.resize(at[modules].unresolved);

@@ -77,10 +77,6 @@ struct Importer {
   std::vector<uint32_t> packages;
 };
 
-// The Importer of `module`, whose id in `index` is `id` (kNoModule when the
-// index lacks the name).
-Importer importer_of(std::string_view module, uint32_t id, const ModuleIndex& index);
-
 // Records the edge from `importer` to `target` (a module id of the index) at
 // `line` into `out`: with `context.include_ancestor_init`, first each proper
 // ancestor package of `target` that is in the index, shortest first - withheld

@@ -9,7 +9,7 @@
 // two checks and the report generator (on failure) end the process; every
 // other step returns its failure to the driver. One call at a time: a
 // report that is made on the worker threads hands its texts on in order,
-// one at a time, from whichever thread made them.
+// one call at a time, from whichever pool thread runs its in-order stage.
 #pragma once
 
 #include <ostream>
