@@ -22,8 +22,9 @@ std::string bar_width(uint64_t count, uint64_t largest);
 
 // The whole main page for `report` (validated) and its `stats`. `date` is
 // the "Generated on" text. With `project_root`, detail rows quote the source
-// lines of `project_root`/path, each file read at most once; without it they
-// show line numbers only. `stem` names the trace pages
+// lines of `project_root`/path when that is a regular file under the root
+// (SourceLines), each file read at most once; otherwise, and without a root,
+// they show line numbers only. `stem` names the trace pages
 // (`trace_page_names`). Every text from the report or a source file is
 // HTML-escaped. Cannot fail.
 std::string generate_html(const JsonReport& report, const ReportStats& stats,

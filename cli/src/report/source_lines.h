@@ -25,18 +25,30 @@ std::optional<std::string> code_snippet(const std::vector<std::string>& lines, u
 
 // Source files of one project root, each read at most once: a file that
 // cannot be read as UTF-8 is remembered as absent and not tried again.
+//
+// Only regular files that lie under the root, once both are resolved
+// (`.`, `..` and symbolic links), are read: a report may come from
+// elsewhere and name any path, and a page made from it is often published.
+// Anything else is absent, and nothing but a regular file is opened, so
+// that a FIFO cannot block the page.
 class SourceLines {
  public:
-  // Without a root no file is ever read.
-  explicit SourceLines(std::optional<std::filesystem::path> root) : root_(std::move(root)) {}
+  // Without a root, or with one that does not resolve (it does not exist),
+  // no file is ever read.
+  explicit SourceLines(const std::optional<std::filesystem::path>& root);
 
-  // The snippet of line `line` of the file `root`/`file`, or nothing (no
-  // root, unreadable or non-UTF-8 file, line 0 or past the end).
+  // The snippet of line `line` of the file `file` (relative to the root),
+  // or nothing (no root, a path outside the root or not a regular file,
+  // unreadable or non-UTF-8 file, line 0 or past the end).
   std::optional<std::string> snippet(std::string_view file, uint32_t line);
 
  private:
-  std::optional<std::filesystem::path> root_;
-  // Joined path -> the file's lines, or nothing when it could not be read.
+  // The lines of `file` when it may be read and reads as UTF-8.
+  std::optional<std::vector<std::string>> read_lines(std::string_view file) const;
+
+  std::optional<std::filesystem::path> root_;  // resolved
+  // `file` as the report names it -> its lines, or nothing when it could
+  // not or may not be read.
   std::unordered_map<std::string, std::optional<std::vector<std::string>>> cache_;
 };
 

@@ -1,7 +1,9 @@
 #include "report/source_lines.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -79,6 +81,62 @@ TEST(SourceLines, ReadsEachFileOnceAndRemembersFailures) {
   EXPECT_EQ(sources.snippet("missing.py", 1), std::nullopt);
   EXPECT_EQ(sources.snippet("bad.py", 1), std::nullopt);
   EXPECT_EQ(sources.snippet("pkg/a.py", 3), std::nullopt);  // past the end
+}
+
+// A report may name any path: only regular files under the root, both
+// resolved, are quoted.
+TEST(SourceLines, OnlyFilesUnderTheRootAreRead) {
+  TempTree tree;
+  tree.write("proj/src/a.py", "import inside\n");
+  tree.write("outside/secret.py", "TOP SECRET\n");
+  const fs::path root = tree.path() / "proj";
+  fs::create_symlink("a.py", root / "src/link_in.py");
+  fs::create_symlink("../../outside/secret.py", root / "src/link_out.py");
+  fs::create_symlink("../../outside", root / "src/dir_out");
+  fs::create_symlink("proj", tree.path() / "proj_link");
+  const std::string secret = (tree.path() / "outside/secret.py").string();
+  const std::string inside = (root / "src/a.py").string();
+  const struct {
+    const char* name;
+    std::string file;
+    bool quoted;
+  } cases[] = {
+      {"a plain path", "src/a.py", true},
+      {"'..' that stays under the root", "src/../src/./a.py", true},
+      {"a link to a file under the root", "src/link_in.py", true},
+      {"an absolute path under the root", inside, true},
+      {"an absolute path elsewhere", secret, false},
+      {"'..' out of the root", "../outside/secret.py", false},
+      {"a link out of the root", "src/link_out.py", false},
+      {"through a linked directory out of the root", "src/dir_out/secret.py", false},
+      {"a directory", "src", false},
+      {"the root itself", ".", false},
+  };
+  // The root, too, is resolved: given through a link it holds the same files.
+  for (const fs::path& given : {root, tree.path() / "proj_link"}) {
+    SourceLines sources(given);
+    for (const auto& c : cases) {
+      EXPECT_EQ(sources.snippet(c.file, 1).has_value(), c.quoted) << c.name << " from " << given;
+    }
+  }
+}
+
+// Opening a FIFO for reading blocks until a writer comes. The lookup runs in
+// a child process that an alarm ends, so a regression fails instead of
+// hanging the suite.
+TEST(SourceLines, FifoIsNeverOpened) {
+  TempTree tree;
+  fs::create_directories(tree.path() / "src");
+  ASSERT_EQ(mkfifo((tree.path() / "src/pipe.py").c_str(), 0600), 0);
+  fs::create_symlink("pipe.py", tree.path() / "src/pipe_link.py");
+  EXPECT_EXIT(
+      {
+        alarm(10);
+        SourceLines sources(tree.path());
+        bool quoted = sources.snippet("src/pipe.py", 1) || sources.snippet("src/pipe_link.py", 1);
+        std::_Exit(quoted ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(SourceLines, WithoutRootNothingIsRead) {
