@@ -17,6 +17,26 @@ namespace fs = std::filesystem;
 
 const Files kProject = {{"gyx.toml", "source-roots = [\"src\"]\n"}, {"src/a.py", ""}};
 
+std::string read_page(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream page;
+  page << in.rdbuf();
+  return page.str();
+}
+
+// A report of one cycle between src/app/a.py and src/app/b.py; `a_lines`
+// and `b_lines` are the JSON arrays of their import lines.
+std::string two_file_report(const std::string& a, const std::string& a_lines, const std::string& b,
+                            const std::string& b_lines) {
+  auto file = [](const std::string& path, const std::string& to, const std::string& lines) {
+    return R"({"path": ")" + path + R"(", "import_lines": )" + lines + R"(, "edges": [{"to": ")" +
+           to + R"(", "lines": )" + lines + "}]}";
+  };
+  return R"({"version": 2, "summary": {"cycles_reported": 1, "cycles_suppressed": 0},)"
+         R"( "cycles": [{"index": 1, "packages": ["app"], "size": 2, "files": [)" +
+         file(a, b, a_lines) + ", " + file(b, a, b_lines) + "]}]}\n";
+}
+
 TEST(E2eHostileInput, EndlessInputsAreReadNoFurtherThanTheBound) {
   const Case cases[] = {
       {"configuration from /dev/zero",
@@ -132,28 +152,54 @@ TEST(E2eHostileInput, ControlCharactersFromFilesAreEscaped) {
 // quote the lines of another file.
 TEST(E2eHostileInput, ReportPathWithANulByteQuotesNothing) {
   TempDir dir;
-  const std::string cycle =
-      R"({"index": 1, "packages": ["app"], "size": 2, "files": [)"
-      R"({"path": "src/app/a.py\u0000.txt", "import_lines": [1], "edges": [{"to": "src/app/b.py", "lines": [1]}]},)"
-      R"({"path": "src/app/b.py", "import_lines": [1], "edges": [{"to": "src/app/a.py\u0000.txt", "lines": [1]}]}]})";
   write_files(
       dir.path(),
       {{"src/app/a.py", "import app.b\n"},
        {"src/app/b.py", "import app.a\n"},
-       {"r.json", R"({"version": 2, "summary": {"cycles_reported": 1, "cycles_suppressed": 0},)"
-                  R"( "cycles": [)" +
-                      cycle + "]}\n"}});
+       {"r.json", two_file_report("src/app/a.py\\u0000.txt", "[1]", "src/app/b.py", "[1]")}});
   const RunResult got = run_gyx(dir.path(), {"report", "r.json", "--root", "."});
   EXPECT_EQ(got.err, "report written to report.html\n");
   EXPECT_EQ(got.code, 0);
-  std::ifstream in(dir.path() / "report.html", std::ios::binary);
-  std::stringstream page;
-  page << in.rdbuf();
+  const std::string page = read_page(dir.path() / "report.html");
   // b.py is quoted; the path with the NUL byte is unreadable, so its line
   // shows as a bare number.
-  EXPECT_NE(page.str().find("<span class=\"diff-code\">import app.a</span>"), std::string::npos);
-  EXPECT_EQ(page.str().find("<span class=\"diff-code\">import app.b</span>"), std::string::npos);
-  EXPECT_NE(page.str().find("<span class=\"diff-lineno\">L1</span>"), std::string::npos);
+  EXPECT_NE(page.find("<span class=\"diff-code\">import app.a</span>"), std::string::npos);
+  EXPECT_EQ(page.find("<span class=\"diff-code\">import app.b</span>"), std::string::npos);
+  EXPECT_NE(page.find("<span class=\"diff-lineno\">L1</span>"), std::string::npos);
+}
+
+// A quote runs on while its parentheses stay open. A report that names
+// every line of a file where each line opens one must not make every quote
+// run to the end of the file; an import list of hundreds of lines is still
+// quoted whole.
+TEST(E2eHostileInput, ReportPageGrowsWithItsInputsNotTheirSquare) {
+  constexpr int kOpenLines = 4000;
+  std::string opening, every_line = "[";
+  for (int i = 1; i <= kOpenLines; ++i) {
+    opening += "x = f(\n";
+    every_line += (i > 1 ? ", " : "") + std::to_string(i);
+  }
+  every_line += "]";
+  std::string import_list = "from app import (\n", quote = "from app import (";
+  for (int i = 0; i < 300; ++i) {
+    import_list += "    name" + std::to_string(i) + ",\n";
+    quote += " name" + std::to_string(i) + ",";
+  }
+  import_list += ")\n";
+  quote += " )";
+  const std::string report = two_file_report("src/app/a.py", every_line, "src/app/b.py", "[1]");
+
+  TempDir dir;
+  write_files(dir.path(),
+              {{"src/app/a.py", opening}, {"src/app/b.py", import_list}, {"r.json", report}});
+  const RunResult got = run_gyx(dir.path(), {"report", "r.json", "--root", "."});
+  ASSERT_EQ(got.code, 0) << got.err;
+  const std::string page = read_page(dir.path() / "report.html");
+  // Each named line costs a few bytes of JSON and a row of some 150 bytes
+  // of markup: generous, yet far below the square (some 60 MB here).
+  const size_t inputs = opening.size() + import_list.size() + report.size();
+  EXPECT_LE(page.size(), 64 * inputs);
+  EXPECT_NE(page.find("<span class=\"diff-code\">" + quote + "</span>"), std::string::npos);
 }
 
 }  // namespace

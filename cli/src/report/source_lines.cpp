@@ -45,6 +45,11 @@ std::optional<std::string> code_snippet(const std::vector<std::string>& lines, u
   if (!opens_parenthesis(first)) return snippet;
   for (size_t i = line; i < lines.size(); ++i) {
     std::string_view next = unicode::trim_white_space(lines[i]);
+    // The names of an import list open no parenthesis: a line that does
+    // begins a quote of its own. So the continued quotes of a file never
+    // overlap, and a report naming every line of a file full of '(' makes a
+    // page that grows with the file, not with its square.
+    if (opens_parenthesis(next)) break;
     snippet += ' ';
     snippet += next;
     if (next.find(')') != std::string_view::npos) break;

@@ -19,8 +19,9 @@ std::vector<std::string> split_source_lines(std::string_view text);
 // The snippet quoted for line `line` (1-based) of `lines`: the line trimmed
 // of White_Space at both ends; when it holds '(' and no ')', continued with
 // the following lines, each trimmed, up to and including the first that
-// holds ')' or to the end, joined with one blank. Nothing when `line` is 0
-// or beyond the last line. A blank line gives an empty snippet.
+// holds ')', joined with one blank. The continuation stops short of a line
+// that holds '(' and no ')' itself, and at the end of the file. Nothing when
+// `line` is 0 or beyond the last line. A blank line gives an empty snippet.
 std::optional<std::string> code_snippet(const std::vector<std::string>& lines, uint32_t line);
 
 // Source files of one project root, each read at most once: a file that
