@@ -1,3 +1,6 @@
+// The main page are compared with golden files in testdata/. After a deliberate
+// change to the markup, rewrite them and review the diff:
+//     GYX_UPDATE_GOLDEN=1 ctest --test-dir build -R 'MainPage|TracePage'
 #include "report/main_page.h"
 
 #include <unistd.h>
@@ -6,26 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include "report/golden_test.h"
 #include "report/main_page_assets.h"
 
 namespace gyx::report {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The lines of `page` from the line that starts with `first` up to, not
-// including, the line that starts with `end` (or to the end of the page).
-std::string section(const std::string& page, std::string_view first, std::string_view end) {
-  auto at = [&](std::string_view line, size_t pos) {
-    std::string needle(1, '\n');
-    needle.append(line);
-    return page.find(needle, pos);
-  };
-  size_t from = at(first, 0);
-  if (from == std::string::npos) return "<missing>";
-  size_t to = at(end, from + 1);
-  return page.substr(from + 1, to == std::string::npos ? std::string::npos : to - from);
-}
 
 std::string page_of(const JsonReport& report, const std::optional<fs::path>& root = std::nullopt) {
   return generate_html(report, ReportStats::from_report(report), root, "report", "2026-12-13");
@@ -68,80 +58,34 @@ TEST(MainPage, BarWidth) {
     EXPECT_EQ(bar_width(c.count, c.largest), c.width) << c.count << "/" << c.largest;
 }
 
-TEST(MainPage, NoCycles) {
-  JsonReport report;
-  report.summary = {0, 3};
-  std::string page = page_of(report);
-  EXPECT_TRUE(page.starts_with(
-      "<!DOCTYPE html>\n"
-      "<html lang=\"en\">\n"
-      "<head>\n"
-      "    <meta charset=\"utf-8\">\n"
-      "    <meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-      "    <title>Gyrix - Circular Import Report</title>\n"
-      "    <style>\n" +
-      std::string(kMainPageStyle) +
-      "    </style>\n"
-      "</head>\n"
-      "<body>\n"
-      "    <span id=\"top\"></span>\n"
-      "    <h1>Circular Import Report</h1>\n"
-      "    <p class=\"date\">Generated on 2026-12-13</p>\n"
-      "    <nav class=\"toc\">\n"
-      "        <div class=\"toc-title\">Jump to</div>\n"
-      "        <ul class=\"toc-list\">\n"
-      "            <li><a href=\"#summary\">Summary</a></li>\n"
-      "            <li><a href=\"#all-cycles\">All Cycles</a></li>\n"
-      "        </ul>\n"
-      "    </nav>\n"
-      "    <span id=\"summary\" class=\"section-anchor\"></span>\n"
-      "\n"
-      "    <div class=\"cards\">\n"
-      "        <div class=\"card\"><div class=\"card-value\">0</div><div "
-      "class=\"card-label\">Cycles Detected</div></div>\n"
-      "        <div class=\"card\"><div class=\"card-value\">3</div><div "
-      "class=\"card-label\">Cycles Suppressed</div></div>\n"
-      "        <div class=\"card\"><div class=\"card-value\">0</div><div "
-      "class=\"card-label\">Files Involved</div></div>\n"
-      "    </div>\n"
-      "    <span id=\"pkg-freq\" class=\"section-anchor\"></span>\n"
-      "\n"
-      "    <h2>Package Frequency</h2>\n"
-      "    <table class=\"sortable\">\n"
-      "        <tr><th class=\"sortable\">Package</th><th class=\"sortable\" "
-      "data-sort-type=\"number\">Cycles</th><th "
-      "class=\"bar-cell\"></th></tr>\n"
-      "    </table>\n"
-      "    <span id=\"size-dist\" class=\"section-anchor\"></span>\n"
-      "\n"
-      "    <h2>Cycle Size Distribution</h2>\n"
-      "    <table class=\"sortable\">\n"
-      "        <tr><th class=\"sortable\" data-sort-type=\"number\">Cycle Size (files)</th><th "
-      "class=\"sortable\" "
-      "data-sort-type=\"number\">Count</th><th class=\"bar-cell\"></th></tr>\n"
-      "    </table>\n"
-      "    <span id=\"all-cycles\" class=\"section-anchor\"></span>\n"
-      "\n"
-      "    <h2>All Cycles</h2>\n"
-      "    <div class=\"search-container\"><input type=\"text\" id=\"pkg-search\" "
-      "class=\"search-input\" "
-      "placeholder=\"Filter by package...\"><button id=\"pkg-search-clear\" "
-      "class=\"search-clear\">&times;</button></div>\n"
-      "    <div id=\"pkg-search-count\" class=\"search-count\"></div>\n"
-      "    <table id=\"cycles-table\" class=\"sortable\">\n"
-      "        <tr><th class=\"sortable\" data-sort-type=\"number\">#</th><th "
-      "class=\"sortable\">Packages</th><th "
-      "class=\"sortable\" data-sort-type=\"number\">Size</th><th "
-      "class=\"sortable\">Files</th></tr>\n"
-      "    </table>\n"
-      "<script>\n"))
-      << page.substr(0, 6000);
-  EXPECT_TRUE(page.ends_with("<script>\n" + std::string(kMainPageScript) +
-                             "</script>\n</body>\n</html>\n"));
-}
+// Source files for the quotes: continued imports, a carriage return, blank
+// and markup lines, a file that ends inside parentheses, one that is not
+// UTF-8; src/gone.py does not exist.
+class SourceTree {
+ public:
+  SourceTree() {
+    std::string pattern = (fs::temp_directory_path() / "gyx-main-page-XXXXXX").string();
+    root_ = mkdtemp(pattern.data());
+    fs::create_directories(root_ / "src");
+    std::ofstream(root_ / "src/a.py")
+        << "import b\n\nfrom c import (\n    x,  \n  y)\r\n  \nif a < b & c: import \"q\"\n";
+    std::ofstream(root_ / "src/b.py") << "from d import (e,\n";
+    std::ofstream(root_ / "src/bad.py") << "import \xff\n";
+  }
+  ~SourceTree() { fs::remove_all(root_); }
+  const fs::path& root() const { return root_; }
 
-TEST(MainPage, CycleRowsAndBars) {
-  JsonReport report = report_of({
+ private:
+  fs::path root_;
+};
+
+TEST(MainPage, Goldens) {
+  JsonReport no_cycles;
+  no_cycles.summary = {0, 3};
+
+  // Root-level and named packages, markup in names and paths, an edge
+  // without lines (no line at all), a file without edges.
+  JsonReport cycles = report_of({
       {0, {}, 0, {file("a.py", {{"b.py", {3, 7}}}), file("b.py", {})}},
       {0,
        {"p&q", "z\"y"},
@@ -153,91 +97,12 @@ TEST(MainPage, CycleRowsAndBars) {
        {file("p&q/c.py", {{"p&q/d.py", {2}}}), file("p&q/d.py", {{"p&q/c.py", {12}}}),
         file("p&q/e.py", {})}},
   });
-  std::string page = page_of(report);
-  EXPECT_EQ(section(page, "    <h2>Package Frequency", "    </table>"),
-            "    <h2>Package Frequency</h2>\n"
-            "    <table class=\"sortable\">\n"
-            "        <tr><th class=\"sortable\">Package</th><th class=\"sortable\" "
-            "data-sort-type=\"number\">Cycles</th><th "
-            "class=\"bar-cell\"></th></tr>\n"
-            "        <tr><td>p&amp;q</td><td>2</td><td class=\"bar-cell\"><div class=\"bar\" "
-            "style=\"width: 100.0%\"></div></td></tr>\n"
-            "        <tr><td>(root-level)</td><td>1</td><td class=\"bar-cell\"><div class=\"bar\" "
-            "style=\"width: 50.0%\"></div></td></tr>\n"
-            "        <tr><td>z&quot;y</td><td>1</td><td class=\"bar-cell\"><div class=\"bar\" "
-            "style=\"width: 50.0%\"></div></td></tr>\n");
-  EXPECT_EQ(section(page, "        <tr><td>2</td>", "    </table>"),
-            "        <tr><td>2</td><td>2</td><td class=\"bar-cell\"><div class=\"bar\" "
-            "style=\"width: 100.0%\"></div></td></tr>\n"
-            "        <tr><td>3</td><td>1</td><td class=\"bar-cell\"><div class=\"bar\" "
-            "style=\"width: 50.0%\"></div></td></tr>\n");
-  EXPECT_EQ(
-      section(page, "        <tr id=\"cycle-1\"", "    </table>"),
-      "        <tr id=\"cycle-1\" data-packages=\"(root-level)\" "
-      "class=\"cycle-row\"><td>1</td><td><span "
-      "class=\"pkg-tag\">(root-level)</span></td><td>2</td><td class=\"files\">a.py <span "
-      "class=\"line-nums\">(L3, L7)</span><br>b.py</td></tr>\n"
-      "        <tr class=\"cycle-detail\" style=\"display:none\"><td colspan=\"4\"><div "
-      "class=\"diff-view\">\n"
-      "            <div class=\"diff-file\"><div class=\"diff-header\">a.py</div>\n"
-      "                <div class=\"diff-line\"><span class=\"diff-lineno\">L3</span><span "
-      "class=\"diff-arrow\">&rarr;</span> b.py</div>\n"
-      "                <div class=\"diff-line\"><span class=\"diff-lineno\">L7</span><span "
-      "class=\"diff-arrow\">&rarr;</span> b.py</div>\n"
-      "            </div>\n"
-      "            <div class=\"diff-file\"><div class=\"diff-header\">b.py</div>\n"
-      "                <div class=\"diff-empty\">no outgoing imports in cycle</div>\n"
-      "            </div>\n"
-      "        </div></td></tr>\n"
-      "        <tr id=\"cycle-2\" data-packages=\"p&amp;q,z&quot;y\" "
-      "class=\"cycle-row\"><td>2</td><td><span "
-      "class=\"pkg-tag\">p&amp;q</span><span class=\"pkg-tag\">z&quot;y</span></td><td>2</td><td "
-      "class=\"files\">p&amp;q/&lt;a&gt;.py <span "
-      "class=\"line-nums\">(L1)</span><br>z&quot;y/b.py</td></tr>\n"
-      "        <tr class=\"cycle-detail\" style=\"display:none\"><td colspan=\"4\"><div "
-      "class=\"diff-view\">\n"
-      "            <div class=\"diff-file\"><div class=\"diff-header\">p&amp;q/&lt;a&gt;.py</div>\n"
-      "                <div class=\"diff-line\"><span class=\"diff-lineno\">L1</span><span "
-      "class=\"diff-arrow\">&rarr;</span> z&quot;y/b.py</div>\n"
-      "            </div>\n"
-      "            <div class=\"diff-file\"><div class=\"diff-header\">z&quot;y/b.py</div>\n"
-      "            </div>\n"  // an edge without lines gives no line
-      "        </div></td></tr>\n"
-      "        <tr id=\"cycle-3\" data-packages=\"p&amp;q\" "
-      "class=\"cycle-row\"><td>3</td><td><span "
-      "class=\"pkg-tag\">p&amp;q</span></td><td>3</td><td class=\"files\">p&amp;q/c.py <span "
-      "class=\"line-nums\">(L2)</span><br>p&amp;q/d.py <span "
-      "class=\"line-nums\">(L12)</span><br>p&amp;q/e.py</td></tr>\n"
-      "        <tr class=\"cycle-detail\" style=\"display:none\"><td colspan=\"4\"><div "
-      "class=\"diff-view\">\n"
-      "            <div class=\"diff-file\"><div class=\"diff-header\">p&amp;q/c.py</div>\n"
-      "                <div class=\"diff-line\"><span class=\"diff-lineno\">L2</span><span "
-      "class=\"diff-arrow\">&rarr;</span> p&amp;q/d.py</div>\n"
-      "            </div>\n"
-      "            <div class=\"diff-file\"><div class=\"diff-header\">p&amp;q/d.py</div>\n"
-      "                <div class=\"diff-line\"><span class=\"diff-lineno\">L12</span><span "
-      "class=\"diff-arrow\">&rarr;</span> p&amp;q/c.py</div>\n"
-      "            </div>\n"
-      "            <div class=\"diff-file\"><div class=\"diff-header\">p&amp;q/e.py</div>\n"
-      "                <div class=\"diff-empty\">no outgoing imports in cycle</div>\n"
-      "            </div>\n"
-      "        </div></td></tr>\n");
-  EXPECT_EQ(section(page, "            <li>", "        </ul>"),
-            "            <li><a href=\"#summary\">Summary</a></li>\n"
-            "            <li><a href=\"#pkg-freq\">Package Frequency</a></li>\n"
-            "            <li><a href=\"#size-dist\">Cycle Sizes</a></li>\n"
-            "            <li><a href=\"#all-cycles\">All Cycles</a></li>\n");
-}
+  cycles.cyclic_files = {"a.py", "b&.py"};
 
-TEST(MainPage, QuotesSourceLines) {
-  std::string pattern = (fs::temp_directory_path() / "gyx-main-page-XXXXXX").string();
-  fs::path root = mkdtemp(pattern.data());
-  fs::create_directories(root / "src");
-  std::ofstream(root / "src/a.py")
-      << "import b\n\nfrom c import (\n    x,  \n  y)\r\n  \nif a < b & c: import \"q\"\n";
-  std::ofstream(root / "src/b.py") << "from d import (e,\n";
-  std::ofstream(root / "src/bad.py") << "import \xff\n";
-  JsonReport report = report_of({
+  // Lines 0 and 8 of a.py and every line of bad.py and gone.py show as bare
+  // numbers.
+  SourceTree tree;
+  JsonReport quotes = report_of({
       {0,
        {},
        0,
@@ -245,99 +110,34 @@ TEST(MainPage, QuotesSourceLines) {
         file("src/b.py", {{"src/bad.py", {1}}}), file("src/bad.py", {{"src/gone.py", {1}}}),
         file("src/gone.py", {{"src/a.py", {1}}})}},
   });
-  std::string page = page_of(report, root);
-  fs::remove_all(root);
-  auto line = [](const char* no, const char* code, const char* to) {
-    return "                <div class=\"diff-line\"><span class=\"diff-lineno\">" +
-           std::string(no) + "</span><span class=\"diff-code\">" + code +
-           "</span> <span class=\"diff-arrow\">&rarr;</span> " + to + "</div>\n";
-  };
-  auto bare = [](const char* no, const char* to) {
-    return "                <div class=\"diff-line\"><span class=\"diff-lineno\">L" +
-           std::string(no) + "</span><span class=\"diff-arrow\">&rarr;</span> " + to + "</div>\n";
-  };
-  std::string expected =
-      "            <div class=\"diff-file\"><div class=\"diff-header\">src/a.py</div>\n" +
-      bare("0", "src/b.py") + line("1", "import b", "src/b.py") +
-      line("3", "from c import ( x, y)", "src/b.py") + line("6", "", "src/b.py") +
-      line("7", "if a &lt; b &amp; c: import &quot;q&quot;", "src/b.py") + bare("8", "src/b.py") +
-      "            </div>\n"
-      "            <div class=\"diff-file\"><div class=\"diff-header\">src/b.py</div>\n" +
-      line("1", "from d import (e,", "src/bad.py") +  // no ')' up to the end of the file
-      "            </div>\n"
-      "            <div class=\"diff-file\"><div class=\"diff-header\">src/bad.py</div>\n" +
-      bare("1", "src/gone.py") +
-      "            </div>\n"
-      "            <div class=\"diff-file\"><div class=\"diff-header\">src/gone.py</div>\n" +
-      bare("1", "src/a.py") + "            </div>\n";
-  EXPECT_EQ(section(page, "            <div class=\"diff-file\">", "        </div></td></tr>"),
-            expected);
-}
 
-TEST(MainPage, CyclicFilesAndImpactIndex) {
-  JsonReport report = report_of({});
-  report.cyclic_files = {"a.py"};
-  report.traced = {
+  // Directories and files, impacted or not, markup in a path and a kind,
+  // page names that collide.
+  JsonReport traced = report_of({});
+  traced.cyclic_files = {"a.py"};
+  traced.traced = {
       {"pkg/", "directory", {{"pkg/a.py", {}}, {"pkg/b.py", {}}}},
       {"pkg/a.py", "file", {{"pkg/a.py", {}}}},
       {"app/", "directory", {{"app/a.py", {{1, "member", "app/a.py", {}, {}}}}, {"app/b.py", {}}}},
       {"a<b>.py", "fi\"le", {{"a<b>.py", {{1, "reachable", "x.py", {}, {}}}}}},
       {"pkg_a.py", "file", {{"pkg_a.py", {}}}},
   };
-  std::string page = page_of(report);
-  EXPECT_EQ(section(page, "            <li>", "        </ul>"),
-            "            <li><a href=\"#summary\">Summary</a></li>\n"
-            "            <li><a href=\"#all-cycles\">All Cycles</a></li>\n"
-            "            <li><a href=\"#cyclic-files\">Known Cyclic Files</a></li>\n"
-            "            <li><a href=\"#cycle-impact\">Cycle Impact</a></li>\n");
-  EXPECT_EQ(section(page, "    <span id=\"cyclic-files\"", "    <span id=\"cycle-impact\""),
-            "    <span id=\"cyclic-files\" class=\"section-anchor\"></span>\n"
-            "\n"
-            "    <h2>Known Cyclic Files <a href=\"#top\" class=\"back-top\">↑ top</a></h2>\n"
-            "    <p>1 file participating in a cycle</p>\n"
-            "    <div class=\"search-container\"><input type=\"text\" id=\"cyclic-search\" "
-            "class=\"search-input\" "
-            "placeholder=\"Filter files…\"><button id=\"cyclic-search-clear\" "
-            "class=\"search-clear\">&times;</button></div>\n"
-            "    <div id=\"cyclic-search-count\" class=\"search-count\"></div>\n"
-            "    <ul id=\"cyclic-files-list\" class=\"cyclic-list\">\n"
-            "        <li class=\"cyclic-file\">a.py</li>\n"
-            "    </ul>\n");
-  EXPECT_EQ(section(page, "    <span id=\"cycle-impact\"", "<script>"),
-            "    <span id=\"cycle-impact\" class=\"section-anchor\"></span>\n"
-            "\n"
-            "    <h2>Cycle Impact <a href=\"#top\" class=\"back-top\">↑ top</a></h2>\n"
-            "    <table>\n"
-            "        <tr><th>Path</th><th>Kind</th><th>Impact</th><th></th></tr>\n"
-            "        <tr class=\"impact-index-row\"><td><a "
-            "href=\"report_trace_pkg.html\">pkg/</a></td><td>directory</td>"
-            "<td><span style=\"color:#888\">0 of 2 files</span></td><td><a "
-            "href=\"report_trace_pkg.html\" "
-            "class=\"traces-link-sm\">details ↗</a></td></tr>\n"
-            "        <tr class=\"impact-index-row\"><td><a "
-            "href=\"report_trace_pkg_a_py.html\">pkg/a.py</a></td><td>file</td>"
-            "<td><span style=\"color:#888\">not impacted</span></td><td><a "
-            "href=\"report_trace_pkg_a_py.html\" "
-            "class=\"traces-link-sm\">details ↗</a></td></tr>\n"
-            "        <tr class=\"impact-index-row\"><td><a "
-            "href=\"report_trace_app.html\">app/</a></td><td>directory</td>"
-            "<td>1 of 2 files impacted</td><td><a href=\"report_trace_app.html\" "
-            "class=\"traces-link-sm\">details ↗</a></td></tr>\n"
-            "        <tr class=\"impact-index-row\"><td><a "
-            "href=\"report_trace_a_b__py.html\">a&lt;b&gt;.py</a></td>"
-            "<td>fi&quot;le</td><td>impacted</td><td><a href=\"report_trace_a_b__py.html\" "
-            "class=\"traces-link-sm\">details ↗</a></td></tr>\n"
-            "        <tr class=\"impact-index-row\"><td><a "
-            "href=\"report_trace_pkg_a_py_4.html\">pkg_a.py</a></td><td>file</td>"
-            "<td><span style=\"color:#888\">not impacted</span></td><td><a "
-            "href=\"report_trace_pkg_a_py_4.html\" "
-            "class=\"traces-link-sm\">details ↗</a></td></tr>\n"
-            "    </table>\n");
 
-  report.cyclic_files = {"a.py", "b&.py"};
-  page = page_of(report);
-  EXPECT_NE(page.find("\n    <p>2 files participating in a cycle</p>\n"), std::string::npos);
-  EXPECT_NE(page.find("\n        <li class=\"cyclic-file\">b&amp;.py</li>\n"), std::string::npos);
+  const struct {
+    const char* golden;
+    const JsonReport& report;
+    std::optional<fs::path> root;
+  } cases[] = {
+      {"main_page_no_cycles.html", no_cycles, std::nullopt},
+      {"main_page_cycles.html", cycles, std::nullopt},
+      {"main_page_quotes.html", quotes, tree.root()},
+      {"main_page_traced.html", traced, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.golden);
+    testing::expect_golden(c.golden, page_of(c.report, c.root),
+                           {{kMainPageStyle, "main_page.css"}, {kMainPageScript, "main_page.js"}});
+  }
 }
 
 TEST(MainPage, StemWithMarkupIsEscapedInLinks) {
