@@ -3,10 +3,14 @@
 // the file (a UTF-8 check, then a parse in place into an import list reused
 // from file to file) and prints MB/s with the default settings and with
 // local and string imports on. The files are read before the clock starts.
-// The first round of the
-// first setting runs cold, as a real run does: the per-thread arena has not
-// grown yet and fresh memory pays its page faults. It is printed besides
-// the best of five rounds.
+// The first round of the first setting runs cold, as a real run does: the
+// per-thread arena has not grown yet and fresh memory pays its page faults.
+// It is printed besides the best of five rounds.
+//
+// Each speed is given twice: by the wall clock and by the process's CPU
+// time over the same loop. On a machine that other processes keep busy the
+// wall-clock figure drops with the share of the CPU this process gets; the
+// CPU-time figure hardly moves, so it is the one to compare across runs.
 //
 // Usage: parser_bench [DIR] [--errors] [--once] [--tokens]
 //   --errors  also print each file that fails to parse, with its error.
@@ -16,6 +20,8 @@
 //             whole lines over padded text, the list emptied after each run
 //             as the parser consumes it (cold round and best of five, or
 //             one round with --once).
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -66,22 +72,55 @@ std::vector<std::string> padded_texts(const std::vector<Source>& files) {
   return padded;
 }
 
+// Megabytes (10^6 bytes) per second of one round, by the wall clock and by
+// the process's CPU time.
 struct Speed {
-  double first = 0;  // MB/s (10^6 bytes per second) of the first round
-  double best = 0;   // of the best round
+  double wall = 0;
+  double cpu = 0;
 };
 
-Speed measure(const std::vector<Source>& files, const gyx::ParseConfig& config, size_t* imports,
-              size_t* failures, bool print_errors, int rounds = 5) {
-  const std::vector<std::string> padded = padded_texts(files);
+struct Rounds {
+  Speed first;  // the first round
+  Speed best;   // the best round of each clock, taken apart
+};
+
+double process_cpu_seconds() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// Runs `round(r)` for r = 0 .. rounds - 1, each over all `files`, and times
+// each run by both clocks.
+template <typename Round>
+Rounds timed_rounds(const std::vector<Source>& files, int rounds, Round round) {
   size_t bytes = 0;
   for (const Source& f : files) bytes += f.text.size();
-  Speed speed;
-  for (int round = 0; round < rounds; ++round) {
+  Rounds out;
+  for (int r = 0; r < rounds; ++r) {
+    const double cpu_start = process_cpu_seconds();
+    const auto start = std::chrono::steady_clock::now();
+    round(r);
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpu = process_cpu_seconds() - cpu_start;
+    const Speed speed{static_cast<double>(bytes) / wall / 1e6,
+                      static_cast<double>(bytes) / cpu / 1e6};
+    if (r == 0) out.first = speed;
+    out.best.wall = std::max(out.best.wall, speed.wall);
+    out.best.cpu = std::max(out.best.cpu, speed.cpu);
+  }
+  return out;
+}
+
+Rounds measure(const std::vector<Source>& files, const gyx::ParseConfig& config, size_t* imports,
+               size_t* failures, bool print_errors, int rounds = 5) {
+  const std::vector<std::string> padded = padded_texts(files);
+  gyx::ImportList list;
+  return timed_rounds(files, rounds, [&](int round) {
     *imports = 0;
     *failures = 0;
-    gyx::ImportList list;  // fresh each round: the first pays its growth
-    auto start = std::chrono::steady_clock::now();
+    list = gyx::ImportList();  // fresh each round: the first pays its growth
     for (size_t i = 0; i < files.size(); ++i) {
       // As a run takes a file it has read: checked as UTF-8 once, then
       // parsed in place into a list reused from file to file.
@@ -101,26 +140,18 @@ Speed measure(const std::vector<Source>& files, const gyx::ParseConfig& config, 
           std::printf("  %s: %s\n", files[i].path.c_str(), error.c_str());
       }
     }
-    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    double mbs = static_cast<double>(bytes) / secs / 1e6;
-    if (round == 0) speed.first = mbs;
-    speed.best = std::max(speed.best, mbs);
-  }
-  return speed;
+  });
 }
 
-// The tokenizer alone over every file: MB/s of the first and best rounds.
-Speed measure_tokens(const std::vector<Source>& files, size_t* tokens, size_t* failures,
-                     int rounds) {
+// The tokenizer alone over every file.
+Rounds measure_tokens(const std::vector<Source>& files, size_t* tokens, size_t* failures,
+                      int rounds) {
   const std::vector<std::string> padded = padded_texts(files);
-  size_t bytes = 0;
-  for (const Source& f : files) bytes += f.text.size();
-  Speed speed;
-  for (int round = 0; round < rounds; ++round) {
+  std::vector<gyx::py::Token> line;
+  return timed_rounds(files, rounds, [&](int) {
     *tokens = 0;
     *failures = 0;
-    std::vector<gyx::py::Token> line;  // fresh each round: the first pays its growth
-    auto start = std::chrono::steady_clock::now();
+    line = std::vector<gyx::py::Token>();  // fresh each round: the first pays its growth
     for (size_t i = 0; i < files.size(); ++i) {
       std::string_view text(padded[i].data(), files[i].text.size());
       gyx::py::SyntaxError error;
@@ -140,21 +171,26 @@ Speed measure_tokens(const std::vector<Source>& files, size_t* tokens, size_t* f
         ++*failures;
       }
     }
-    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    double mbs = static_cast<double>(bytes) / secs / 1e6;
-    if (round == 0) speed.first = mbs;
-    speed.best = std::max(speed.best, mbs);
-  }
-  return speed;
+  });
 }
 
-// The first round's figure and the best one's, or the only round's.
-void print_rounds(const std::string& what, const Speed& speed, bool once, size_t count,
+// "what:   W MB/s wall,   C MB/s CPU", padded so that the figures line up.
+void print_speed(const std::string& what, const Speed& speed, const std::string& tail = "") {
+  std::printf("%-32s%7.1f MB/s wall, %7.1f MB/s CPU%s\n", (what + ":").c_str(), speed.wall,
+              speed.cpu, tail.c_str());
+}
+
+// The first round's figures and the best ones, or the only round's.
+void print_rounds(const std::string& what, const Rounds& rounds, bool once, size_t count,
                   const char* unit, size_t failures) {
-  if (!once) std::printf("%-32s%7.1f MB/s\n", (what + ", cold round:").c_str(), speed.first);
-  std::printf("%-32s%7.1f MB/s  (%zu %s, %zu files failed)\n",
-              (what + (once ? ", one round:" : ":")).c_str(), once ? speed.first : speed.best,
-              count, unit, failures);
+  const std::string tail = "  (" + std::to_string(count) + " " + unit + ", " +
+                           std::to_string(failures) + " files failed)";
+  if (once) {
+    print_speed(what + ", one round", rounds.first, tail);
+    return;
+  }
+  print_speed(what + ", cold round", rounds.first);
+  print_speed(what, rounds.best, tail);
 }
 
 }  // namespace
@@ -179,8 +215,8 @@ int main(int argc, char** argv) {
 
   if (tokens_only) {
     size_t tokens = 0, failures = 0;
-    Speed speed = measure_tokens(files, &tokens, &failures, once ? 1 : 5);
-    print_rounds("tokenizer alone", speed, once, tokens, "tokens", failures);
+    Rounds rounds = measure_tokens(files, &tokens, &failures, once ? 1 : 5);
+    print_rounds("tokenizer alone", rounds, once, tokens, "tokens", failures);
     return 0;
   }
 
@@ -191,15 +227,17 @@ int main(int argc, char** argv) {
   everything.string_imports_mode = gyx::StringImportsMode::All;
 
   size_t imports = 0, failures = 0;
-  Speed speed = measure(files, defaults, &imports, &failures, print_errors, once ? 1 : 5);
-  print_rounds("default settings", speed, once, imports, "imports", failures);
+  Rounds rounds = measure(files, defaults, &imports, &failures, print_errors, once ? 1 : 5);
+  print_rounds("default settings", rounds, once, imports, "imports", failures);
   if (once) return 0;
-  speed = measure(files, everything, &imports, &failures, false);
-  std::printf("local + string imports (All):   %7.1f MB/s  (%zu imports, %zu files failed)\n",
-              speed.best, imports, failures);
-  everything.string_imports_mode = gyx::StringImportsMode::CallSites;
-  speed = measure(files, everything, &imports, &failures, false);
-  std::printf("local + string imports (Calls): %7.1f MB/s  (%zu imports, %zu files failed)\n",
-              speed.best, imports, failures);
+  for (auto mode : {gyx::StringImportsMode::All, gyx::StringImportsMode::CallSites}) {
+    everything.string_imports_mode = mode;
+    rounds = measure(files, everything, &imports, &failures, false);
+    const char* what = mode == gyx::StringImportsMode::All ? "local + string imports (All)"
+                                                           : "local + string imports (Calls)";
+    print_speed(what, rounds.best,
+                "  (" + std::to_string(imports) + " imports, " + std::to_string(failures) +
+                    " files failed)");
+  }
   return 0;
 }

@@ -24,10 +24,13 @@ Sections:
             `--format json --trace src` against the same run without it
   cold      (--cold, needs root) each project once with caches dropped before
             each of gyx and read_floor
-  bound     (--parser-bench) per project, 1 CPU: how fast the tokenizer alone
-            and the parse alone run (bench/parser_bench --once, texts already
-            in memory) against reading the files, and so the least gyx ÷ read
-            that a run could reach were everything but that step free
+  bound     (--parser-bench) per project, 1 CPU, in CPU time: how fast the
+            tokenizer alone and the parse alone run (bench/parser_bench
+            --once, texts already in memory) against reading the files, and
+            so an estimate of the least gyx ÷ read that a run could reach
+            were everything but that step free. An estimate, not a bound:
+            the three speeds come from separate processes, each with its own
+            start-up and cache state, and a whole run has come in below it
 
 Usage:
   bench/whole_run.py --gyx build/cli/gyx [--read-floor build/bench/read_floor]
@@ -157,6 +160,7 @@ class Bench:
             "cpu_ratio": statistics.median(a.cpu / b.cpu for a, b in zip(g, f)),
             "rss": self.peak_rss(project, cpus, g),
             "cpu": statistics.median(r.cpu for r in g),
+            "read_cpu": statistics.median(r.cpu for r in f),
             "rounds": len(g),
         }
 
@@ -188,13 +192,16 @@ class Bench:
             rows.append((p, files, nbytes, one, all_))
         print(f"### Whole run against reading the files (warm cache; median of paired rounds)\n")
         print(f"| project | files | .py MB | rounds 1/{n} | gyx 1 CPU s | read 1 CPU s | gyx ÷ read, 1 CPU "
-              f"| gyx ÷ read, 1 CPU, CPU time | gyx MB/s, 1 CPU | read MB/s, 1 CPU | gyx {n} CPUs s | read {n} CPUs s | gyx ÷ read, {n} CPUs | gyx speed-up 1→{n} "
+              f"| gyx ÷ read, 1 CPU, CPU time | gyx 1 CPU, CPU s | read 1 CPU, CPU s "
+              f"| gyx MB/s, 1 CPU, CPU time | gyx MB/s, 1 CPU | read MB/s, 1 CPU | gyx {n} CPUs s | read {n} CPUs s | gyx ÷ read, {n} CPUs | gyx speed-up 1→{n} "
               f"| read speed-up 1→{n} | peak RSS MB, {n} CPUs | peak RSS ÷ .py bytes |")
-        print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+        print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:"
+              "|---:|---:|---:|")
         for p, files, nbytes, one, a in rows:
             print(f"| {name(p)} | {files} | {nbytes / MB:.1f} | {one['rounds']}/{a['rounds']} "
                   f"| {one['gyx']:.3f} | {one['read']:.3f} | **{one['ratio']:.2f}** "
-                  f"| {one['cpu_ratio']:.2f} | {nbytes / MB / one['gyx']:.0f} "
+                  f"| {one['cpu_ratio']:.2f} | {one['cpu']:.3f} | {one['read_cpu']:.3f} "
+                  f"| {nbytes / MB / one['cpu']:.0f} | {nbytes / MB / one['gyx']:.0f} "
                   f"| {nbytes / MB / one['read']:.0f} | {a['gyx']:.3f} | {a['read']:.3f} "
                   f"| **{a['ratio']:.2f}** | {one['gyx'] / a['gyx']:.2f} | {one['read'] / a['read']:.2f} "
                   f"| {a['rss'] / MB:.0f} | **{a['rss'] / nbytes:.2f}** |")
@@ -318,20 +325,23 @@ class Bench:
     def bound(self, projects, parser_bench):
         """Rounds of read_floor, the tokenizer alone and the parse alone, all
         on one CPU (--rounds, within --budget, as the paired rounds; the
-        order turns each round); the medians of their speeds bound the
-        ratio from below: a run reads every file and tokenizes and parses
-        it."""
+        order turns each round). Speeds are taken in CPU time, which other
+        processes on the machine hardly disturb: read_floor's user + system
+        time, parser_bench's own CPU-time figure for its parse loop. A run
+        reads every file and tokenizes and parses it, so the medians of the
+        speeds estimate the least ratio a run could reach."""
         one = ["taskset", "-c", cpu_list(self.one), os.path.abspath(parser_bench)]
 
         def read(project):
             f = self.floor_run(project, self.one)
-            return f.bytes / MB / f.wall
+            return f.bytes / MB / f.cpu
 
         def speed(project, *extra):
             out = run([*one, os.path.join(project, "src"), "--once", *extra], capture=True)
             if out.code != 0:
                 sys.exit(f"whole_run: parser_bench failed on {project}")
-            return float(re.search(rb"one round:\s+([\d.]+) MB/s", out.stdout).group(1))
+            return float(re.search(rb"one round:\s+[\d.]+ MB/s wall,\s+([\d.]+) MB/s CPU",
+                                   out.stdout).group(1))
 
         rows = []
         for p in projects:
@@ -346,9 +356,10 @@ class Bench:
                     j = (i + k) % 3
                     speeds[j].append(measures[j]())
             rows.append((p, len(speeds[0]), *(statistics.median(x) for x in speeds)))
-        print("### What bounds gyx ÷ read on 1 CPU (warm cache; median of paired rounds)\n")
+        print("### What bounds gyx ÷ read on 1 CPU (warm cache; CPU time; median of rounds)\n")
         print("| project | rounds | read MB/s | tokenizer alone MB/s | parse alone MB/s "
-              "| least gyx ÷ read, tokenizer alone | least gyx ÷ read, parse alone |")
+              "| estimated least gyx ÷ read, tokenizer alone "
+              "| estimated least gyx ÷ read, parse alone |")
         print("|---|---:|---:|---:|---:|---:|---:|")
         for p, rounds, r, t, q in rows:
             print(f"| {name(p)} | {rounds} | {r:.0f} | {t:.0f} | {q:.0f} | **{1 + r / t:.2f}** "
