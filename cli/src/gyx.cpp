@@ -80,37 +80,34 @@ int main(int argc, char** argv) try {
 
   // Every report and the traces number the cycles by this one order.
   const std::vector<OrderedCycle> ordered = order_cycles(cycles.final_cycles, config.source_roots);
-  bool impacted = false;
-  if (run.json) {
-    std::optional<TraceBuilder> traces;
-    TracePlan plan;
-    if (!cli.traces.empty()) {
-      traces.emplace(ordered, cycles.sccs, pipeline.analysis_graph, pipeline.edges,
-                     config.source_roots);
-      plan = traces->plan(cli.traces);
-      console::warnings(plan.warnings);
-    }
-    const std::vector<std::string> cyclic_files = cli.show_cyclic_files
-                                                      ? cyclic_file_texts(cycles.cyclic_file_set)
-                                                      : std::vector<std::string>{};
-    impacted = write_json_output({ordered, cycles.dir_ignored.size(), cycles.list_ignored.size(),
-                                  pipeline.edges, pipeline.excluded_labels, cyclic_files,
-                                  traces ? &plan : nullptr, traces ? &*traces : nullptr},
-                                 console::out);
-  } else {
+  if (!run.json) {
     write_human_cycle_listing({ordered, cycles.dir_ignored.size(), cycles.list_ignored.size(),
                                cli.package, pipeline.edges},
                               console::out);
-    if (!cli.traces.empty()) {
-      console::flush_out();  // the trace warnings follow the cycle listing
-      TraceBuilder traces(ordered, cycles.sccs, pipeline.analysis_graph, pipeline.edges,
-                          config.source_roots);
-      TracePlan plan = traces.plan(cli.traces);
-      console::warnings(plan.warnings);
-      impacted = print_trace_section(traces, plan);
-    }
   }
-  if (cli.strict && (cli.traces.empty() ? !cycles.final_cycles.empty() : impacted))
+  std::optional<TraceBuilder> traces;
+  TracePlan plan;
+  if (!cli.traces.empty()) {
+    console::flush_out();  // the trace warnings follow the cycle listing
+    traces.emplace(ordered, cycles.sccs, pipeline.analysis_graph, pipeline.edges,
+                   config.source_roots);
+    plan = traces->plan(cli.traces);
+    console::warnings(plan.warnings);
+  }
+  if (run.json) {
+    const std::vector<std::string> cyclic_files = cli.show_cyclic_files
+                                                      ? cyclic_file_texts(cycles.cyclic_file_set)
+                                                      : std::vector<std::string>{};
+    write_json_output({ordered, cycles.dir_ignored.size(), cycles.list_ignored.size(),
+                       pipeline.edges, pipeline.excluded_labels, cyclic_files,
+                       traces ? &plan : nullptr, traces ? &*traces : nullptr},
+                      console::out);
+  } else if (traces) {
+    print_trace_section(*traces, plan);
+  }
+  // --strict fails a run that reports a cycle; with --trace, one where a
+  // reported cycle impacts a traced file.
+  if (cli.strict && (traces ? traces->any_impacted(plan) : !cycles.final_cycles.empty()))
     console::exit(1);
   console::exit(0);
 } catch (const std::bad_alloc&) {

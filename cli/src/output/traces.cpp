@@ -124,6 +124,15 @@ bool TraceBuilder::impacted(std::string_view file) const {
   return id && reaching_[*id];
 }
 
+bool TraceBuilder::any_impacted(const TracePlan& plan) const {
+  for (const PlannedTrace& trace : plan.traced) {
+    for (const std::string& file : trace.files) {
+      if (impacted(file)) return true;
+    }
+  }
+  return false;
+}
+
 void TraceBuilder::for_each_trace_file(
     std::span<const std::string> files, const TextPieces& render,
     const std::function<void(const std::string&, bool)>& emit) const {

@@ -69,6 +69,10 @@ class TraceBuilder {
   // Whether `trace_file(file)` has at least one impact; much cheaper.
   bool impacted(std::string_view file) const;
 
+  // Whether some file of some trace of `plan` is `impacted`: what --strict
+  // fails a traced run on.
+  bool any_impacted(const TracePlan& plan) const;
+
   // How the text of one traced file is made in pieces, so that a file that
   // thousands of cycles touch never has all its impacts in memory at once:
   // `head`, then `impacts` for each run of its impacts in order, then `tail`.

@@ -85,6 +85,7 @@ TraceOutcome build_traces(const Strings& values, const CycleList& cycles, const 
   TracePlan plan = builder.plan(values);
   if (warnings) *warnings = plan.warnings;
   TraceOutcome outcome{{}, plan.unknown_paths};
+  bool some_impact = false;
   for (const PlannedTrace& planned : plan.traced) {
     JsonTrace trace{planned.path, planned.kind, {}};
     // The records pass through the renderer as text; their JSON reads back.
@@ -108,6 +109,7 @@ TraceOutcome build_traces(const Strings& values, const CycleList& cycles, const 
         // The cheap test agrees with the impacts.
         EXPECT_EQ(builder.impacted(planned.files[trace.files.size()]), !file.impacts.empty())
             << file.path;
+        some_impact = some_impact || !file.impacts.empty();
         trace.files.push_back(file);
         // Put together, the pieces are the record written whole.
         EXPECT_EQ(text, json_text(builder.trace_file(planned.files[trace.files.size() - 1]), 0));
@@ -115,6 +117,8 @@ TraceOutcome build_traces(const Strings& values, const CycleList& cycles, const 
     }
     outcome.traced.push_back(std::move(trace));
   }
+  // The --strict verdict agrees with the impacts of every trace.
+  EXPECT_EQ(builder.any_impacted(plan), some_impact);
   return outcome;
 }
 
