@@ -27,7 +27,8 @@ namespace {
 // Ends the run on a stage's failure. The failed stage's values (the spinner
 // among them) are still alive: nothing is cleared or destroyed first.
 [[noreturn]] void stop(const gyx::RunError& error) {
-  gyx::console::stop(error.message, error.exit_code);
+  gyx::console::error(error.message);
+  gyx::console::exit(error.exit_code);
 }
 
 }  // namespace
@@ -40,7 +41,7 @@ int main(int argc, char** argv) try {
     if (exit->to_stdout) {
       console::out(exit->text);
     } else {
-      console::err(exit->text);
+      console::error(exit->text);
     }
     console::exit(exit->code);
   }
@@ -48,8 +49,7 @@ int main(int argc, char** argv) try {
   if (cli.command) {
     // The report subcommand reads a saved report; none of the other options apply.
     const Commands::Report& args = std::get<Commands::Report>(cli.command->command);
-    if (args.source_root)
-      console::err("warning: --source-root is deprecated; use --root instead\n");
+    if (args.source_root) console::warning("--source-root is deprecated; use --root instead\n");
     console::flush_out();
     report::run(args.input, args.output, args.root ? args.root : args.source_root, &find_config);
     console::exit(0);
@@ -61,7 +61,7 @@ int main(int argc, char** argv) try {
   if (Status<RunError> started = start_up(cli, &run); !started.ok()) stop(started.error());
   Pipeline pipeline;
   if (Status<DiscoveryError> ran = run_pipeline(run, &pipeline); !ran.ok()) {
-    stop(RunError{"discovery error: " + to_string(ran.error()) + "\n", 1});
+    console::stop("discovery error: " + to_string(ran.error()) + "\n", 1);
   }
   CycleStage cycles = run_cycle_stage(cli, run, pipeline);
   const Config& config = run.config;
@@ -80,38 +80,39 @@ int main(int argc, char** argv) try {
 
   // Every report and the traces number the cycles by this one order.
   const std::vector<OrderedCycle> ordered = order_cycles(cycles.final_cycles, config.source_roots);
-  bool impacted = false;
-  if (run.json) {
-    std::optional<TraceBuilder> traces;
-    TracePlan plan;
-    if (!cli.traces.empty()) {
-      traces.emplace(ordered, cycles.sccs, pipeline.analysis_graph, pipeline.edges,
-                     config.source_roots);
-      plan = traces->plan(cli.traces);
-    }
-    const std::vector<std::string> cyclic_files = cli.show_cyclic_files
-                                                      ? cyclic_file_texts(cycles.cyclic_file_set)
-                                                      : std::vector<std::string>{};
-    impacted = write_json_output({ordered, cycles.dir_ignored.size(), cycles.list_ignored.size(),
-                                  pipeline.edges, pipeline.excluded_labels, cyclic_files,
-                                  traces ? &plan : nullptr, traces ? &*traces : nullptr},
-                                 console::out);
-  } else {
+  if (!run.json) {
     write_human_cycle_listing({ordered, cycles.dir_ignored.size(), cycles.list_ignored.size(),
                                cli.package, pipeline.edges},
                               console::out);
-    if (!cli.traces.empty()) {
-      console::flush_out();  // the trace warnings follow the cycle listing
-      TraceBuilder traces(ordered, cycles.sccs, pipeline.analysis_graph, pipeline.edges,
-                          config.source_roots);
-      impacted = print_trace_section(traces, traces.plan(cli.traces));
-    }
   }
-  if (cli.strict && (cli.traces.empty() ? !cycles.final_cycles.empty() : impacted))
+  std::optional<TraceBuilder> traces;
+  TracePlan plan;
+  if (!cli.traces.empty()) {
+    console::flush_out();  // the trace warnings follow the cycle listing
+    traces.emplace(ordered, cycles.sccs, pipeline.analysis_graph, pipeline.edges,
+                   config.source_roots);
+    plan = traces->plan(cli.traces);
+    console::warnings(plan.warnings);
+  }
+  if (run.json) {
+    const std::vector<std::string> cyclic_files = cli.show_cyclic_files
+                                                      ? cyclic_file_texts(cycles.cyclic_file_set)
+                                                      : std::vector<std::string>{};
+    write_json_output({ordered, cycles.dir_ignored.size(), cycles.list_ignored.size(),
+                       pipeline.edges, pipeline.excluded_labels, cyclic_files,
+                       traces ? &plan : nullptr, traces ? &*traces : nullptr},
+                      console::out);
+  } else if (traces) {
+    print_trace_section(*traces, plan);
+  }
+  // --strict fails a run that reports a cycle; with --trace, one where a
+  // reported cycle impacts a traced file.
+  if (cli.strict && (traces ? traces->any_impacted(plan) : !cycles.final_cycles.empty()))
     console::exit(1);
   console::exit(0);
 } catch (const std::bad_alloc&) {
   // Running out of memory anywhere ends the run like any other failure: one
   // line and exit code 1, not an abort. The unwinding has cleared the spinner.
-  gyx::console::stop("error: out of memory\n", 1);
+  gyx::console::error("out of memory\n");
+  gyx::console::exit(1);
 }

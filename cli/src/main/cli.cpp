@@ -167,8 +167,7 @@ std::string help_help() {
 }
 
 CliExit usage_error(const std::string& message, const char* usage) {
-  return CliExit{"error: " + message + "\n\n" + usage + "\nFor more information, try '--help'.\n",
-                 false, 2};
+  return CliExit{message + "\n\n" + usage + "\nFor more information, try '--help'.\n", false, 2};
 }
 
 // Declares one option to the parser. Every value is kept as raw text and

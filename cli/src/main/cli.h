@@ -67,7 +67,8 @@ struct Cli {
 
 // A parse that ends the process instead of running: help or version (to
 // standard output, code 0) or a usage error (to standard error, code 2).
-// `text` is complete, with its final newline.
+// `text` ends with its newline; a usage error's text goes out through
+// `console::error`, which puts the "error: " prefix before it.
 struct CliExit {
   std::string text;
   bool to_stdout = false;

@@ -105,12 +105,12 @@ TEST(ParseCli, HelpAndVersion) {
   }
 }
 
-// Usage errors: the whole text on stderr with 2, so that a change of wording
+// Usage errors: the whole text for stderr with 2, so that a change of wording
 // (a new version of the option library, say) shows here.
 struct UsageErrorCase {
   const char* name;
   std::vector<std::string> args;
-  std::string message;  // the first line
+  std::string message;  // the first line, after the "error: " prefix
   std::string usage = "gyx [OPTIONS] [COMMAND]";
 };
 
@@ -119,62 +119,62 @@ TEST(ParseCli, UsageErrors) {
   const UsageErrorCase cases[] = {
       {"format is case-sensitive",
        {"--format", "JSON"},
-       "error: invalid value 'JSON' for '--format <FORMAT>' [possible values: human, json]"},
+       "invalid value 'JSON' for '--format <FORMAT>' [possible values: human, json]"},
       {"format without value",
        {"--format"},
-       "error: a value is required for '--format' but none was supplied"},
+       "a value is required for '--format' but none was supplied"},
       {"strict twice",
        {"--strict", "--strict"},
-       "error: the argument '--strict' cannot be used multiple times"},
+       "the argument '--strict' cannot be used multiple times"},
       {"short verbose twice",
        {"-v", "--verbose"},
-       "error: the argument '--verbose' cannot be used multiple times"},
+       "the argument '--verbose' cannot be used multiple times"},
       {"config twice",
        {"--config", "a", "--config", "a"},
-       "error: the argument '--config' cannot be used multiple times"},
+       "the argument '--config' cannot be used multiple times"},
       {"max cycles negative",
        {"--max-cycles", "-1"},
-       "error: invalid value '-1' for '--max-cycles <MAX_CYCLES>': expected an unsigned integer"},
+       "invalid value '-1' for '--max-cycles <MAX_CYCLES>': expected an unsigned integer"},
       {"max cycles exponent",
        {"--max-cycles", "1e3"},
-       "error: invalid value '1e3' for '--max-cycles <MAX_CYCLES>': expected an unsigned integer"},
+       "invalid value '1e3' for '--max-cycles <MAX_CYCLES>': expected an unsigned integer"},
       {"max cycles overflow",
        {"--max-cycles", "18446744073709551616"},
-       "error: invalid value '18446744073709551616' for '--max-cycles <MAX_CYCLES>': expected an "
+       "invalid value '18446744073709551616' for '--max-cycles <MAX_CYCLES>': expected an "
        "unsigned integer"},
       {"max cycles empty",
        {"--max-cycles="},
-       "error: a value is required for '--max-cycles' but none was supplied"},
+       "a value is required for '--max-cycles' but none was supplied"},
       {"flag with a value",
        {"--strict=false"},
-       "error: unexpected value 'false' for '--strict' found; no more were expected"},
-      {"unknown option", {"--bogus"}, "error: unexpected argument '--bogus' found"},
-      {"unknown subcommand", {"bogus"}, "error: unrecognized subcommand 'bogus'"},
+       "unexpected value 'false' for '--strict' found; no more were expected"},
+      {"unknown option", {"--bogus"}, "unexpected argument '--bogus' found"},
+      {"unknown subcommand", {"bogus"}, "unrecognized subcommand 'bogus'"},
       {"help of an unknown subcommand",
        {"help", "bogus"},
-       "error: unrecognized subcommand 'bogus'",
+       "unrecognized subcommand 'bogus'",
        "gyx help [COMMAND]"},
       {"report without input",
        {"report"},
-       "error: the following required argument was not provided: <INPUT>",
+       "the following required argument was not provided: <INPUT>",
        report},
       {"top-level option after report",
        {"report", "r.json", "--verbose"},
-       "error: unexpected argument '--verbose' found",
+       "unexpected argument '--verbose' found",
        report},
       {"report option twice",
        {"report", "r.json", "-o", "a", "--output", "b"},
-       "error: the argument '--output' cannot be used multiple times",
+       "the argument '--output' cannot be used multiple times",
        report},
       {"trace not UTF-8",
        {"--trace", "a\xff.py"},
-       "error: invalid UTF-8 was detected in a value of '--trace <PATH>'"},
+       "invalid UTF-8 was detected in a value of '--trace <PATH>'"},
       {"exclude not UTF-8",
        {"--exclude", "\xc0\xaf"},
-       "error: invalid UTF-8 was detected in a value of '--exclude <PATH>'"},
+       "invalid UTF-8 was detected in a value of '--exclude <PATH>'"},
       {"exclude encoding a surrogate",
        {"--exclude", "\xed\xa0\x80"},
-       "error: invalid UTF-8 was detected in a value of '--exclude <PATH>'"},
+       "invalid UTF-8 was detected in a value of '--exclude <PATH>'"},
   };
   for (const UsageErrorCase& tc : cases) {
     SCOPED_TRACE(tc.name);

@@ -28,10 +28,11 @@ PathList cyclic_files(const CycleList& kept, const Startup& run, const Pipeline&
 
 }  // namespace
 
-std::string unmatched_ignore_warnings(const std::vector<IgnoredCycle>& ignore,
-                                      const std::vector<std::string>& source_roots,
-                                      const CycleList& list_ignored, const CycleList& remaining) {
-  std::string out;
+std::vector<std::string> unmatched_ignore_warnings(const std::vector<IgnoredCycle>& ignore,
+                                                   const std::vector<std::string>& source_roots,
+                                                   const CycleList& list_ignored,
+                                                   const CycleList& remaining) {
+  std::vector<std::string> out;
   if (ignore.empty()) return out;
   CycleSet ignored;
   ignored.add(list_ignored);
@@ -41,8 +42,8 @@ std::string unmatched_ignore_warnings(const std::vector<IgnoredCycle>& ignore,
   for (const IgnoredCycle& entry : ignore) {
     std::vector<std::string> sorted = sorted_in_path_order(entry.files);
     if (ignored.contains(sorted)) continue;
-    out += fmt::format("warning: ignore entry [{}] did not match any detected cycle\n",
-                       join_message_texts(sorted, ", "));
+    std::string& warning = out.emplace_back(fmt::format(
+        "ignore entry [{}] did not match any detected cycle\n", join_message_texts(sorted, ", ")));
     for (const std::string& root : source_roots) {
       std::vector<std::string> candidates;
       for (const std::string& file : entry.files)
@@ -53,7 +54,7 @@ std::string unmatched_ignore_warnings(const std::vector<IgnoredCycle>& ignore,
         detected_ready = true;
       }
       if (detected.contains(sorted_in_path_order(candidates))) {
-        out += fmt::format(
+        warning += fmt::format(
             "  hint: ignore entry looks pre-0.6.0 (source-root-relative); rewrite to "
             "project-root-relative, e.g. files = [{}]\n",
             join_message_texts(candidates, ", ", "\""));
@@ -84,17 +85,16 @@ CycleStage run_cycle_stage(const Cli& cli, const Startup& run, const Pipeline& p
   const bool needed = run.cyclic_files;
   if (needed && config.cycles.ignore_derived_ancestor_init &&
       !config.resolve.include_ancestor_init) {
-    console::err(
-        "warning: --ignore-derived-ancestor-init / [cycles] ignore-derived-ancestor-init has no "
-        "effect "
-        "when include-ancestor-init is disabled\n");
+    console::warning(
+        "--ignore-derived-ancestor-init / [cycles] ignore-derived-ancestor-init has no effect when "
+        "include-ancestor-init is disabled\n");
   }
   s.cyclic_file_set = cyclic_files(kept, run, p, needed);
 
   auto [remaining, list_ignored] = filter_ignored_cycles(std::move(kept), config.cycles.ignore);
   s.list_ignored = std::move(list_ignored);
-  console::err(unmatched_ignore_warnings(config.cycles.ignore, config.source_roots, s.list_ignored,
-                                         remaining));
+  console::warnings(unmatched_ignore_warnings(config.cycles.ignore, config.source_roots,
+                                              s.list_ignored, remaining));
   s.final_cycles = cli.package ? filter_cycles_by_package(std::move(remaining), config.source_roots)
                                : std::move(remaining);
   run.spinner->finish_and_clear();

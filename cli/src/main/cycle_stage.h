@@ -29,12 +29,15 @@ struct CycleStage {
 // Runs the stage. Writes its warnings to standard error, clears the spinner.
 CycleStage run_cycle_stage(const Cli& cli, const Startup& run, const Pipeline& pipeline);
 
-// The warnings (and hints) for the ignore entries that match no cycle of
-// `list_ignored`, in configuration order. A hint names the first source root
-// under which the entry's files, prefixed with that root, would match a
-// cycle of `list_ignored` or `remaining`.
-std::string unmatched_ignore_warnings(const std::vector<IgnoredCycle>& ignore,
-                                      const std::vector<std::string>& source_roots,
-                                      const CycleList& list_ignored, const CycleList& remaining);
+// The warnings for the ignore entries that match no cycle of
+// `list_ignored`, one per entry in configuration order, for
+// `console::warning` (without the prefix, with the final newline). A warning
+// may end with a hint line, naming the first source root under which the
+// entry's files, prefixed with that root, would match a cycle of
+// `list_ignored` or `remaining`.
+std::vector<std::string> unmatched_ignore_warnings(const std::vector<IgnoredCycle>& ignore,
+                                                   const std::vector<std::string>& source_roots,
+                                                   const CycleList& list_ignored,
+                                                   const CycleList& remaining);
 
 }  // namespace gyx

@@ -44,9 +44,9 @@ Status<RunError> finish_write(const Result<bool, PatchError>& result, const std:
                               const std::string& unchanged_line, std::string_view json_count_key,
                               size_t json_count) {
   if (!result.ok()) {
-    return failure(RunError{fmt::format("error: failed to write {}: {}\n", message_text(path),
-                                        result.error().to_string()),
-                            1});
+    return failure(RunError{
+        fmt::format("failed to write {}: {}\n", message_text(path), result.error().to_string()),
+        1});
   }
   bool written = result.value();
   console::err(written ? written_line : unchanged_line);

@@ -97,8 +97,7 @@ TraceBuilder::TextPieces human_pieces(std::function<std::string(std::string_view
 
 }  // namespace
 
-bool print_trace_section(const TraceBuilder& builder, const TracePlan& plan) {
-  bool any_impacted = false;
+void print_trace_section(const TraceBuilder& builder, const TracePlan& plan) {
   console::out("\n--- cycle impact ---\n");
   for (const PlannedTrace& trace : plan.traced) {
     if (trace.kind == "directory") {
@@ -115,7 +114,6 @@ bool print_trace_section(const TraceBuilder& builder, const TracePlan& plan) {
                                            impacts_header(count);
                                   }),
                                   [](const std::string& text, bool) { console::out(text); });
-      any_impacted = any_impacted || !impacted.empty();
     } else {
       console::out(fmt::format("\ntrace: {} (file)\n", message_text(trace.path)));
       builder.for_each_trace_file(trace.files, human_pieces([](std::string_view, size_t count) {
@@ -123,15 +121,12 @@ bool print_trace_section(const TraceBuilder& builder, const TracePlan& plan) {
                                                       : impacts_header(count);
                                   }),
                                   [](const std::string& text, bool) { console::out(text); });
-      for (const std::string& file : trace.files)
-        any_impacted = any_impacted || builder.impacted(file);
     }
   }
   if (!plan.unknown_paths.empty()) {
     console::out(
         fmt::format("\n(unknown paths: {})\n", join_message_texts(plan.unknown_paths, ", ")));
   }
-  return any_impacted;
 }
 
 }  // namespace gyx

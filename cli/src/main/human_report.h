@@ -34,7 +34,6 @@ void write_human_cycle_listing(const HumanReportInput& input,
 
 // Writes the "--- cycle impact ---" section of the planned traces to
 // standard output, each traced file's impacts computed as they are printed.
-// Returns whether some file of some trace has at least one impact.
-bool print_trace_section(const TraceBuilder& builder, const TracePlan& plan);
+void print_trace_section(const TraceBuilder& builder, const TracePlan& plan);
 
 }  // namespace gyx

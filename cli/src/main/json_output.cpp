@@ -5,7 +5,7 @@
 
 namespace gyx {
 
-bool write_json_output(const JsonReportInput& in, const JsonWriter::Sink& sink) {
+void write_json_output(const JsonReportInput& in, const JsonWriter::Sink& sink) {
   // The report's own fields; its lists are streamed, or copied from the input
   // (they are short).
   JsonReport head;
@@ -35,7 +35,6 @@ bool write_json_output(const JsonReportInput& in, const JsonWriter::Sink& sink) 
                            [&](const std::string& text) { w.element_text(text); });
   };
 
-  bool impacted = false;
   auto write_traces = [&](JsonWriter& w) {
     for (const PlannedTrace& planned : in.trace_plan->traced) {
       auto write_files = [&](JsonWriter& fw) {
@@ -53,8 +52,6 @@ bool write_json_output(const JsonReportInput& in, const JsonWriter::Sink& sink) 
                                            sink(text);
                                          }
                                        });
-        for (const std::string& file : planned.files)
-          impacted = impacted || in.traces->impacted(file);
       };
       const JsonWriter::StreamedList files[] = {{"files", planned.files.empty(), write_files}};
       w.element(JsonTrace{planned.path, planned.kind, {}}, files);
@@ -68,7 +65,6 @@ bool write_json_output(const JsonReportInput& in, const JsonWriter::Sink& sink) 
   writer.value(head, lists);
   writer.flush();
   sink("\n");
-  return impacted;
 }
 
 }  // namespace gyx

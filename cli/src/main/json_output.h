@@ -33,7 +33,6 @@ struct JsonReportInput {
 // report order with its files' import lines and edges, the traces, the
 // unknown trace values, the excluded labels and the cyclic-files texts. Each
 // cycle and each traced file is produced, written and dropped in turn.
-// Returns whether some traced file has at least one impact.
-bool write_json_output(const JsonReportInput& input, const JsonWriter::Sink& sink);
+void write_json_output(const JsonReportInput& input, const JsonWriter::Sink& sink);
 
 }  // namespace gyx

@@ -21,12 +21,12 @@ void on_extract_event(const ExtractEvent& event, bool verbose_text) {
       if (verbose_text) console::out(verbose_import_block(event.module, *event.imports));
       break;
     case ExtractEvent::Kind::ReadError:
-      console::err(fmt::format("  warning: could not read {}: {}\n", message_text(event.path),
-                               message_text(event.message)));
+      console::file_warning(fmt::format("could not read {}: {}\n", message_text(event.path),
+                                        message_text(event.message)));
       break;
     case ExtractEvent::Kind::ParseError:
-      console::err(fmt::format("  warning: parse error in {}: {}\n", message_text(event.module),
-                               message_text(event.message)));
+      console::file_warning(fmt::format("parse error in {}: {}\n", message_text(event.module),
+                                        message_text(event.message)));
       break;
   }
 }
@@ -39,11 +39,11 @@ void resolve_excludes(const FileGraph& graph, const Startup& run, Pipeline* p) {
   if (run.excludes.empty()) return;
   const OrderedPaths all_nodes = graph_paths(graph);
   for (const std::string& entry : run.excludes) {
-    std::optional<TraceMatch> match =
-        resolve_path_to_nodes(all_nodes, entry, run.config.source_roots);
+    auto [match, hint] = resolve_path_to_nodes(all_nodes, entry, run.config.source_roots);
+    if (hint) console::warning(*hint);
     if (!match) {
-      console::err(fmt::format("warning: exclude path '{}' matched no first-party files\n",
-                               message_text(entry)));
+      console::warning(
+          fmt::format("exclude path '{}' matched no first-party files\n", message_text(entry)));
       continue;
     }
     p->excluded_labels.push_back(match->is_dir ? match->normalized + "/" : match->normalized);
@@ -122,8 +122,8 @@ Status<DiscoveryError> run_pipeline(const Startup& run, Pipeline* out) {
   }
   p.edges = std::move(built.edges);
   for (const auto& [module, files] : built.ambiguous) {
-    console::err(fmt::format("warning: module '{}' is defined by multiple files: {}\n",
-                             message_text(module), join_message_texts(files, ", ")));
+    console::warning(fmt::format("module '{}' is defined by multiple files: {}\n",
+                                 message_text(module), join_message_texts(files, ", ")));
   }
   if (verbose) console::out(verbose_graph(built.graph));
 

@@ -18,8 +18,7 @@ Result<std::string, RunError> current_directory() {
   std::error_code ec;
   std::filesystem::path cwd = std::filesystem::current_path(ec);
   if (ec)
-    return failure(
-        RunError{"error: failed to determine current directory: " + ec.message() + "\n", 1});
+    return failure(RunError{"failed to determine current directory: " + ec.message() + "\n", 1});
   return cwd.string();
 }
 
@@ -27,18 +26,17 @@ Result<std::string, RunError> current_directory() {
 // loaded; the first that applies stops the run.
 Status<RunError> check_combinations(const Cli& cli, const std::optional<std::string>& config_path) {
   if (cli.write && !cli.dump_cyclic_files && !cli.dump_ignores) {
-    return failure(RunError{"error: --write requires --dump-cyclic-files or --dump-ignores\n", 2});
+    return failure(RunError{"--write requires --dump-cyclic-files or --dump-ignores\n", 2});
   }
   if (cli.write && cli.check_cyclic_files) {
-    return failure(RunError{"error: --write cannot be combined with --check-cyclic-files\n", 2});
+    return failure(RunError{"--write cannot be combined with --check-cyclic-files\n", 2});
   }
   if (cli.write && !config_path) {
-    return failure(
-        RunError{"error: --write requires an existing gyx.toml, but none was found\n", 2});
+    return failure(RunError{"--write requires an existing gyx.toml, but none was found\n", 2});
   }
   if (!cli.write && cli.check_max_cycles && cli.check_cyclic_files) {
     return failure(
-        RunError{"error: --check-max-cycles cannot be combined with --check-cyclic-files\n", 2});
+        RunError{"--check-max-cycles cannot be combined with --check-cyclic-files\n", 2});
   }
   return {};
 }
@@ -46,12 +44,11 @@ Status<RunError> check_combinations(const Cli& cli, const std::optional<std::str
 // Loads the configuration file at `path` into `*config`.
 Status<RunError> load_config(const std::string& path, Config* config) {
   Result<std::string, std::string> text = read_text_file(path);
-  if (!text.ok())
-    return failure(RunError{"error: failed to read config file: " + text.error() + "\n", 1});
+  if (!text.ok()) return failure(RunError{"failed to read config file: " + text.error() + "\n", 1});
   Result<Config, ConfigError> loaded = Config::from_toml(text.value());
   if (!loaded.ok()) {
     return failure(
-        RunError{"error: failed to parse config file: " + loaded.error().to_string() + "\n", 1});
+        RunError{"failed to parse config file: " + loaded.error().to_string() + "\n", 1});
   }
   *config = std::move(loaded).value();
   return {};
@@ -113,13 +110,12 @@ Status<RunError> start_up(const Cli& cli, Startup* out) {
   apply_overrides(cli, &run.config);
   if (cli.check_max_cycles && !run.config.cycles.max_cycles) {
     return failure(RunError{
-        "error: --check-max-cycles requires --max-cycles or [cycles] max-cycles in gyx.toml\n", 2});
+        "--check-max-cycles requires --max-cycles or [cycles] max-cycles in gyx.toml\n", 2});
   }
   if (run.config.resolve.include_self_ancestor_init && !run.config.resolve.include_ancestor_init) {
-    console::err(
-        "warning: --include-self-ancestor-init / [resolve] include-self-ancestor-init has no "
-        "effect "
-        "when include-ancestor-init is disabled\n");
+    console::warning(
+        "--include-self-ancestor-init / [resolve] include-self-ancestor-init has no effect when "
+        "include-ancestor-init is disabled\n");
   }
   run.excludes = merge_excludes(run.config.exclude, cli.excludes);
   if (run.verbose_text) console::out(dump_config(run.config) + "\n");

@@ -33,15 +33,13 @@ std::optional<PathMatch> match_trace_candidate(const OrderedPaths& all_paths,
   return match;
 }
 
-std::optional<TraceMatch> resolve_path_to_nodes(const OrderedPaths& all_paths,
-                                                std::string_view input,
-                                                const std::vector<std::string>& source_roots,
-                                                std::ostream& warnings) {
+PathResolution resolve_path_to_nodes(const OrderedPaths& all_paths, std::string_view input,
+                                     const std::vector<std::string>& source_roots) {
   std::string normalized = normalize(input);
   bool dir_hint = unicode::trim_white_space(input).ends_with('/');
 
   if (std::optional<PathMatch> match = match_trace_candidate(all_paths, normalized, dir_hint)) {
-    return TraceMatch{std::move(match->files), match->is_dir, std::move(normalized)};
+    return {TraceMatch{std::move(match->files), match->is_dir, std::move(normalized)}, {}};
   }
 
   // Paths used to be relative to the source root; point users of the old
@@ -49,15 +47,13 @@ std::optional<TraceMatch> resolve_path_to_nodes(const OrderedPaths& all_paths,
   for (const std::string& root : source_roots) {
     std::string candidate = root_relative_to_project(root, normalized);
     if (match_trace_candidate(all_paths, candidate, dir_hint)) {
-      warnings << fmt::format(
-          "warning: '{}' matched no files; paths are project-root-relative in 0.6.0 \u2014 did you "
-          "mean '{}'?\n",
-          message_text(normalized), message_text(candidate));
-      warnings.flush();
-      break;
+      return {std::nullopt,
+              fmt::format("'{}' matched no files; paths are project-root-relative in 0.6.0 \u2014 "
+                          "did you mean '{}'?\n",
+                          message_text(normalized), message_text(candidate))};
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace gyx

@@ -1,7 +1,5 @@
 #include "output/path_resolve.h"
 
-#include <sstream>
-
 #include <gtest/gtest.h>
 
 namespace gyx {
@@ -52,10 +50,9 @@ TEST(ResolvePathToNodes, Normalisation) {
       {".//src/a.py", std::nullopt},  // "./" is removed once only
   };
   for (const Case& c : cases) {
-    std::ostringstream warnings;
-    EXPECT_EQ(resolve_path_to_nodes(kPaths, c.input, {}, warnings), c.match)
-        << "'" << c.input << "'";
-    EXPECT_EQ(warnings.str(), "") << c.input;
+    PathResolution got = resolve_path_to_nodes(kPaths, c.input, {});
+    EXPECT_EQ(got.match, c.match) << "'" << c.input << "'";
+    EXPECT_EQ(got.warning, std::nullopt) << c.input;
   }
 }
 
@@ -63,10 +60,10 @@ TEST(ResolvePathToNodes, SourceRootHint) {
   struct Case {
     std::string input;
     Strings roots;
-    std::string warning;
+    std::optional<std::string> warning;
   };
   auto hint = [](const std::string& given, const std::string& meant) {
-    return "warning: '" + given +
+    return "'" + given +
            "' matched no files; paths are project-root-relative in 0.6.0 \xE2\x80\x94 did you mean "
            "'" +
            meant + "'?\n";
@@ -79,14 +76,14 @@ TEST(ResolvePathToNodes, SourceRootHint) {
       {"pkg/mod.py", {"other", "lib", "src"}, hint("pkg/mod.py", "lib/pkg/mod.py")},
       // The directory hint carries over to the candidate.
       {"pkg/", {"src"}, hint("pkg", "src/pkg")},
-      {"a.py/", {"src"}, ""},
-      {"nothing.py", {"src", "lib"}, ""},
-      {"pkg/mod.py", {}, ""},
+      {"a.py/", {"src"}, std::nullopt},
+      {"nothing.py", {"src", "lib"}, std::nullopt},
+      {"pkg/mod.py", {}, std::nullopt},
   };
   for (const Case& c : cases) {
-    std::ostringstream warnings;
-    EXPECT_EQ(resolve_path_to_nodes(kPaths, c.input, c.roots, warnings), std::nullopt) << c.input;
-    EXPECT_EQ(warnings.str(), c.warning) << c.input;
+    PathResolution got = resolve_path_to_nodes(kPaths, c.input, c.roots);
+    EXPECT_EQ(got.match, std::nullopt) << c.input;
+    EXPECT_EQ(got.warning, c.warning) << c.input;
   }
 }
 

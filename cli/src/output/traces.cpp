@@ -58,19 +58,18 @@ TraceBuilder::TraceBuilder(std::span<const OrderedCycle> ordered, const SccList&
   reaching_ = interned_nodes_reaching_cycles(interned_, node_to_scc_, scc_flags_);
 }
 
-TracePlan TraceBuilder::plan(const std::vector<std::string>& traces, std::ostream& warnings) const {
+TracePlan TraceBuilder::plan(const std::vector<std::string>& traces) const {
   const OrderedPaths all_paths = graph_paths(graph_);
 
   TracePlan plan;
   std::unordered_set<std::string_view> seen;
   for (const std::string& value : traces) {
     if (!seen.insert(value).second) continue;
-    std::optional<TraceMatch> match =
-        resolve_path_to_nodes(all_paths, value, source_roots_, warnings);
+    auto [match, hint] = resolve_path_to_nodes(all_paths, value, source_roots_);
+    if (hint) plan.warnings.push_back(std::move(*hint));
     if (!match) {
-      warnings << fmt::format("warning: trace path '{}' matched no first-party files\n",
-                              message_text(value));
-      warnings.flush();
+      plan.warnings.push_back(
+          fmt::format("trace path '{}' matched no first-party files\n", message_text(value)));
       plan.unknown_paths.push_back(value);
       continue;
     }
@@ -123,6 +122,15 @@ JsonTraceFile TraceBuilder::trace_file(std::string_view file) const {
 bool TraceBuilder::impacted(std::string_view file) const {
   std::optional<uint32_t> id = interned_.id(file);
   return id && reaching_[*id];
+}
+
+bool TraceBuilder::any_impacted(const TracePlan& plan) const {
+  for (const PlannedTrace& trace : plan.traced) {
+    for (const std::string& file : trace.files) {
+      if (impacted(file)) return true;
+    }
+  }
+  return false;
 }
 
 void TraceBuilder::for_each_trace_file(

@@ -3,7 +3,7 @@
 // `traced` / `unknown_paths` lists of the JSON report.
 //
 // The work has two steps so that reports can stream: `plan` resolves the
-// trace values to files (cheap, and it writes the warnings), then the impacts
+// trace values to files (cheap, and it gathers the warnings), then the impacts
 // of the matched files are computed and rendered as text a batch at a time
 // while the caller writes the previous batch out. A trace of a whole tree can produce far
 // more text than the tree itself; no step holds more than two batches.
@@ -22,7 +22,6 @@
 #include "graph/scc.h"
 #include "output/cycle_order.h"
 #include "output/json_report.h"
-#include "util/console.h"
 
 namespace gyx {
 
@@ -39,6 +38,9 @@ struct TracePlan {
   std::vector<PlannedTrace> traced;
   // The distinct values that matched nothing, as written, in command-line order.
   std::vector<std::string> unknown_paths;
+  // For `console::warning`, in the order they arose: per unknown path, any
+  // source-root hint, then "trace path '{}' matched no first-party files".
+  std::vector<std::string> warnings;
 };
 
 class TraceBuilder {
@@ -53,11 +55,9 @@ class TraceBuilder {
 
   // Resolves each distinct trace value (byte-equal repeats are skipped;
   // differently written values naming one path are both traced) against the
-  // graph's files. Writes "warning: trace path '{}' matched no first-party
-  // files" per unmatched value (after any source-root hint) to `warnings`.
-  // Fails nothing.
-  TracePlan plan(const std::vector<std::string>& traces,
-                 std::ostream& warnings = console::err_stream()) const;
+  // graph's files, with the warnings of the values that matched nothing.
+  // Prints nothing; fails nothing.
+  TracePlan plan(const std::vector<std::string>& traces) const;
 
   // The reported cycles that `file` belongs to ("member") or reaches through
   // imports ("reachable", with the shortest chain and the import lines of
@@ -68,6 +68,10 @@ class TraceBuilder {
 
   // Whether `trace_file(file)` has at least one impact; much cheaper.
   bool impacted(std::string_view file) const;
+
+  // Whether some file of some trace of `plan` is `impacted`: what --strict
+  // fails a traced run on.
+  bool any_impacted(const TracePlan& plan) const;
 
   // How the text of one traced file is made in pieces, so that a file that
   // thousands of cycles touch never has all its impacts in memory at once:

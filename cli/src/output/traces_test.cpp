@@ -1,7 +1,5 @@
 #include "output/traces.h"
 
-#include <sstream>
-
 #include <gtest/gtest.h>
 
 #include "output/json_reader.h"
@@ -70,7 +68,8 @@ Project sample() {
 }
 
 // The traces of `values` as the reports see them: the plan, then every
-// matched file's impacts as the builder hands them out.
+// matched file's impacts as the builder hands them out; the plan's warnings
+// go to `*warnings` when given.
 struct TraceOutcome {
   std::vector<JsonTrace> traced;
   std::vector<std::string> unknown_paths;
@@ -80,11 +79,13 @@ struct TraceOutcome {
 
 TraceOutcome build_traces(const Strings& values, const CycleList& cycles, const SccList& sccs,
                           const FileGraph& graph, const EdgeMetadata& edges,
-                          const Strings& source_roots, std::ostream& warnings = std::cerr) {
+                          const Strings& source_roots, Strings* warnings = nullptr) {
   const std::vector<OrderedCycle> ordered = order_cycles(cycles, source_roots);
   TraceBuilder builder(ordered, sccs, graph, edges, source_roots);
-  TracePlan plan = builder.plan(values, warnings);
+  TracePlan plan = builder.plan(values);
+  if (warnings) *warnings = plan.warnings;
   TraceOutcome outcome{{}, plan.unknown_paths};
+  bool some_impact = false;
   for (const PlannedTrace& planned : plan.traced) {
     JsonTrace trace{planned.path, planned.kind, {}};
     // The records pass through the renderer as text; their JSON reads back.
@@ -108,6 +109,7 @@ TraceOutcome build_traces(const Strings& values, const CycleList& cycles, const 
         // The cheap test agrees with the impacts.
         EXPECT_EQ(builder.impacted(planned.files[trace.files.size()]), !file.impacts.empty())
             << file.path;
+        some_impact = some_impact || !file.impacts.empty();
         trace.files.push_back(file);
         // Put together, the pieces are the record written whole.
         EXPECT_EQ(text, json_text(builder.trace_file(planned.files[trace.files.size() - 1]), 0));
@@ -115,6 +117,8 @@ TraceOutcome build_traces(const Strings& values, const CycleList& cycles, const 
     }
     outcome.traced.push_back(std::move(trace));
   }
+  // The --strict verdict agrees with the impacts of every trace.
+  EXPECT_EQ(builder.any_impacted(plan), some_impact);
   return outcome;
 }
 
@@ -173,29 +177,28 @@ TEST(BuildTraces, Impacts) {
        {{file_trace("src/app/d.py", {})}, {" ./nope/ ", "nope.py"}}},
   };
   for (const Case& c : cases) {
-    std::ostringstream warnings;
+    Strings warnings;
     TraceOutcome outcome =
-        build_traces(c.traces, p.cycles, p.sccs, p.graph, p.edges, {"src"}, warnings);
+        build_traces(c.traces, p.cycles, p.sccs, p.graph, p.edges, {"src"}, &warnings);
     EXPECT_EQ(outcome, c.outcome) << c.name;
     if (c.outcome.unknown_paths.empty()) {
-      EXPECT_EQ(warnings.str(), "") << c.name;
+      EXPECT_EQ(warnings, Strings{}) << c.name;
     }
   }
 }
 
 TEST(BuildTraces, Warnings) {
   const Project p = sample();
-  std::ostringstream warnings;
+  Strings warnings;
   TraceOutcome outcome = build_traces({"nope.py", "app/t.py", "nope.py"}, p.cycles, p.sccs, p.graph,
-                                      p.edges, {"src"}, warnings);
+                                      p.edges, {"src"}, &warnings);
   EXPECT_TRUE(outcome.traced.empty());
   EXPECT_EQ(outcome.unknown_paths, (Strings{"nope.py", "app/t.py"}));
-  EXPECT_EQ(
-      warnings.str(),
-      "warning: trace path 'nope.py' matched no first-party files\n"
-      "warning: 'app/t.py' matched no files; paths are project-root-relative in 0.6.0 \xE2\x80\x94 "
-      "did you mean 'src/app/t.py'?\n"
-      "warning: trace path 'app/t.py' matched no first-party files\n");
+  EXPECT_EQ(warnings,
+            (Strings{"trace path 'nope.py' matched no first-party files\n",
+                     "'app/t.py' matched no files; paths are project-root-relative in 0.6.0 "
+                     "\xE2\x80\x94 did you mean 'src/app/t.py'?\n",
+                     "trace path 'app/t.py' matched no first-party files\n"}));
 }
 
 TEST(BuildTraces, NoReportedCyclesMeansNoImpacts) {

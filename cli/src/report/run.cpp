@@ -21,7 +21,8 @@ void tell(std::string_view line) {
 
 // The report generator ends the process itself on failure.
 [[noreturn]] void fail(std::string_view message) {
-  console::stop(fmt::format("error: {}\n", message), 1);
+  console::error(fmt::format("{}\n", message));
+  console::exit(1);
 }
 
 // Fails with the first broken rule among those the pages rely on.

@@ -1,8 +1,7 @@
 #include "graph/scc.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
+#include <cassert>
 
 namespace gyx {
 
@@ -46,11 +45,7 @@ std::vector<uint32_t> interned_scc_components(const InternedGraph& g, uint32_t* 
       }
       if (low[u] == index[u]) {
         for (;;) {
-          if (node_stack.empty()) {
-            // Closing a component always finds its own node on the stack.
-            std::fputs("internal error: Tarjan stack underflow\n", stderr);
-            std::abort();
-          }
+          assert(!node_stack.empty() && "closing a component finds its own node on the stack");
           uint32_t x = node_stack.back();
           node_stack.pop_back();
           on_stack[x] = 0;

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <streambuf>
 #include <string>
 
 #include "util/system_error.h"
@@ -13,12 +12,34 @@
 namespace gyx::console {
 namespace {
 
+constexpr std::string_view kWarning = "warning: ";
+constexpr std::string_view kFileWarning = "  warning: ";
+constexpr std::string_view kError = "error: ";
+
 void write_err(std::string_view text) {
   if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
+// Holds the lock of standard error, so that the spinner's ticker (which
+// draws from its own thread) cannot write between a prefix and its text.
+// Joining the two in one buffer instead would allocate.
+class ErrLock {
+ public:
+  ErrLock() { flockfile(stderr); }
+  ~ErrLock() { funlockfile(stderr); }
+  ErrLock(const ErrLock&) = delete;
+  ErrLock& operator=(const ErrLock&) = delete;
+};
+
+void write_err_prefixed(std::string_view prefix, std::string_view text) {
+  ErrLock lock;
+  write_err(prefix);
+  write_err(text);
+}
+
 [[noreturn]] void stdout_failed(int error) {
-  write_err("error: failed printing to standard output: " + system_error_text(error) + "\n");
+  write_err_prefixed(kError,
+                     "failed printing to standard output: " + system_error_text(error) + "\n");
   std::_Exit(1);
 }
 
@@ -47,29 +68,28 @@ void err(std::string_view text) {
   write_err(text);
 }
 
-namespace {
+void warning(std::string_view text) {
+  flush_out();
+  write_err_prefixed(kWarning, text);
+}
 
-// Unbuffered: each write reaches `err` whole, as one message.
-class ErrBuf : public std::streambuf {
- protected:
-  std::streamsize xsputn(const char* s, std::streamsize n) override {
-    err(std::string_view(s, static_cast<size_t>(n)));
-    return n;
+void warnings(std::span<const std::string> texts) {
+  flush_out();
+  ErrLock lock;
+  for (const std::string& text : texts) {
+    write_err(kWarning);
+    write_err(text);
   }
-  int_type overflow(int_type c) override {
-    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-    char ch = traits_type::to_char_type(c);
-    err(std::string_view(&ch, 1));
-    return c;
-  }
-};
+}
 
-}  // namespace
+void file_warning(std::string_view text) {
+  flush_out();
+  write_err_prefixed(kFileWarning, text);
+}
 
-std::ostream& err_stream() {
-  static ErrBuf buf;
-  static std::ostream stream(&buf);
-  return stream;
+void error(std::string_view text) {
+  flush_out();
+  write_err_prefixed(kError, text);
 }
 
 void exit(int code) {

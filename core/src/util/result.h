@@ -1,8 +1,10 @@
 // The one shape of a failure returned by a function: `Result<T, E>` holds
 // either the value the function made or the error that prevented it, and
 // `Status<E>` is the same without a value. Failures travel as these values up
-// to the driver, which alone decides to end the process; nothing below it
-// exits or throws across a module boundary.
+// to the driver, which decides to end the process; nothing below it throws
+// across a module boundary, and nothing below it exits except the two checks
+// (which end the run with their verdict's exit code) and the report
+// generator (which exits with code 1 on failure).
 //
 // `E` is the error's own record (`ConfigError`, `DiscoveryError`,
 // `PatchError`, `RunError`, or the system's text as a std::string). Build a
@@ -67,9 +69,9 @@ class [[nodiscard]] Result {
 template <typename E>
 using Status = Result<Success, E>;
 
-// A failure that ends the run: the complete text for standard error (with
-// its final newline) and the exit code. The driver writes the text and
-// exits with the code.
+// A failure that ends the run: the message for standard error (with its
+// final newline, without the "error: " prefix) and the exit code. The driver
+// writes the message through `console::error` and exits with the code.
 struct RunError {
   std::string message;
   int exit_code = 1;

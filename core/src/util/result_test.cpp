@@ -23,7 +23,7 @@ TEST(Result, TellsValueFromErrorOfTheSameType) {
 TEST(Result, StatusAndMoveOnlyValues) {
   Status<RunError> done;
   EXPECT_TRUE(done.ok());
-  Status<RunError> stopped = failure(RunError{"error: x\n", 2});
+  Status<RunError> stopped = failure(RunError{"x\n", 2});
   ASSERT_FALSE(stopped.ok());
   EXPECT_EQ(stopped.error().exit_code, 2);
 
