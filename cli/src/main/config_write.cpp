@@ -22,11 +22,14 @@ namespace {
 // Opens the file at `path` and takes an exclusive lock on it. The writer
 // that held the lock before may have renamed a new file over the path
 // meanwhile; a lock on the old file then guards nothing, so it is taken
-// again on the file the path names now. Returns the open descriptor.
+// again on the file the path names now. Returns the open descriptor. Only a
+// regular file is opened: a FIFO or a device cannot be replaced by a new
+// file, and opening one could wait for ever.
 Result<int, std::string> lock_file(const std::string& path) {
   for (;;) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return failure(system_error_text(errno));
+    Result<int, std::string> opened = open_regular_file(path);
+    if (!opened.ok()) return opened;
+    const int fd = opened.value();
     int rc;
     while ((rc = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
     }
@@ -91,8 +94,9 @@ Status<std::string> replace_file_content(const std::string& path, const std::str
   struct stat st;
   if (stat(target.c_str(), &st) != 0) return failure(system_error_text(errno));
   // Renaming needs only the directory's permission; a file the user may not
-  // write must stay as it is.
-  int writable = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+  // write must stay as it is. Whatever the path names by now, the check
+  // does not wait.
+  int writable = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   if (writable < 0) return failure(system_error_text(errno));
   close(writable);
 
