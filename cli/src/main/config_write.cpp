@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "main/temp_file_guard.h"
 #include "util/message_text.h"
 #include "util/system_error.h"
 #include "util/text_file.h"
@@ -107,7 +108,7 @@ Status<std::string> replace_file_content(const std::string& path, const std::str
                                                    : dir_prefix.substr(0, slash);
   dir_shown = message_text(dir_shown);
   std::string temp = dir_prefix + "." + target.substr(dir_prefix.size()) + ".XXXXXX";
-  int fd = mkostemp(temp.data(), O_CLOEXEC);
+  int fd = create_temporary_file(&temp);
   if (fd < 0) {
     return failure(fmt::format("cannot create a temporary file in directory '{}': {}", dir_shown,
                                system_error_text(errno)));
@@ -123,14 +124,14 @@ Status<std::string> replace_file_content(const std::string& path, const std::str
   }
   if (error.empty() && fsync(fd) != 0) error = system_error_text(errno);
   if (close(fd) != 0 && error.empty()) error = system_error_text(errno);
-  if (error.empty() && rename(temp.c_str(), target.c_str()) != 0) {
-    error = fmt::format("cannot rename the temporary file over it in directory '{}': {}", dir_shown,
-                        system_error_text(errno));
-  }
-  if (!error.empty()) {
-    unlink(temp.c_str());
-    return failure(std::move(error));
-  }
+  settle_temporary_file([&] {
+    if (error.empty() && rename(temp.c_str(), target.c_str()) != 0) {
+      error = fmt::format("cannot rename the temporary file over it in directory '{}': {}",
+                          dir_shown, system_error_text(errno));
+    }
+    if (!error.empty()) unlink(temp.c_str());
+  });
+  if (!error.empty()) return failure(std::move(error));
   // Make the rename itself durable; a failure here loses nothing.
   int dir = open(dir_prefix.empty() ? "." : dir_prefix.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
