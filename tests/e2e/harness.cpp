@@ -7,7 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -84,17 +87,34 @@ void write_files(const fs::path& root, const Files& files) {
 
 namespace {
 
-// Reads both pipes until both are closed, so neither side can block.
-void drain(int out_fd, int err_fd, std::string* out, std::string* err) {
+// A bound on one run, far above what any case takes: a gyx that waits for
+// ever (on a FIFO, say) is killed, and its case fails instead of hanging.
+constexpr int kRunBoundMs = 300'000;
+
+// Reads both pipes until both are closed, so neither side can block. Kills
+// `pid` once the pipes stay open past the bound.
+void drain(pid_t pid, int out_fd, int err_fd, std::string* out, std::string* err) {
   pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
   std::string* sinks[2] = {out, err};
   int open = (out_fd >= 0) + (err_fd >= 0);
   if (out_fd < 0) fds[0].fd = -1;
   char buf[65536];
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRunBoundMs);
+  bool killed = false;
   while (open > 0) {
-    if (poll(fds, 2, -1) < 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    const int timeout = killed ? -1 : static_cast<int>(std::max<int64_t>(left.count(), 0));
+    const int ready = poll(fds, 2, timeout);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       break;
+    }
+    if (ready == 0) {
+      ADD_FAILURE() << "gyx ran past the bound and was killed";
+      kill(pid, SIGKILL);
+      killed = true;  // its pipes close as it ends
+      continue;
     }
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
@@ -158,7 +178,7 @@ RunResult run_gyx(const fs::path& cwd, const std::vector<std::string>& args, boo
   if (rc != 0) throw std::runtime_error("posix_spawn failed");
 
   RunResult result;
-  drain(out_pipe[0], err_pipe[0], &result.out, &result.err);
+  drain(pid, out_pipe[0], err_pipe[0], &result.out, &result.err);
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }

@@ -59,7 +59,9 @@ void write_files(const std::filesystem::path& root, const Files& files);
 // Runs gyx with `args` in `cwd`, with SIGPIPE and SIGXFSZ at their default
 // action (as a shell starts it, whatever the test runner ignores), and
 // collects both streams. With `close_stdout`, standard output is a pipe whose
-// reading end is already closed.
+// reading end is already closed. A run still going after five minutes is
+// killed and adds a test failure, so a gyx that waits for ever fails its
+// case instead of hanging the tests.
 RunResult run_gyx(const std::filesystem::path& cwd, const std::vector<std::string>& args,
                   bool close_stdout = false);
 

@@ -1,10 +1,16 @@
 // Inputs that are endless, larger than memory or written to attack the
 // terminal: gyx must end with one error line and exit code 1, and echo
 // nothing from a file that could drive the terminal.
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +65,106 @@ TEST(E2eHostileInput, EndlessInputsAreReadNoFurtherThanTheBound) {
        1},
   };
   run_cases(cases);
+}
+
+// A configuration the user names may come from a pipe, as `--config <(...)`
+// gives it (a path under /dev/fd), or from a FIFO that a writer feeds; such
+// a file is read, but cannot be written.
+TEST(E2eHostileInput, ConfigurationFromAPipeIsReadNotWritten) {
+  TempDir dir;
+  write_files(dir.path(), {{"src/a.py", "import b\n"}, {"src/b.py", "import a\n"}});
+  // The project root of a configuration under /dev/fd is /dev/fd: the
+  // source root is given whole.
+  const std::string config = "source-roots = [\"" + (dir.path() / "src").string() + "\"]\n";
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);  // not close-on-exec: gyx inherits the reading end
+  ASSERT_EQ(write(fds[1], config.data(), config.size()), static_cast<ssize_t>(config.size()));
+  close(fds[1]);
+  const RunResult piped = run_gyx(dir.path(), {"--config", "/dev/fd/" + std::to_string(fds[0])});
+  close(fds[0]);
+  const std::string root = dir.path().string();
+  EXPECT_EQ(piped.out,
+            "\n--- dependency cycles (1) ---\n\n(root-level) (1 cycle)\n\ncycle 1 (2 files)\n  " +
+                root + "/src/a.py (import at line 1)\n  " + root +
+                "/src/b.py (import at line 1)\n");
+  EXPECT_EQ(piped.err, "");
+  EXPECT_EQ(piped.code, 0);
+
+  const std::string fifo = (dir.path() / "cfg.fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  // The writer waits for gyx to open the FIFO, as a shell's would.
+  std::thread writer([&] {
+    const int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    const std::string text = "source-roots = [\"src\"]\n";
+    if (write(fd, text.data(), text.size()) < 0) ADD_FAILURE() << "cannot feed the FIFO";
+    close(fd);
+  });
+  const RunResult written =
+      run_gyx(dir.path(), {"--config", "cfg.fifo", "--dump-ignores", "--write"});
+  // Should gyx not have opened it, opening it here lets the writer go.
+  const int release = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  writer.join();
+  close(release);
+  EXPECT_EQ(written.out, "");
+  EXPECT_EQ(written.err,
+            "error: failed to write cfg.fifo: config file I/O error: not a regular file\n");
+  EXPECT_EQ(written.code, 1);
+}
+
+// Makes `levels` nested directories named `name` in `dir`, relative to each
+// new one, as no path could reach the deepest (a path stops at PATH_MAX),
+// and writes `files` into the deepest. Returns the path of the deepest
+// below `dir`.
+std::string make_deep_directories(const fs::path& dir, const std::string& name, int levels,
+                                  const Files& files) {
+  std::string relative;
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (int level = 0; level < levels && fd >= 0; ++level) {
+    mkdirat(fd, name.c_str(), 0755);
+    const int next = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    close(fd);
+    fd = next;
+    relative += (level == 0 ? "" : "/") + name;
+  }
+  if (fd < 0) throw std::runtime_error("cannot make the deep directories");
+  for (const auto& [file, text] : files) {
+    const int out = openat(fd, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0 || write(out, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+      throw std::runtime_error("cannot write " + file);
+    close(out);
+  }
+  close(fd);
+  return relative;
+}
+
+// Files nested past PATH_MAX are found and read, however few descriptors
+// the process may keep open: here none for directories held open, so every
+// directory and file is opened by its path.
+TEST(E2eHostileInput, SourcesDeeperThanPathMaxUnderALowDescriptorLimit) {
+  TempDir dir;
+  write_files(dir.path(), {kProject[0], {"src/", ""}});
+  const std::string name(200, 'd');  // 30 levels: about 6 KB
+  const std::string module = [&] {
+    std::string dotted = name;
+    for (int level = 1; level < 30; ++level) dotted += "." + name;
+    return dotted;
+  }();
+  const std::string deep = make_deep_directories(
+      dir.path() / "src", name, 30,
+      {{"a.py", "import " + module + ".b\n"}, {"b.py", "import " + module + ".a\n"}});
+  rlimit old_limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old_limit), 0);
+  rlimit limit = old_limit;
+  limit.rlim_cur = std::min<rlim_t>(128, old_limit.rlim_cur);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+  const RunResult got = run_gyx(dir.path(), {});
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &old_limit), 0);
+  EXPECT_EQ(got.out, "\n--- dependency cycles (1) ---\n\npackage: " + name +
+                         " (1 cycle)\n\ncycle 1 (2 files)\n  src/" + deep +
+                         "/a.py (import at line 1)\n  src/" + deep + "/b.py (import at line 1)\n");
+  EXPECT_EQ(got.err, "");
+  EXPECT_EQ(got.code, 0);
 }
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -121,6 +227,13 @@ TEST(E2eHostileInput, ControlCharactersFromFilesAreEscaped) {
        "  warning: parse error in b\\x07: invalid Python syntax: '(' was never closed at byte "
        "offset 4\n"
        "  warning: could not read <ROOT>/src/c\\x1b[31m.py: invalid UTF-8 at byte offset 0\n",
+       0},
+      {"a bidirectional control in a file name, which would show the name reversed",
+       {kProject[0], {"src/c\xe2\x80\xaeyp.txt.py", "\xff"}},
+       {},
+       no_cycles,
+       "  warning: could not read <ROOT>/src/c\\xe2\\x80\\xaeyp.txt.py: invalid UTF-8 at byte "
+       "offset 0\n",
        0},
       {"a character of the source quoted in a parse error",
        {kProject[0], {"src/d.py", "x = \xc2\x9b\n"}},

@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "main/temp_file_guard.h"
 #include "util/message_text.h"
 #include "util/system_error.h"
 #include "util/text_file.h"
@@ -22,11 +23,14 @@ namespace {
 // Opens the file at `path` and takes an exclusive lock on it. The writer
 // that held the lock before may have renamed a new file over the path
 // meanwhile; a lock on the old file then guards nothing, so it is taken
-// again on the file the path names now. Returns the open descriptor.
+// again on the file the path names now. Returns the open descriptor. Only a
+// regular file is opened: a FIFO or a device cannot be replaced by a new
+// file, and opening one could wait for ever.
 Result<int, std::string> lock_file(const std::string& path) {
   for (;;) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return failure(system_error_text(errno));
+    Result<int, std::string> opened = open_regular_file(path);
+    if (!opened.ok()) return opened;
+    const int fd = opened.value();
     int rc;
     while ((rc = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
     }
@@ -91,8 +95,9 @@ Status<std::string> replace_file_content(const std::string& path, const std::str
   struct stat st;
   if (stat(target.c_str(), &st) != 0) return failure(system_error_text(errno));
   // Renaming needs only the directory's permission; a file the user may not
-  // write must stay as it is.
-  int writable = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+  // write must stay as it is. Whatever the path names by now, the check
+  // does not wait.
+  int writable = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   if (writable < 0) return failure(system_error_text(errno));
   close(writable);
 
@@ -103,7 +108,7 @@ Status<std::string> replace_file_content(const std::string& path, const std::str
                                                    : dir_prefix.substr(0, slash);
   dir_shown = message_text(dir_shown);
   std::string temp = dir_prefix + "." + target.substr(dir_prefix.size()) + ".XXXXXX";
-  int fd = mkostemp(temp.data(), O_CLOEXEC);
+  int fd = create_temporary_file(&temp);
   if (fd < 0) {
     return failure(fmt::format("cannot create a temporary file in directory '{}': {}", dir_shown,
                                system_error_text(errno)));
@@ -119,14 +124,14 @@ Status<std::string> replace_file_content(const std::string& path, const std::str
   }
   if (error.empty() && fsync(fd) != 0) error = system_error_text(errno);
   if (close(fd) != 0 && error.empty()) error = system_error_text(errno);
-  if (error.empty() && rename(temp.c_str(), target.c_str()) != 0) {
-    error = fmt::format("cannot rename the temporary file over it in directory '{}': {}", dir_shown,
-                        system_error_text(errno));
-  }
-  if (!error.empty()) {
-    unlink(temp.c_str());
-    return failure(std::move(error));
-  }
+  settle_temporary_file([&] {
+    if (error.empty() && rename(temp.c_str(), target.c_str()) != 0) {
+      error = fmt::format("cannot rename the temporary file over it in directory '{}': {}",
+                          dir_shown, system_error_text(errno));
+    }
+    if (!error.empty()) unlink(temp.c_str());
+  });
+  if (!error.empty()) return failure(std::move(error));
   // Make the rename itself durable; a failure here loses nothing.
   int dir = open(dir_prefix.empty() ? "." : dir_prefix.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {

@@ -41,9 +41,10 @@ Status<RunError> check_combinations(const Cli& cli, const std::optional<std::str
   return {};
 }
 
-// Loads the configuration file at `path` into `*config`.
-Status<RunError> load_config(const std::string& path, Config* config) {
-  Result<std::string, std::string> text = read_text_file(path);
+// Loads the configuration file at `path`, of a kind that `kinds` takes,
+// into `*config`.
+Status<RunError> load_config(const std::string& path, FileKinds kinds, Config* config) {
+  Result<std::string, std::string> text = read_text_file(path, kMaxTextFileBytes, kinds);
   if (!text.ok()) return failure(RunError{"failed to read config file: " + text.error() + "\n", 1});
   Result<Config, ConfigError> loaded = Config::from_toml(text.value());
   if (!loaded.ok()) {
@@ -98,7 +99,10 @@ Status<RunError> start_up(const Cli& cli, Startup* out) {
 
   if (run.config_path) {
     if (run.verbose_text) console::out("found config: " + message_text(*run.config_path) + "\n");
-    if (Status<RunError> loaded = load_config(*run.config_path, &run.config); !loaded.ok())
+    // A file the user names may be a pipe (`--config <(...)`); one found in
+    // the project must be the regular file that the search found.
+    const FileKinds kinds = cli.config ? FileKinds::Any : FileKinds::Regular;
+    if (Status<RunError> loaded = load_config(*run.config_path, kinds, &run.config); !loaded.ok())
       return loaded;
     run.project_root = std::filesystem::path(*run.config_path).parent_path().string();
   } else {

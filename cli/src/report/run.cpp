@@ -71,7 +71,9 @@ void write_page(const std::string& path, std::string_view text) {
 
 void run(const std::string& input, const std::string& output,
          const std::optional<std::string>& root, ConfigFinder find_config) {
-  Result<std::string, std::string> read = read_text_file(input);
+  // The report is a file the user names: a pipe (`gyx report <(...)`) is
+  // read as a file is, within the same size bound.
+  Result<std::string, std::string> read = read_text_file(input, kMaxTextFileBytes, FileKinds::Any);
   if (!read.ok()) fail(fmt::format("failed to read {}: {}", message_text(input), read.error()));
   std::string text = std::move(read).value();
   Result<JsonReport, std::string> report = read_json_report(text);

@@ -19,6 +19,7 @@
 #include <tbb/task_group.h>
 
 #include "discovery/descriptor_share.h"
+#include "util/open_path.h"
 #include "util/system_error.h"
 #include "util/utf8.h"
 
@@ -132,7 +133,8 @@ void list_directory(const PendingDir& pending, WorkStack& work, WalkVisitor& vis
     work.release(pending.parent);
     errno = error;
   } else {
-    fd = open(dir.c_str(), kOpenFlags);
+    // By its path, however deep: a tree may nest past PATH_MAX.
+    fd = open_path(dir, kOpenFlags);
   }
   if (fd < 0) {
     visitor.visit_error(make_error(dir, "cannot read directory", errno));

@@ -48,8 +48,8 @@ ParsedFile parse_one(size_t index, const PythonFile& file, const ParseConfig& co
   if (Status<std::string> read =
           file.dir_fd >= 0
               ? read_file_at(file.dir_fd, file.path.c_str() + (file.path.rfind('/') + 1), &buffer,
-                             kMaxTextFileBytes, kImportTextPadding, file.size)
-              : read_file(whole_path(), &buffer, kMaxTextFileBytes, kImportTextPadding, file.size);
+                             kMaxTextFileBytes, kImportTextPadding)
+              : read_file(whole_path(), &buffer, kMaxTextFileBytes, kImportTextPadding);
       !read.ok()) {
     out.path = whole_path();
     out.failure = FileFailure{FileFailure::Kind::ReadError, read.error()};

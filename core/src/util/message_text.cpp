@@ -16,6 +16,18 @@ bool is_c1_at(std::string_view text, size_t i) {
          static_cast<unsigned char>(text[i + 1]) <= 0x9F;
 }
 
+// The length of the bidirectional control (U+202A to U+202E, U+2066 to
+// U+2069) that the valid UTF-8 text at `i` starts with, or 0. Raw, one
+// reorders the text around it, so that a name can display reversed.
+size_t bidi_control_at(std::string_view text, size_t i) {
+  if (static_cast<unsigned char>(text[i]) != 0xE2 || i + 2 >= text.size()) return 0;
+  const auto second = static_cast<unsigned char>(text[i + 1]);
+  const auto third = static_cast<unsigned char>(text[i + 2]);
+  const bool embedding = second == 0x80 && third >= 0xAA && third <= 0xAE;  // U+202A..U+202E
+  const bool isolate = second == 0x81 && third >= 0xA6 && third <= 0xA9;    // U+2066..U+2069
+  return embedding || isolate ? 3 : 0;
+}
+
 void append_hex_byte(std::string* out, unsigned char c) {
   static constexpr char kDigits[] = "0123456789abcdef";
   out->append("\\x");
@@ -23,9 +35,17 @@ void append_hex_byte(std::string* out, unsigned char c) {
   out->push_back(kDigits[c & 0xF]);
 }
 
+// How many bytes at `i` of the valid UTF-8 `text` form a character that is
+// escaped; 0 for one shown as it is.
+size_t escaped_length(std::string_view text, size_t i) {
+  if (is_c0_or_del(static_cast<unsigned char>(text[i]))) return 1;
+  if (is_c1_at(text, i)) return 2;
+  return bidi_control_at(text, i);
+}
+
 bool needs_escape(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
-    if (is_c0_or_del(static_cast<unsigned char>(text[i])) || is_c1_at(text, i)) return true;
+    if (escaped_length(text, i) != 0) return true;
   }
   return false;
 }
@@ -37,15 +57,14 @@ std::string message_text(std::string_view bytes) {
   if (!needs_escape(text)) return text;
   std::string out;
   out.reserve(text.size() + 16);
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (is_c0_or_del(c)) {
-      append_hex_byte(&out, c);
-    } else if (is_c1_at(text, i)) {
-      append_hex_byte(&out, c);
-      append_hex_byte(&out, static_cast<unsigned char>(text[++i]));
-    } else {
-      out.push_back(text[i]);
+  for (size_t i = 0; i < text.size();) {
+    const size_t n = escaped_length(text, i);
+    if (n == 0) {
+      out.push_back(text[i++]);
+      continue;
+    }
+    for (const size_t end = i + n; i < end; ++i) {
+      append_hex_byte(&out, static_cast<unsigned char>(text[i]));
     }
   }
   return out;

@@ -8,11 +8,13 @@ namespace gyx {
 
 // `bytes` as they may be shown in a message: ill-formed UTF-8 is replaced as
 // display_text does, and every control character except the tab (U+0000 to
-// U+001F, U+007F, and U+0080 to U+009F) is written as "\x" and two
+// U+001F, U+007F, and U+0080 to U+009F) and every bidirectional control
+// (U+202A to U+202E, U+2066 to U+2069) is written as "\x" and two
 // lower-case hex digits per byte of its UTF-8 form (ESC as \x1b, U+009B as
-// \xc2\x9b). A hostile file name, path or line then cannot move the cursor,
-// recolour the terminal, set its title or forge further lines. Everything
-// else, non-ASCII text and backslashes included, comes back unchanged.
+// \xc2\x9b, U+202E as \xe2\x80\xae). A hostile file name, path or line
+// then cannot move the cursor, recolour the terminal, set its title, forge
+// further lines or display reversed. Everything else, non-ASCII text and
+// backslashes included, comes back unchanged.
 std::string message_text(std::string_view bytes);
 
 // The texts, each as `message_text` shows it between two `quote`s, with
