@@ -1156,18 +1156,14 @@ class Tokenizer : private PaddedCopy, public LineTokenizer {
         LineTokenizer(padded ? text : std::string_view(bytes.data(), text.size()), out) {}
 };
 
-bool check_source_text(std::string_view text, SyntaxError* error) {
-  if (text.size() >= 0xFFFFFFF0u) {
-    *error = SyntaxError{"source text too large", 0};
-    return false;
-  }
+Status<SyntaxError> check_source_text(std::string_view text) {
+  if (text.size() >= 0xFFFFFFF0u) return failure(SyntaxError{"source text too large", 0});
   // A null byte anywhere, comments included, is an error (as in CPython).
   if (const void* nul = std::memchr(text.data(), '\0', text.size())) {
-    *error = SyntaxError{"source code cannot contain null bytes",
-                         static_cast<uint32_t>(static_cast<const char*>(nul) - text.data())};
-    return false;
+    return failure(SyntaxError{"source code cannot contain null bytes",
+                               static_cast<uint32_t>(static_cast<const char*>(nul) - text.data())});
   }
-  return true;
+  return {};
 }
 
 TokenStream::TokenStream(std::string_view text, std::vector<Token>* out, bool padded)
@@ -1175,9 +1171,9 @@ TokenStream::TokenStream(std::string_view text, std::vector<Token>* out, bool pa
 
 TokenStream::~TokenStream() = default;
 
-bool TokenStream::next_lines() {
+Result<bool, SyntaxError> TokenStream::next_lines() {
   if (done_) return false;
-  // A throw leaves done_ set: the stream stays failed.
+  // An error leaves done_ set: the stream stays failed.
   done_ = true;
   tokenizer_->begin();
   // Lines are made many at a time (kLineBatch): a call, and a reader's turn
@@ -1192,28 +1188,25 @@ bool TokenStream::next_lines() {
       more = tokenizer_->line();
     } while (more && tokenizer_->made() < enough);
     done_ = !more;
-  } catch (SyntaxErrorException&) {
+  } catch (SyntaxErrorException& e) {
     // The tokens before the error are the caller's as well.
     tokenizer_->close();
-    throw;
+    return failure(std::move(e.error));
   }
   tokenizer_->close();
   return !done_;
 }
 
-bool tokenize(std::string_view text, std::vector<Token>* tokens, SyntaxError* error) {
+Status<SyntaxError> tokenize(std::string_view text, std::vector<Token>* tokens) {
   tokens->clear();
   // Python averages well over four bytes per token; one allocation suffices.
   tokens->reserve(text.size() / 4 + 16);
-  if (!check_source_text(text, error)) return false;
-  try {
-    TokenStream stream(text, tokens);
-    while (stream.next_lines()) {
-    }
-    return true;
-  } catch (SyntaxErrorException& e) {
-    *error = std::move(e.error);
-    return false;
+  if (Status<SyntaxError> checked = check_source_text(text); !checked.ok()) return checked;
+  TokenStream stream(text, tokens);
+  for (;;) {
+    Result<bool, SyntaxError> more = stream.next_lines();
+    if (!more.ok()) return failure(more.error());
+    if (!*more) return {};
   }
 }
 
