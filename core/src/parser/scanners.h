@@ -12,7 +12,7 @@
 // `scalar`, a byte at a time, for every other processor. `scan` names the
 // set the tokenizer uses: `sse2` where it is built, unless
 // GYX_SCALAR_SCANNERS is defined, which selects `scalar` on any processor
-// (its tests run both ways).
+// (ctest runs the parser's tests with each set).
 #pragma once
 
 #include <bit>
