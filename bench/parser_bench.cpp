@@ -154,21 +154,20 @@ Rounds measure_tokens(const std::vector<Source>& files, size_t* tokens, size_t* 
     line = std::vector<gyx::py::Token>();  // fresh each round: the first pays its growth
     for (size_t i = 0; i < files.size(); ++i) {
       std::string_view text(padded[i].data(), files[i].text.size());
-      gyx::py::SyntaxError error;
-      if (!gyx::py::check_source_text(text, &error)) {
+      if (!gyx::py::check_source_text(text).ok()) {
         ++*failures;
         continue;
       }
-      try {
-        gyx::py::TokenStream stream(text, &line, /*padded=*/true);
-        bool more;
-        do {
-          line.clear();
-          more = stream.next_lines();
-          *tokens += line.size();
-        } while (more);
-      } catch (gyx::py::SyntaxErrorException&) {
-        ++*failures;
+      gyx::py::TokenStream stream(text, &line, /*padded=*/true);
+      for (;;) {
+        line.clear();
+        gyx::Result<bool, gyx::py::SyntaxError> more = stream.next_lines();
+        if (!more.ok()) {
+          ++*failures;
+          break;
+        }
+        *tokens += line.size();
+        if (!*more) break;
       }
     }
   });

@@ -125,11 +125,104 @@ Importers index_importers(const ResolveResult& resolved, const ModuleFiles& map,
   return in;
 }
 
-// Every dependency whose two modules map to files becomes an edge. Each
-// importing file is handled on its own, in parallel: its targets become its
-// neighbour set, in path order without repeats (sorting by precomputed ranks
-// avoids comparing texts per edge), and its lines go to `edges` in
-// dependency order.
+// One importing file's edges while they are gathered: their lines in
+// dependency order, cut into runs of one target each. A module's
+// dependencies are sorted by target, so a file's edges to one target mostly
+// come in one run, and runs, not edges, are sorted. Reused from file to file.
+struct FileEdges {
+  struct Run {
+    uint32_t to, begin, end;  // the target's text id; its lines in `lines`
+  };
+  std::vector<uint32_t> lines;
+  std::vector<Run> runs;
+  std::vector<uint32_t> joined;  // the lines of a target met in several runs
+
+  std::span<const uint32_t> lines_of(const Run& run) const {
+    return std::span<const uint32_t>(lines).subspan(run.begin, run.end - run.begin);
+  }
+};
+
+// Gathers into `*edges` the edges of file `file`: every dependency of each
+// module it defines whose target module maps to a file.
+void gather_file_edges(size_t file, const Importers& in, const ModuleFiles& map,
+                       const ResolveResult& resolved, FileEdges* edges) {
+  edges->lines.clear();
+  edges->runs.clear();
+  for (uint32_t i = in.module_start[file]; i != in.module_start[file + 1]; ++i) {
+    uint32_t m = in.modules[i];
+    for (size_t d = in.dep_start[m]; d != in.dep_start[m + 1]; ++d) {
+      uint32_t to = map.file_of[resolved.deps[d].to];
+      if (to == kNoId) continue;
+      const auto at = static_cast<uint32_t>(edges->lines.size());
+      if (edges->runs.empty() || edges->runs.back().to != to) edges->runs.push_back({to, at, at});
+      edges->lines.push_back(resolved.deps[d].line);
+      ++edges->runs.back().end;
+    }
+  }
+}
+
+// Sorts the runs of `*edges` by target id, a target's runs in dependency
+// order, then appends each distinct target once to `*targets` and one pair
+// per target, with all its lines in dependency order, to `*pairs`.
+void pair_lines_by_target(FileEdges* edges, std::vector<uint32_t>* targets,
+                          EdgeMetadata::ImporterPairs* pairs) {
+  std::vector<FileEdges::Run>& runs = edges->runs;
+  std::sort(runs.begin(), runs.end(), [](const FileEdges::Run& a, const FileEdges::Run& b) {
+    return a.to != b.to ? a.to < b.to : a.begin < b.begin;
+  });
+  pairs->reserve(runs.size());  // one pair per distinct target, at most
+  for (size_t i = 0; i < runs.size();) {
+    targets->push_back(runs[i].to);
+    size_t j = i + 1;
+    while (j < runs.size() && runs[j].to == runs[i].to) ++j;
+    if (j == i + 1) {
+      pairs->append_pair(runs[i].to, edges->lines_of(runs[i]));
+    } else {
+      edges->joined.clear();
+      for (size_t k = i; k < j; ++k) {
+        std::span<const uint32_t> part = edges->lines_of(runs[k]);
+        edges->joined.insert(edges->joined.end(), part.begin(), part.end());
+      }
+      pairs->append_pair(runs[i].to, edges->joined);
+    }
+    i = j;
+  }
+}
+
+// Every importing file's edges, by file text id: its targets in path order
+// without repeats, and its pairs.
+struct EdgesByFile {
+  std::vector<std::vector<uint32_t>> targets;
+  std::vector<EdgeMetadata::ImporterPairs> pairs;
+};
+
+// Finds the edges of each of `file_ids` files on its own, in parallel.
+// Sorting by `rank` (each text id's place in path order) avoids comparing
+// texts per edge.
+EdgesByFile find_edges_by_file(const ResolveResult& resolved, const ModuleFiles& map,
+                               const Importers& in, const std::vector<uint32_t>& rank,
+                               size_t file_ids) {
+  EdgesByFile found;
+  found.targets.resize(file_ids);
+  found.pairs.resize(file_ids);
+  auto by_rank = [&](uint32_t a, uint32_t b) { return rank[a] < rank[b]; };
+  tbb::parallel_for(tbb::blocked_range<size_t>(0, file_ids, 64),
+                    [&](const tbb::blocked_range<size_t>& r) {
+                      FileEdges edges;
+                      for (size_t f = r.begin(); f != r.end(); ++f) {
+                        gather_file_edges(f, in, map, resolved, &edges);
+                        if (edges.runs.empty()) continue;
+                        std::vector<uint32_t>& targets = found.targets[f];
+                        pair_lines_by_target(&edges, &targets, &found.pairs[f]);
+                        std::sort(targets.begin(), targets.end(), by_rank);
+                      }
+                    });
+  return found;
+}
+
+// Every dependency whose two modules map to files becomes an edge: each
+// importing file's targets become its neighbour set, and its lines go to
+// `edges` in dependency order.
 void add_edges(const ResolveResult& resolved, const ModuleFiles& map, FileGraph& graph,
                EdgeMetadata& edges) {
   // Both structures number paths alike, so edges are keyed by text ids. The
@@ -138,72 +231,13 @@ void add_edges(const ResolveResult& resolved, const ModuleFiles& map, FileGraph&
   tbb::task_group copying;
   copying.run([&] { edges.adopt_pool(graph.pool()); });
   const size_t file_ids = graph.pool().size();
-  Importers in = index_importers(resolved, map, file_ids);
-  std::vector<uint32_t> rank = graph.pool().ranks();
-  auto by_rank = [&](uint32_t a, uint32_t b) { return rank[a] < rank[b]; };
-  std::vector<std::vector<uint32_t>> targets(file_ids);
-  std::vector<EdgeMetadata::ImporterPairs> pairs(file_ids);
-  tbb::parallel_for(
-      tbb::blocked_range<size_t>(0, file_ids, 64), [&](const tbb::blocked_range<size_t>& r) {
-        std::vector<uint32_t> lines;  // the file's edge lines, in dependency order
-        // The stretches of `lines` with one target each: a module's
-        // dependencies are sorted by target, so a file's edges to one
-        // target mostly come in one stretch, and stretches, not edges, are
-        // sorted.
-        struct Run {
-          uint32_t to, begin, end;
-        };
-        std::vector<Run> runs;
-        std::vector<uint32_t> joined;  // the lines of a target met in several runs
-        for (size_t f = r.begin(); f != r.end(); ++f) {
-          lines.clear();
-          runs.clear();
-          for (uint32_t i = in.module_start[f]; i != in.module_start[f + 1]; ++i) {
-            uint32_t m = in.modules[i];
-            for (size_t d = in.dep_start[m]; d != in.dep_start[m + 1]; ++d) {
-              uint32_t to = map.file_of[resolved.deps[d].to];
-              if (to == kNoId) continue;
-              const auto at = static_cast<uint32_t>(lines.size());
-              if (runs.empty() || runs.back().to != to) runs.push_back({to, at, at});
-              lines.push_back(resolved.deps[d].line);
-              ++runs.back().end;
-            }
-          }
-          if (runs.empty()) continue;
-          // By target id, a target's runs in dependency order: the distinct
-          // targets come out once each, then go into path order.
-          std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) {
-            return a.to != b.to ? a.to < b.to : a.begin < b.begin;
-          });
-          std::vector<uint32_t>& set = targets[f];
-          pairs[f].reserve(runs.size());  // one pair per distinct target, at most
-          auto span_of = [&](const Run& run) {
-            return std::span<const uint32_t>(lines).subspan(run.begin, run.end - run.begin);
-          };
-          for (size_t i = 0; i < runs.size();) {
-            set.push_back(runs[i].to);
-            size_t j = i + 1;
-            while (j < runs.size() && runs[j].to == runs[i].to) ++j;
-            if (j == i + 1) {
-              pairs[f].append_pair(runs[i].to, span_of(runs[i]));
-            } else {
-              joined.clear();
-              for (size_t k = i; k < j; ++k) {
-                std::span<const uint32_t> part = span_of(runs[k]);
-                joined.insert(joined.end(), part.begin(), part.end());
-              }
-              pairs[f].append_pair(runs[i].to, joined);
-            }
-            i = j;
-          }
-          std::sort(set.begin(), set.end(), by_rank);
-        }
-      });
+  EdgesByFile found = find_edges_by_file(resolved, map, index_importers(resolved, map, file_ids),
+                                         graph.pool().ranks(), file_ids);
   copying.wait();
   for (uint32_t f = 0; f < file_ids; ++f) {
-    if (targets[f].empty()) continue;
-    graph.set_neighbour_ids(f, std::move(targets[f]));
-    edges.set_importer(f, std::move(pairs[f]));
+    if (found.targets[f].empty()) continue;
+    graph.set_neighbour_ids(f, std::move(found.targets[f]));
+    edges.set_importer(f, std::move(found.pairs[f]));
   }
 }
 

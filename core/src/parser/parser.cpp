@@ -9,7 +9,10 @@ namespace gyx::py {
 
 bool parse_module(std::string_view text, Arena* arena, std::vector<Token>* tokens, Module* module,
                   SyntaxError* error) {
-  if (!tokenize(text, tokens, error)) return false;
+  if (Status<SyntaxError> tokenized = tokenize(text, tokens); !tokenized.ok()) {
+    *error = tokenized.error();
+    return false;
+  }
   try {
     Parser parser(text, *tokens, arena);
     *module = parser.parse_module();
@@ -23,7 +26,10 @@ bool parse_module(std::string_view text, Arena* arena, std::vector<Token>* token
 bool parse_statements(std::string_view text, Arena* arena, std::vector<Token>* tokens,
                       bool keep_bodies, const StatementSink& sink, SyntaxError* error,
                       bool text_padded) {
-  if (!check_source_text(text, error)) return false;
+  if (Status<SyntaxError> checked = check_source_text(text); !checked.ok()) {
+    *error = checked.error();
+    return false;
+  }
   tokens->clear();
   TokenStream stream(text, tokens, text_padded);
   try {
@@ -39,28 +45,25 @@ bool parse_statements(std::string_view text, Arena* arena, std::vector<Token>* t
   // An error of the tokenizer anywhere in the text wins over the parser's,
   // as when the whole text is tokenized before it is parsed. After an error
   // of the parser, the rest of the text is tokenized only to find one.
-  try {
-    do {
-      tokens->clear();
-    } while (stream.next_lines());
-  } catch (SyntaxErrorException& e) {
-    *error = std::move(e.error);
+  for (;;) {
+    tokens->clear();
+    Result<bool, SyntaxError> more = stream.next_lines();
+    if (!more.ok()) {
+      *error = more.error();
+      return false;
+    }
+    if (!*more) return false;
   }
-  return false;
 }
 
 void Parser::more() {
   if (!stream_) return;
   size_t at = pos();
-  try {
-    stream_->next_lines();
-    sync_tokens(at);
-  } catch (SyntaxErrorException& e) {
-    sync_tokens(at);
-    // Not a SyntaxErrorException: a speculative parse that catches its
-    // own failures must not swallow the end of the token stream.
-    throw TokenizerFailure{std::move(e.error)};
-  }
+  Result<bool, SyntaxError> lines = stream_->next_lines();
+  sync_tokens(at);
+  // Not a SyntaxErrorException: a speculative parse that catches its own
+  // failures must not swallow the end of the token stream.
+  if (!lines.ok()) throw TokenizerFailure{lines.error()};
 }
 
 void Parser::drop_tokens() {

@@ -8,10 +8,9 @@
 #include <string>
 #include <string_view>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
+#include "parser/byte_classes.h"
+#include "parser/keywords.h"
+#include "parser/scanners.h"
 #include "parser/unicode.h"
 #include "util/unicode.h"
 #include "util/utf8.h"
@@ -19,196 +18,17 @@
 namespace gyx::py {
 namespace {
 
-// Character classes of bytes, as bits: 2 an ASCII identifier character
-// (letter, digit, underscore), 8 a blank between tokens, 16 a byte after an
-// ASCII name that the main loop leaves to scan_name (a quote after a string
-// prefix, a non-ASCII character that may go on with the name).
-constexpr struct CharTable {
-  unsigned char cls[256];
-  constexpr CharTable() : cls() {
-    for (int c = 'a'; c <= 'z'; ++c) cls[c] = 2;
-    for (int c = 'A'; c <= 'Z'; ++c) cls[c] = 2;
-    cls[static_cast<int>('_')] = 2;
-    for (int c = '0'; c <= '9'; ++c) cls[c] = 2;
-    for (int c : {' ', '\t', '\f'}) cls[c] = 8;
-    for (int c : {'\'', '"'}) cls[c] = 16;
-    for (int c = 0x80; c < 0x100; ++c) cls[c] = 16;
-  }
-} kChars;
-
-inline bool is_blank(unsigned char c) {
-  return kChars.cls[c] & 8;
-}
-
-// What a byte starts, for the one dispatch per token of the main loop.
-enum ByteClass : uint8_t {
-  kInvalid,      // no token starts with it
-  kName,         // ASCII letter or underscore
-  kNonAscii,     // first byte of a non-ASCII character: a name or an error
-  kQuote,        // a string
-  kDigit,        // a number
-  kDot,          // '.', '...' or a number
-  kBlank,        // a blank left after the single one skipped without dispatch
-  kLineEnd,      // '\n' or '\r'
-  kHash,         // a comment
-  kBackslash,    // a continuation
-  kEnd,          // the null byte after the text
-  kOpen,         // ( [ {
-  kClose,        // ) ] }
-  kColon,        // ':', ':=' or a format specifier's start
-  kSingle,       // an operator of one byte that starts no longer one
-  kOperator,     // an operator that may go on with '=', itself or '>'
-  kExclamation,  // '!=' or a conversion
-};
-
-// The tokens of the operators that start with a byte `c`: `c` alone, "c=",
-// "cc" and "cc=" (EndMarker where there is none).
-struct OperatorForms {
-  Tok one = Tok::EndMarker, equal = Tok::EndMarker, twice = Tok::EndMarker,
-      twice_equal = Tok::EndMarker;
-};
-
-// Each byte's class, and the operators that start with it.
-constexpr struct ByteTable {
-  ByteClass cls[256];
-  OperatorForms ops[256];
-  constexpr ByteTable() : cls(), ops() {
-    for (int c = 0x80; c < 0x100; ++c) cls[c] = kNonAscii;
-    for (int c = 'a'; c <= 'z'; ++c) cls[c] = kName;
-    for (int c = 'A'; c <= 'Z'; ++c) cls[c] = kName;
-    cls[static_cast<int>('_')] = kName;
-    for (int c = '0'; c <= '9'; ++c) cls[c] = kDigit;
-    cls[static_cast<int>('.')] = kDot;
-    for (int c : {'\'', '"'}) cls[c] = kQuote;
-    for (int c : {' ', '\t', '\f'}) cls[c] = kBlank;
-    for (int c : {'\n', '\r'}) cls[c] = kLineEnd;
-    cls[static_cast<int>('#')] = kHash;
-    cls[static_cast<int>('\\')] = kBackslash;
-    cls[0] = kEnd;
-    for (int c : {'(', '[', '{'}) cls[c] = kOpen;
-    for (int c : {')', ']', '}'}) cls[c] = kClose;
-    cls[static_cast<int>(':')] = kColon;
-    cls[static_cast<int>('!')] = kExclamation;
-    const Tok none = Tok::EndMarker;
-    ops['('] = {Tok::LPar, none, none, none};
-    ops['['] = {Tok::LSqb, none, none, none};
-    ops['{'] = {Tok::LBrace, none, none, none};
-    ops[')'] = {Tok::RPar, none, none, none};
-    ops[']'] = {Tok::RSqb, none, none, none};
-    ops['}'] = {Tok::RBrace, none, none, none};
-    auto single = [&](char c, Tok one) {
-      cls[static_cast<unsigned char>(c)] = kSingle;
-      ops[static_cast<unsigned char>(c)] = {one, none, none, none};
-    };
-    single(',', Tok::Comma);
-    single(';', Tok::Semi);
-    single('~', Tok::Tilde);
-    auto op = [&](char c, OperatorForms forms) {
-      cls[static_cast<unsigned char>(c)] = kOperator;
-      ops[static_cast<unsigned char>(c)] = forms;
-    };
-    op('=', {Tok::Equal, Tok::EqEqual, none, none});
-    op('+', {Tok::Plus, Tok::PlusEqual, none, none});
-    op('-', {Tok::Minus, Tok::MinEqual, none, none});  // "->" apart
-    op('*', {Tok::Star, Tok::StarEqual, Tok::DoubleStar, Tok::DoubleStarEqual});
-    op('/', {Tok::Slash, Tok::SlashEqual, Tok::DoubleSlash, Tok::DoubleSlashEqual});
-    op('%', {Tok::Percent, Tok::PercentEqual, none, none});
-    op('@', {Tok::At, Tok::AtEqual, none, none});
-    op('|', {Tok::VBar, Tok::VBarEqual, none, none});
-    op('&', {Tok::Amper, Tok::AmperEqual, none, none});
-    op('^', {Tok::CircumFlex, Tok::CircumflexEqual, none, none});
-    op('<', {Tok::Less, Tok::LessEqual, Tok::LeftShift, Tok::LeftShiftEqual});
-    op('>', {Tok::Greater, Tok::GreaterEqual, Tok::RightShift, Tok::RightShiftEqual});
-  }
-} kBytes;
-
-// The first byte at or after `p` that ends plain content of a string
-// quoted by `quote`: that quote, a backslash, '\r' (which needs decoding),
-// the null byte (the text holds none, so one is the padding after its end)
-// and, unless the string is triple-quoted, '\n'. At least 16 bytes from `p`
-// on must be readable: the text's padding guarantees it.
-inline const char* skip_string_content(const char* p, char quote, bool triple) {
-#ifdef __SSE2__
-  // Sixteen bytes at a time: long strings (docstrings) are much of a file,
-  // and the lines and other quotes inside a docstring do not stop the scan.
-  const __m128i own = _mm_set1_epi8(quote), backslash = _mm_set1_epi8('\\'),
-                cr = _mm_set1_epi8('\r'), line_end = _mm_set1_epi8(triple ? '\r' : '\n'),
-                nul = _mm_setzero_si128();
-  for (;;) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i hit =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, own), _mm_cmpeq_epi8(v, backslash)),
-                     _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, nul)),
-                                  _mm_cmpeq_epi8(v, line_end)));
-    if (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit)))
-      return p + std::countr_zero(mask);
-    p += 16;
-  }
-#else
-  for (;; ++p) {
-    char c = *p;
-    if (c == quote || c == '\\' || c == '\r' || c == '\0' || (c == '\n' && !triple)) return p;
-  }
-#endif
-}
-#ifdef __SSE2__
-// Bit k set when byte k from `p` on is an ASCII identifier character
-// (letter, digit, underscore), for k below 16. Range tests by a shift into
-// the signed bottom: c + (0x80 - lo) < -128 + width.
-inline unsigned ascii_ident_mask(const char* p) {
-  const __m128i to_alpha = _mm_set1_epi8(static_cast<char>(0x80 - 'a')),
-                alpha_width = _mm_set1_epi8(static_cast<char>(-128 + 26)),
-                to_digit = _mm_set1_epi8(static_cast<char>(0x80 - '0')),
-                digit_width = _mm_set1_epi8(static_cast<char>(-128 + 10)),
-                case_bit = _mm_set1_epi8(0x20), underscore = _mm_set1_epi8('_');
-  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  __m128i alpha = _mm_cmplt_epi8(_mm_add_epi8(_mm_or_si128(v, case_bit), to_alpha), alpha_width);
-  __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(v, to_digit), digit_width);
-  __m128i ident = _mm_or_si128(_mm_or_si128(alpha, digit), _mm_cmpeq_epi8(v, underscore));
-  return static_cast<unsigned>(_mm_movemask_epi8(ident));
-}
-// Bit k set when byte k from `p` on is a decimal digit, for k below 16.
-inline unsigned digit_mask(const char* p) {
-  const __m128i to_digit = _mm_set1_epi8(static_cast<char>(0x80 - '0')),
-                digit_width = _mm_set1_epi8(static_cast<char>(-128 + 10));
-  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  return static_cast<unsigned>(
-      _mm_movemask_epi8(_mm_cmplt_epi8(_mm_add_epi8(v, to_digit), digit_width)));
-}
-// Bit k set when byte k from `p` on is a space, for k below 16.
-inline unsigned space_mask(const char* p) {
-  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
-}
-#else
-// The same, a byte at a time.
-inline unsigned bytes_mask(const char* p, bool (*test)(unsigned char)) {
-  unsigned mask = 0;
-  for (int k = 0; k < 16; ++k)
-    if (test(static_cast<unsigned char>(p[k]))) mask |= 1u << k;
-  return mask;
-}
-inline unsigned ascii_ident_mask(const char* p) {
-  return bytes_mask(p, [](unsigned char c) { return (kChars.cls[c] & 2) != 0; });
-}
-inline unsigned digit_mask(const char* p) {
-  return bytes_mask(p, [](unsigned char c) { return c >= '0' && c <= '9'; });
-}
-inline unsigned space_mask(const char* p) {
-  return bytes_mask(p, [](unsigned char c) { return c == ' '; });
-}
-#endif
-// The first byte at or after `p` that is not an ASCII identifier character.
-// At least 16 bytes from `p` on must be readable, as above. Sixteen bytes
-// at a time, with no test per byte: names are most of a file's tokens and
-// their lengths vary, so a branch per byte would be mispredicted about once
-// a name.
+// The first byte at or after `p` that is not an ASCII identifier character
+// (see scanners.h): names are most of a file's tokens.
 inline const char* skip_ascii_ident(const char* p) {
-  for (;;) {
-    if (unsigned stop = ~ascii_ident_mask(p) & 0xFFFFu) return p + std::countr_zero(stop);
-    p += 16;
-  }
+  return skip_while<scan::ascii_ident_mask>(p);
 }
+// The first byte at or after `p` that is not a space: indentation runs of
+// four to a dozen spaces lead most lines.
+inline const char* skip_spaces(const char* p) {
+  return skip_while<scan::space_mask>(p);
+}
+
 // Sixty-four bytes of the text as bit masks, bit k for the byte at
 // `base` + k: which are ASCII identifier characters, which are spaces. The
 // main loop finds a blank and a name's end with a shift and a bit count
@@ -230,149 +50,18 @@ inline void fill_window(const char* p, size_t readable, ByteWindow* w) {
   }
   uint64_t ident = 0, spaces = 0;
   for (int k = 0; k < 4; ++k) {
-    ident |= uint64_t{ascii_ident_mask(p + 16 * k)} << (16 * k);
-    spaces |= uint64_t{space_mask(p + 16 * k)} << (16 * k);
+    ident |= uint64_t{scan::ascii_ident_mask(p + 16 * k)} << (16 * k);
+    spaces |= uint64_t{scan::space_mask(p + 16 * k)} << (16 * k);
   }
   w->ident = ident;
   w->space = spaces;
 }
 
-// The first '\n', '\r' or null byte (the end) at or after `p`, under the
-// same padding guarantee: one pass over a comment instead of a search for
-// each line end.
-inline const char* skip_line_content(const char* p) {
-#ifdef __SSE2__
-  const __m128i lf = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'), nul = _mm_setzero_si128();
-  for (;;) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)),
-                               _mm_cmpeq_epi8(v, nul));
-    if (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit)))
-      return p + std::countr_zero(mask);
-    p += 16;
-  }
-#else
-  while (*p != '\n' && *p != '\r' && *p != '\0') ++p;
-  return p;
-#endif
-}
-// The first byte at or after `p` that is not a space, under the same
-// padding guarantee: indentation runs of four to a dozen spaces lead most
-// lines.
-inline const char* skip_spaces(const char* p) {
-  for (;;) {
-    if (unsigned stop = ~space_mask(p) & 0xFFFFu) return p + std::countr_zero(stop);
-    p += 16;
-  }
-}
-// The eight bytes from `p` on, the first in the low bits (one load where
-// the machine is little-endian).
-inline uint64_t load8(const char* p) {
-  const unsigned char* b = reinterpret_cast<const unsigned char*>(p);
-  return uint64_t{b[0]} | uint64_t{b[1]} << 8 | uint64_t{b[2]} << 16 | uint64_t{b[3]} << 24 |
-         uint64_t{b[4]} << 32 | uint64_t{b[5]} << 40 | uint64_t{b[6]} << 48 | uint64_t{b[7]} << 56;
-}
-inline bool is_ascii_ident_char(unsigned char c) {
-  return kChars.cls[c] & 2;
-}
 inline bool is_digit(unsigned char c) {
   return c >= '0' && c <= '9';
 }
 inline bool is_hex(unsigned char c) {
   return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-// A name of up to eight bytes as one number, first byte lowest.
-constexpr uint64_t pack_name(std::string_view name) {
-  uint64_t word = 0;
-  for (size_t i = 0; i < name.size(); ++i)
-    word |= uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
-  return word;
-}
-
-struct Keyword {
-  std::string_view text;
-  Tok kind;
-};
-
-// The hard keywords (none is longer than eight bytes).
-constexpr Keyword kKeywords[] = {
-    {"if", Tok::KwIf},
-    {"in", Tok::KwIn},
-    {"is", Tok::KwIs},
-    {"as", Tok::KwAs},
-    {"or", Tok::KwOr},
-    {"def", Tok::KwDef},
-    {"for", Tok::KwFor},
-    {"and", Tok::KwAnd},
-    {"not", Tok::KwNot},
-    {"del", Tok::KwDel},
-    {"try", Tok::KwTry},
-    {"None", Tok::KwNone},
-    {"True", Tok::KwTrue},
-    {"else", Tok::KwElse},
-    {"elif", Tok::KwElif},
-    {"from", Tok::KwFrom},
-    {"pass", Tok::KwPass},
-    {"with", Tok::KwWith},
-    {"False", Tok::KwFalse},
-    {"class", Tok::KwClass},
-    {"while", Tok::KwWhile},
-    {"yield", Tok::KwYield},
-    {"break", Tok::KwBreak},
-    {"raise", Tok::KwRaise},
-    {"async", Tok::KwAsync},
-    {"await", Tok::KwAwait},
-    {"import", Tok::KwImport},
-    {"return", Tok::KwReturn},
-    {"lambda", Tok::KwLambda},
-    {"global", Tok::KwGlobal},
-    {"assert", Tok::KwAssert},
-    {"except", Tok::KwExcept},
-    {"finally", Tok::KwFinally},
-    {"continue", Tok::KwContinue},
-    {"nonlocal", Tok::KwNonlocal},
-};
-// Where the packed name `word` (up to eight bytes) is looked for: the top
-// seven bits of a product, a hash that puts every keyword in a slot of its
-// own (the multiplier was searched for; the assertion below checks it). It
-// needs no byte of the name but the one load of its first eight.
-constexpr size_t keyword_slot(uint64_t word) {
-  return static_cast<size_t>((word * 0x2815a9156a8877cdu) >> 57);
-}
-
-constexpr struct KeywordTable {
-  // Packed keywords; all ones in an empty slot, which no ASCII name packs to.
-  uint64_t words[128] = {};
-  uint8_t from_name[128] = {};  // the keyword's kind less Name
-  // The bytes of a name of `n` bytes in its packed first eight, for `n`
-  // up to 9: a name longer than eight bytes packs to 0, no keyword.
-  uint64_t length_masks[10] = {};
-  bool one_per_slot = true;
-  constexpr KeywordTable() {
-    for (uint64_t& word : words) word = ~uint64_t{0};
-    for (const Keyword& k : kKeywords) {
-      size_t slot = keyword_slot(pack_name(k.text));
-      if (words[slot] != ~uint64_t{0}) one_per_slot = false;
-      words[slot] = pack_name(k.text);
-      from_name[slot] =
-          static_cast<uint8_t>(static_cast<uint8_t>(k.kind) - static_cast<uint8_t>(Tok::Name));
-    }
-    for (int n = 1; n <= 8; ++n) length_masks[n] = ~uint64_t{0} >> (64 - 8 * n);
-  }
-} kKeywordTable;
-static_assert(kKeywordTable.one_per_slot, "two keywords share a slot: change keyword_slot");
-
-// The keyword token of the ASCII name `s` of `n` bytes, or Name. Eight
-// bytes from `s` on must be readable: the text's padding guarantees it.
-inline Tok keyword_kind(const char* s, size_t n) {
-  // One load, cut to the name's length.
-  const uint64_t word = load8(s) & kKeywordTable.length_masks[n < 9 ? n : 9];
-  size_t slot = keyword_slot(word);
-  // No branch: keywords and other names alternate unpredictably. The
-  // keyword's distance from Name, kept or masked to nothing.
-  uint8_t keep = static_cast<uint8_t>(-static_cast<uint8_t>(kKeywordTable.words[slot] == word));
-  return static_cast<Tok>(static_cast<uint8_t>(Tok::Name) + (kKeywordTable.from_name[slot] & keep));
 }
 
 // String prefix flags of an identifier that directly precedes a quote, or -1
@@ -450,8 +139,9 @@ class LineTokenizer {
 
   // Appends the tokens of the next logical line through its NEWLINE and
   // returns true; at the end of the text, appends the closing tokens
-  // through ENDMARKER and returns false.
-  bool line();
+  // through ENDMARKER and returns false. Kept out of its caller's loop,
+  // whose values would take registers from the main loop's.
+  [[gnu::noinline]] bool line();
   // Tokens are made in place, in room laid out at the end of the list:
   // begin lays it out, flush (between lines) keeps at least kRoom slots of
   // it ahead, close ends the list after the tokens made. Between begin and close the
@@ -480,6 +170,35 @@ class LineTokenizer {
   struct Bracket {
     char ch;
     uint32_t offset;
+  };
+  // The main loop's state within a line. It lives in a local of line(),
+  // which its handlers take by reference and are inlined into, rather than
+  // in members: every token's byte stores could alias members, which would
+  // then be reloaded after each. The members get the position and the next
+  // slot back around the calls of the scanners that use them (`save`,
+  // `load`), which are out of the common path.
+  struct Cursor {
+    const char* s;        // the text (s_)
+    size_t readable_end;  // the end of its padding
+    uint32_t i;           // the position
+    uint32_t start;       // the current token's start
+    uint64_t bytes;       // the eight bytes from `start` on
+    Token* out;           // the next token's slot
+    Token* out_limit;     // where the room for one more step ends
+    Token* limit;         // out_limit, or `out` itself when `text`
+    bool text;            // f-string text comes next
+    bool field;           // the tokens are in an f-string replacement field
+    ByteWindow win;       // bytes from the current token's start on
+
+    // The second and third bytes of the token.
+    unsigned char c1() const { return (bytes >> 8) & 0xFF; }
+    unsigned char c2() const { return (bytes >> 16) & 0xFF; }
+    void put(Tok kind, uint32_t begin, uint32_t end) { *out++ = Token{begin, end, kind, 0}; }
+    // The token of `len` bytes at `start`, and the position after it.
+    void take(Tok kind, uint32_t len) {
+      put(kind, start, start + len);
+      i = start + len;
+    }
   };
   // Tokens are made in room laid out for at least this many (see begin): a
   // store each, where appending one by one would test the list's capacity
@@ -520,6 +239,42 @@ class LineTokenizer {
   void flush() {
     if (room_end_ - next_ < static_cast<ptrdiff_t>(kRoom)) open();
   }
+
+  // Passes blank and comment-only lines and makes the indentation tokens
+  // of the line that starts at pos_ (outside brackets).
+  void start_line();
+
+  // The main loop's steps (see line()). A step takes the token at
+  // `k.start`, or passes what makes none, and leaves `k.i` after it; those
+  // for one class of a token's first byte are named for it. Each is called
+  // from the loop alone, so the compiler inlines it (forcing it with
+  // always_inline made the loop run more instructions).
+  //
+  // Hand the position `at` and the next slot to the members, and take them
+  // back, around a call of an out-of-line scanner.
+  void save(const Cursor& k, uint32_t at);
+  void load(Cursor& k);
+  // The two rare cases tested at the head of each step: makes more room
+  // when it runs short, and takes the text of an f-string when it comes
+  // next (then returns true: the step is taken).
+  bool make_room_or_take_fstring_text(Cursor& k);
+  // Moves to the next token's first byte, past a single blank, and returns
+  // that byte.
+  unsigned char next_token_byte(Cursor& k);
+  void take_name(Cursor& k);
+  void take_number(Cursor& k, unsigned char c);
+  void take_string(Cursor& k, unsigned char quote);
+  void take_operator(Cursor& k, unsigned char c);
+  void take_dot(Cursor& k);
+  void take_colon(Cursor& k, unsigned char c);
+  void take_exclamation(Cursor& k, unsigned char c);
+  void open_bracket(Cursor& k, unsigned char c);
+  void close_bracket(Cursor& k, unsigned char c);
+  // Returns true when the line end ends the logical line (outside brackets).
+  bool end_line(Cursor& k, unsigned char c);
+  void skip_blanks(Cursor& k);
+  void join_lines(Cursor& k);
+
   bool at_line_start_indent();
   void finish();
   void scan_name();
@@ -541,7 +296,7 @@ class LineTokenizer {
   [[noreturn, gnu::noinline, gnu::cold]] void unmatched_bracket(char c, uint32_t offset);
   // Offset of the first '\n' or '\r' at or after `p`, or the end.
   uint32_t end_of_line(uint32_t p) const {
-    return static_cast<uint32_t>(skip_line_content(s_ + p) - s_);
+    return static_cast<uint32_t>(scan::skip_line_content(s_ + p) - s_);
   }
   uint32_t newline_length(uint32_t p) const {
     unsigned char c = at(p);
@@ -563,269 +318,303 @@ class LineTokenizer {
   bool line_start_ = true;
 };
 
-bool LineTokenizer::line() {
-  // The indentation of the new line, past blank and comment-only lines. A
-  // line starts only outside brackets and f-strings, and within the line
-  // no other starts: the loop below need not test for it.
+void LineTokenizer::start_line() {
+  // A line starts only outside brackets and f-strings, and within the line
+  // no other starts: the main loop need not test for it.
   while (line_start_) {
     line_start_ = false;
     if (!brackets_.empty() || at_line_start_indent()) break;
   }
-  // The position and the next token's slot live in locals: every token's
-  // byte stores could alias members, which would then be reloaded after
-  // each. Members get them back around the calls that use them (`spill`,
-  // `reload`), which are out of the common path.
-  const char* const s = s_;
-  uint32_t i = pos_;
-  Token* out = next_;
-  Token* out_limit = room_end_ - kMostPerStep;
-  // Whether f-string text comes next; whether the tokens are in an f-string
-  // replacement field. Only the f-string paths change them.
-  bool text = in_fstring_text();
-  bool field = !fmodes_.empty();
+}
+
+void LineTokenizer::save(const Cursor& k, uint32_t at) {
+  pos_ = at;
+  next_ = k.out;
+}
+
+void LineTokenizer::load(Cursor& k) {
+  k.i = pos_;
+  k.out = next_;
+  k.text = in_fstring_text();
+  k.field = !fmodes_.empty();
+  k.out_limit = room_end_ - kMostPerStep;
   // One test for two rare cases at each step: the room is used up, or
   // f-string text comes next (then the limit is where the tokens are, which
   // the test always meets).
-  Token* limit = text ? out : out_limit;
-  auto spill = [&](uint32_t at) {
-    pos_ = at;
-    next_ = out;
-  };
-  auto reload = [&]() {
-    i = pos_;
-    out = next_;
-    text = in_fstring_text();
-    field = !fmodes_.empty();
-    out_limit = room_end_ - kMostPerStep;
-    limit = text ? out : out_limit;
-  };
-  uint32_t start = i;  // of the current token
-  auto put = [&](Tok kind, uint32_t begin, uint32_t end) { *out++ = Token{begin, end, kind, 0}; };
-  // The token of `len` bytes at `start`, and the position after it.
-  auto take = [&](Tok kind, uint32_t len) {
-    put(kind, start, start + len);
-    i = start + len;
-  };
-  // The window holds the bytes from a token's start on to at least 16
-  // past it; a base past `i` makes the first step fill it.
-  ByteWindow win{i + 1, 0, 0};
-  const size_t readable_end = size_t{n_} + kTextPadding;
+  k.limit = k.text ? k.out : k.out_limit;
+}
+
+bool LineTokenizer::make_room_or_take_fstring_text(Cursor& k) {
+  if (k.out >= k.out_limit) {
+    next_ = k.out;
+    flush();
+    k.out = next_;
+    k.out_limit = room_end_ - kMostPerStep;
+    k.limit = k.text ? k.out : k.out_limit;
+  }
+  if (!k.text) return false;
+  save(k, k.i);
+  scan_fstring_text();
+  load(k);
+  return true;
+}
+
+unsigned char LineTokenizer::next_token_byte(Cursor& k) {
+  // The window is moved when fewer than 16 of its bytes lie ahead (a name
+  // or a number rarely runs further; one that does is finished by a scan).
+  // The shifts below stay under 64 while the offset is at most 61.
+  if (k.i - k.win.base > 48) [[unlikely]] {
+    k.win.base = k.i;
+    fill_window(k.s + k.i, k.readable_end - k.i, &k.win);
+  }
+  // The usual single blank between tokens is skipped with no branch, its
+  // test a bit of the window; longer runs and tabs take the dispatch.
+  // Operators find their second and third bytes at hand.
+  const uint32_t blank = (k.win.space >> (k.i - k.win.base)) & 1;
+  k.bytes = load8(k.s + k.i) >> (8 * blank);
+  k.i += blank;
+  k.start = k.i;
+  return k.bytes & 0xFF;
+}
+
+void LineTokenizer::take_name(Cursor& k) {
+  // Bits from the name's second byte on; a run to the window's end goes on
+  // past it.
+  const char* const s = k.s;
+  uint32_t offset = k.start - k.win.base;
+  uint64_t stop = ~k.win.ident >> (offset + 1);
+  uint32_t end = k.start + 1 + static_cast<uint32_t>(std::countr_zero(stop));
+  if (end >= k.win.base + 64) [[unlikely]] {
+    end = static_cast<uint32_t>(skip_ascii_ident(s + k.win.base + 64) - s);
+  }
+  if (kChars.cls[static_cast<unsigned char>(s[end])] & 16) [[unlikely]] {
+    // A name that goes on with non-ASCII characters, or a string's prefix.
+    save(k, k.start);
+    scan_name();
+    load(k);
+    return;
+  }
+  k.take(keyword_kind(s + k.start, end - k.start), end - k.start);
+}
+
+void LineTokenizer::take_number(Cursor& k, unsigned char c) {
+  // Small decimal integers are most numbers: settled here when their run
+  // of identifier characters is all digits (no underscore, exponent or
+  // suffix), no fraction follows and no leading zero.
+  const char* const s = k.s;
+  uint32_t offset = k.start - k.win.base;
+  uint64_t run = ~k.win.ident >> offset;
+  uint32_t len = static_cast<uint32_t>(std::countr_zero(run));
+  // Digits from the start, up to 16: longer numbers take the scan.
+  uint32_t digits = static_cast<uint32_t>(std::countr_zero(~scan::digit_mask(s + k.start)));
+  if (k.start + len < k.win.base + 64 && digits >= len && s[k.start + len] != '.' &&
+      (c != '0' || len == 1)) {
+    k.take(Tok::Number, len);
+    return;
+  }
+  save(k, k.start);
+  scan_number();
+  load(k);
+}
+
+void LineTokenizer::take_string(Cursor& k, unsigned char quote) {
+  // A one-line string with no escape, the usual kind, is settled here; any
+  // other takes the full scan from its start.
+  if (!(k.c1() == quote && k.c2() == quote)) {
+    const char* s = k.s;
+    const char* close = scan::skip_string_content(s + k.start + 1, static_cast<char>(quote), false);
+    if (static_cast<unsigned char>(*close) == quote) {
+      k.take(Tok::String, static_cast<uint32_t>(close + 1 - (s + k.start)));
+      return;
+    }
+  }
+  save(k, k.start);
+  scan_string(k.start, 0);
+  load(k);
+}
+
+void LineTokenizer::take_operator(Cursor& k, unsigned char c) {
+  const OperatorForms& forms = kBytes.ops[c];
+  Tok kind = forms.one;
+  uint32_t len = 1;
+  if (k.c1() == '=') {
+    if (forms.equal != Tok::EndMarker) kind = forms.equal, len = 2;
+  } else if (k.c1() == c) {
+    if (forms.twice != Tok::EndMarker) {
+      if (k.c2() == '=') kind = forms.twice_equal, len = 3;
+      else kind = forms.twice, len = 2;
+    }
+  } else if (c == '-' && k.c1() == '>') {
+    kind = Tok::RArrow, len = 2;
+  }
+  k.take(kind, len);
+}
+
+void LineTokenizer::take_dot(Cursor& k) {
+  if (is_digit(k.c1())) {
+    save(k, k.start);
+    scan_number();
+    load(k);
+  } else if (k.c1() == '.' && k.c2() == '.') {
+    k.take(Tok::Ellipsis, 3);
+  } else {
+    k.take(Tok::Dot, 1);
+  }
+}
+
+void LineTokenizer::take_colon(Cursor& k, unsigned char c) {
+  if (k.field && at_field_level(brackets_.size())) [[unlikely]] {
+    save(k, k.start);
+    scan_field_mark(c);
+    load(k);
+  } else if (k.c1() == '=') {
+    k.take(Tok::ColonEqual, 2);
+  } else {
+    k.take(Tok::Colon, 1);
+  }
+}
+
+void LineTokenizer::take_exclamation(Cursor& k, unsigned char c) {
+  if (k.c1() == '=') {
+    k.take(Tok::NotEqual, 2);
+    return;
+  }
+  save(k, k.start);
+  if (!(k.field && at_field_level(brackets_.size()))) invalid_character(c, k.start);
+  scan_field_mark(c);
+  load(k);
+}
+
+void LineTokenizer::open_bracket(Cursor& k, unsigned char c) {
+  if (brackets_.size() >= kMaxBracketDepth) [[unlikely]] {
+    save(k, k.start);
+    fail("too many nested parentheses", k.start);
+  }
+  brackets_.push_back(Bracket{static_cast<char>(c), k.start});
+  k.take(kBytes.ops[c].one, 1);
+}
+
+void LineTokenizer::close_bracket(Cursor& k, unsigned char c) {
+  if (k.field && c == '}' && at_field_level(brackets_.size())) [[unlikely]] {
+    save(k, k.start);
+    scan_field_mark(c);
+    load(k);
+    return;
+  }
+  char want = brackets_.empty()            ? 0
+              : brackets_.back().ch == '(' ? ')'
+              : brackets_.back().ch == '[' ? ']'
+                                           : '}';
+  if (static_cast<char>(c) != want) [[unlikely]] {
+    save(k, k.start);
+    unmatched_bracket(static_cast<char>(c), k.start);
+  }
+  brackets_.pop_back();
+  k.take(kBytes.ops[c].one, 1);
+}
+
+bool LineTokenizer::end_line(Cursor& k, unsigned char c) {
+  k.i += c == '\r' && k.c1() == '\n' ? 2 : 1;
+  if (brackets_.empty()) {
+    k.put(Tok::Newline, k.start, k.start + 1);
+    save(k, k.i);
+    line_start_ = true;
+    flush();
+    return true;
+  }
+  // A line inside brackets: its indentation means nothing, and is passed
+  // here rather than by a step of its own.
+  k.i = static_cast<uint32_t>(skip_spaces(k.s + k.i) - k.s);
+  return false;
+}
+
+void LineTokenizer::skip_blanks(Cursor& k) {
+  k.i = static_cast<uint32_t>(skip_spaces(k.s + k.i) - k.s);
+  while (is_blank(static_cast<unsigned char>(k.s[k.i]))) ++k.i;
+}
+
+void LineTokenizer::join_lines(Cursor& k) {
+  uint32_t nl = newline_length(k.i + 1);
+  if (nl == 0) [[unlikely]] {
+    save(k, k.start);
+    bad_continuation(k.start);
+  }
+  k.i += 1 + nl;
+  if (eof(k.i)) [[unlikely]] {
+    save(k, k.start);
+    fail("unexpected EOF while parsing", k.start);
+  }
+}
+
+bool LineTokenizer::line() {
+  start_line();
+  Cursor k{.s = s_, .readable_end = size_t{n_} + kTextPadding};
+  load(k);
+  // The window holds the bytes from a token's start on to at least 16 past
+  // it; a base past the position makes the first step fill it.
+  k.win = ByteWindow{k.i + 1, 0, 0};
   for (;;) {
-    if (out >= limit) [[unlikely]] {
-      if (out >= out_limit) {
-        next_ = out;
-        flush();
-        out = next_;
-        out_limit = room_end_ - kMostPerStep;
-        limit = text ? out : out_limit;
-      }
-      if (text) {
-        spill(i);
-        scan_fstring_text();
-        reload();
-        continue;
-      }
+    if (k.out >= k.limit) [[unlikely]] {
+      if (make_room_or_take_fstring_text(k)) continue;
     }
-    // Moved when fewer than 16 of its bytes lie ahead (a name or a number
-    // rarely runs further; one that does is finished by a scan). The shifts
-    // below stay under 64 while the offset is at most 61.
-    if (i - win.base > 48) [[unlikely]] {
-      win.base = i;
-      fill_window(s + i, readable_end - i, &win);
-    }
-    // The usual single blank between tokens is skipped with no branch,
-    // its test a bit of the window; longer runs and tabs take the
-    // dispatch. Operators find their second and third bytes at hand.
-    const uint32_t blank = (win.space >> (i - win.base)) & 1;
-    const uint64_t bytes = load8(s + i) >> (8 * blank);
-    i += blank;
-    const unsigned char c = bytes & 0xFF;
-    // The bytes after the first, taken out only where used.
-    auto c1 = [bytes]() -> unsigned char { return (bytes >> 8) & 0xFF; };
-    auto c2 = [bytes]() -> unsigned char { return (bytes >> 16) & 0xFF; };
-    start = i;
+    const unsigned char c = next_token_byte(k);
     switch (kBytes.cls[c]) {
-      case kName: {
-        // Bits from the name's second byte on; a run to the window's end
-        // goes on past it.
-        uint32_t offset = start - win.base;
-        uint64_t stop = ~win.ident >> (offset + 1);
-        uint32_t end = start + 1 + static_cast<uint32_t>(std::countr_zero(stop));
-        if (end >= win.base + 64) [[unlikely]] {
-          end = static_cast<uint32_t>(skip_ascii_ident(s + win.base + 64) - s);
-        }
-        if (kChars.cls[static_cast<unsigned char>(s[end])] & 16) [[unlikely]] {
-          // A name that goes on with non-ASCII characters, or a string's prefix.
-          spill(start);
-          scan_name();
-          reload();
-          continue;
-        }
-        take(keyword_kind(s + start, end - start), end - start);
+      case kName:
+        take_name(k);
         continue;
-      }
-      case kDigit: {
-        // Small decimal integers are most numbers: settled here when their
-        // run of identifier characters is all digits (no underscore,
-        // exponent or suffix), no fraction follows and no leading zero.
-        uint32_t offset = start - win.base;
-        uint64_t run = ~win.ident >> offset;
-        uint32_t len = static_cast<uint32_t>(std::countr_zero(run));
-        // Digits from the start, up to 16: longer numbers take the scan.
-        uint32_t digits = static_cast<uint32_t>(std::countr_zero(~digit_mask(s + start)));
-        if (start + len < win.base + 64 && digits >= len && s[start + len] != '.' &&
-            (c != '0' || len == 1)) {
-          take(Tok::Number, len);
-          continue;
-        }
-        spill(start);
-        scan_number();
-        reload();
+      case kDigit:
+        take_number(k, c);
         continue;
-      }
       case kSingle:
-        take(kBytes.ops[c].one, 1);
+        k.take(kBytes.ops[c].one, 1);
         continue;
-      case kOperator: {
-        const OperatorForms& forms = kBytes.ops[c];
-        Tok kind = forms.one;
-        uint32_t len = 1;
-        if (c1() == '=') {
-          if (forms.equal != Tok::EndMarker) kind = forms.equal, len = 2;
-        } else if (c1() == c) {
-          if (forms.twice != Tok::EndMarker) {
-            if (c2() == '=') kind = forms.twice_equal, len = 3;
-            else kind = forms.twice, len = 2;
-          }
-        } else if (c == '-' && c1() == '>') {
-          kind = Tok::RArrow, len = 2;
-        }
-        take(kind, len);
+      case kOperator:
+        take_operator(k, c);
         continue;
-      }
       case kOpen:
-        if (brackets_.size() >= kMaxBracketDepth) [[unlikely]] {
-          spill(start);
-          fail("too many nested parentheses", start);
-        }
-        brackets_.push_back(Bracket{static_cast<char>(c), start});
-        take(kBytes.ops[c].one, 1);
+        open_bracket(k, c);
         continue;
-      case kClose: {
-        if (field && c == '}' && at_field_level(brackets_.size())) [[unlikely]] {
-          spill(start);
-          scan_field_mark(c);
-          reload();
-          continue;
-        }
-        char want = brackets_.empty()            ? 0
-                    : brackets_.back().ch == '(' ? ')'
-                    : brackets_.back().ch == '[' ? ']'
-                                                 : '}';
-        if (static_cast<char>(c) != want) [[unlikely]] {
-          spill(start);
-          unmatched_bracket(static_cast<char>(c), start);
-        }
-        brackets_.pop_back();
-        take(kBytes.ops[c].one, 1);
+      case kClose:
+        close_bracket(k, c);
         continue;
-      }
       case kDot:
-        if (is_digit(c1())) {
-          spill(start);
-          scan_number();
-          reload();
-        } else if (c1() == '.' && c2() == '.') {
-          take(Tok::Ellipsis, 3);
-        } else {
-          take(Tok::Dot, 1);
-        }
+        take_dot(k);
         continue;
       case kColon:
-        if (field && at_field_level(brackets_.size())) [[unlikely]] {
-          spill(start);
-          scan_field_mark(c);
-          reload();
-        } else if (c1() == '=') {
-          take(Tok::ColonEqual, 2);
-        } else {
-          take(Tok::Colon, 1);
-        }
+        take_colon(k, c);
         continue;
       case kLineEnd:
-        i += c == '\r' && c1() == '\n' ? 2 : 1;
-        if (brackets_.empty()) {
-          put(Tok::Newline, start, start + 1);
-          spill(i);
-          line_start_ = true;
-          flush();
-          return true;
-        }
-        // A line inside brackets: its indentation means nothing, and is
-        // passed here rather than by a dispatch of its own.
-        i = static_cast<uint32_t>(skip_spaces(s + i) - s);
+        if (end_line(k, c)) return true;
         continue;
       case kHash:
-        i = static_cast<uint32_t>(skip_line_content(s + i) - s);
+        k.i = static_cast<uint32_t>(scan::skip_line_content(k.s + k.i) - k.s);
         continue;
       case kBlank:
-        i = static_cast<uint32_t>(skip_spaces(s + i) - s);
-        while (is_blank(static_cast<unsigned char>(s[i]))) ++i;
+        skip_blanks(k);
         continue;
-      case kQuote: {
-        // A one-line string with no escape, the usual kind, is settled
-        // here; any other takes the full scan from its start.
-        if (!(c1() == c && c2() == c)) {
-          const char* close = skip_string_content(s + start + 1, static_cast<char>(c), false);
-          if (static_cast<unsigned char>(*close) == c) {
-            take(Tok::String, static_cast<uint32_t>(close + 1 - (s + start)));
-            continue;
-          }
-        }
-        spill(start);
-        scan_string(start, 0);
-        reload();
+      case kQuote:
+        take_string(k, c);
         continue;
-      }
       case kNonAscii:
-        spill(start);
+        save(k, k.start);
         scan_name();
-        reload();
+        load(k);
         continue;
-      case kBackslash: {
-        uint32_t nl = newline_length(i + 1);
-        if (nl == 0) [[unlikely]] {
-          spill(start);
-          bad_continuation(start);
-        }
-        i += 1 + nl;
-        if (eof(i)) [[unlikely]] {
-          spill(start);
-          fail("unexpected EOF while parsing", start);
-        }
+      case kBackslash:
+        join_lines(k);
         continue;
-      }
       case kExclamation:
-        if (c1() == '=') {
-          take(Tok::NotEqual, 2);
-          continue;
-        }
-        spill(start);
-        if (field && at_field_level(brackets_.size())) {
-          scan_field_mark(c);
-          reload();
-          continue;
-        }
-        invalid_character(c, start);
+        take_exclamation(k, c);
+        continue;
       case kEnd:
         // The text holds no null byte (check_source_text): this is the
         // padding, so the end.
-        spill(start);
+        save(k, k.start);
         finish();
         return false;
       case kInvalid:
-        spill(start);
-        invalid_character(c, start);
+        save(k, k.start);
+        invalid_character(c, k.start);
       default:
         // Every byte has one of the classes above.
         __builtin_unreachable();
@@ -1171,7 +960,7 @@ void LineTokenizer::scan_string(uint32_t start, int flags) {
          start);
   };
   for (;;) {
-    p = static_cast<uint32_t>(skip_string_content(s_ + p, q, triple) - s_);
+    p = static_cast<uint32_t>(scan::skip_string_content(s_ + p, q, triple) - s_);
     if (eof(p)) unterminated();
     unsigned char c = at(p);
     if (c == static_cast<unsigned char>(q)) {
@@ -1367,18 +1156,14 @@ class Tokenizer : private PaddedCopy, public LineTokenizer {
         LineTokenizer(padded ? text : std::string_view(bytes.data(), text.size()), out) {}
 };
 
-bool check_source_text(std::string_view text, SyntaxError* error) {
-  if (text.size() >= 0xFFFFFFF0u) {
-    *error = SyntaxError{"source text too large", 0};
-    return false;
-  }
+Status<SyntaxError> check_source_text(std::string_view text) {
+  if (text.size() >= 0xFFFFFFF0u) return failure(SyntaxError{"source text too large", 0});
   // A null byte anywhere, comments included, is an error (as in CPython).
   if (const void* nul = std::memchr(text.data(), '\0', text.size())) {
-    *error = SyntaxError{"source code cannot contain null bytes",
-                         static_cast<uint32_t>(static_cast<const char*>(nul) - text.data())};
-    return false;
+    return failure(SyntaxError{"source code cannot contain null bytes",
+                               static_cast<uint32_t>(static_cast<const char*>(nul) - text.data())});
   }
-  return true;
+  return {};
 }
 
 TokenStream::TokenStream(std::string_view text, std::vector<Token>* out, bool padded)
@@ -1386,9 +1171,9 @@ TokenStream::TokenStream(std::string_view text, std::vector<Token>* out, bool pa
 
 TokenStream::~TokenStream() = default;
 
-bool TokenStream::next_lines() {
+Result<bool, SyntaxError> TokenStream::next_lines() {
   if (done_) return false;
-  // A throw leaves done_ set: the stream stays failed.
+  // An error leaves done_ set: the stream stays failed.
   done_ = true;
   tokenizer_->begin();
   // Lines are made many at a time (kLineBatch): a call, and a reader's turn
@@ -1403,28 +1188,25 @@ bool TokenStream::next_lines() {
       more = tokenizer_->line();
     } while (more && tokenizer_->made() < enough);
     done_ = !more;
-  } catch (SyntaxErrorException&) {
+  } catch (SyntaxErrorException& e) {
     // The tokens before the error are the caller's as well.
     tokenizer_->close();
-    throw;
+    return failure(std::move(e.error));
   }
   tokenizer_->close();
   return !done_;
 }
 
-bool tokenize(std::string_view text, std::vector<Token>* tokens, SyntaxError* error) {
+Status<SyntaxError> tokenize(std::string_view text, std::vector<Token>* tokens) {
   tokens->clear();
   // Python averages well over four bytes per token; one allocation suffices.
   tokens->reserve(text.size() / 4 + 16);
-  if (!check_source_text(text, error)) return false;
-  try {
-    TokenStream stream(text, tokens);
-    while (stream.next_lines()) {
-    }
-    return true;
-  } catch (SyntaxErrorException& e) {
-    *error = std::move(e.error);
-    return false;
+  if (Status<SyntaxError> checked = check_source_text(text); !checked.ok()) return checked;
+  TokenStream stream(text, tokens);
+  for (;;) {
+    Result<bool, SyntaxError> more = stream.next_lines();
+    if (!more.ok()) return failure(more.error());
+    if (!*more) return {};
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "parser/syntax_error.h"
 #include "parser/token.h"
+#include "util/result.h"
 
 namespace gyx::py {
 
@@ -28,14 +29,14 @@ inline constexpr size_t kTextPadding = 16;
 // leading byte-order mark skipped, "\r\n" and a lone "\r" ending lines like
 // "\n". Strings come whole as one token; f-strings and t-strings come as
 // FStringStart, FStringMiddle / replacement-field tokens, FStringEnd.
-// Replaces `*tokens` and returns true; on an error sets `*error` and returns
-// false. The tokens point into `text`, which must outlive them. Offsets are
-// 32-bit: texts of 4 GiB or more are rejected.
-bool tokenize(std::string_view text, std::vector<Token>* tokens, SyntaxError* error);
+// Replaces `*tokens` with them, or returns the first error. The tokens
+// point into `text`, which must outlive them. Offsets are 32-bit: texts of
+// 4 GiB or more are rejected.
+Status<SyntaxError> tokenize(std::string_view text, std::vector<Token>* tokens);
 
 // What tokenize checks of the whole text before the first token: its size
-// and that it holds no null byte. Returns false with `*error` set.
-bool check_source_text(std::string_view text, SyntaxError* error);
+// and that it holds no null byte.
+Status<SyntaxError> check_source_text(std::string_view text);
 
 class Tokenizer;
 
@@ -57,11 +58,10 @@ class TokenStream {
   // Appends to `*out` the tokens of the next logical line, through its
   // NEWLINE, then of whole lines after it until the call has made at least
   // about a thousand tokens (more when a line is long), and returns true; or
-  // the last tokens, through ENDMARKER, and returns false,
-  // as it does from then on. Throws SyntaxErrorException on an error (`*out`
-  // then holds the tokens made before it); the stream then ends
-  // (returns false).
-  bool next_lines();
+  // the last tokens, through ENDMARKER, and returns false, as it does from
+  // then on. On an error returns it (`*out` then holds the tokens made
+  // before it); the stream then ends (returns false).
+  Result<bool, SyntaxError> next_lines();
 
  private:
   std::unique_ptr<Tokenizer> tokenizer_;

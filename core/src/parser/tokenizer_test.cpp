@@ -107,8 +107,8 @@ TEST(Tokenizer, ProducesTheTokensCPythonDoes) {
   };
   for (const TokCase& c : cases) {
     std::vector<Token> tokens;
-    SyntaxError error;
-    ASSERT_TRUE(tokenize(c.source, &tokens, &error)) << c.source << ": " << error.message;
+    Status<SyntaxError> made = tokenize(c.source, &tokens);
+    ASSERT_TRUE(made.ok()) << c.source << ": " << made.error().message;
     EXPECT_EQ(render(c.source, tokens), c.tokens) << c.source;
   }
 }
@@ -128,9 +128,8 @@ TEST(Tokenizer, NamesEndAtTheFirstByteThatIsNoIdentifierCharacter) {
       for (int b = 1; b < 0x80; ++b) {
         std::string text = before + name + static_cast<char>(b) + " x\n";
         std::vector<Token> tokens;
-        SyntaxError error;
         bool ident = std::isalnum(b) || b == '_';
-        if (!tokenize(text, &tokens, &error)) {
+        if (!tokenize(text, &tokens).ok()) {
           EXPECT_FALSE(ident) << text;
           continue;
         }
@@ -145,8 +144,7 @@ TEST(Tokenizer, NamesEndAtTheFirstByteThatIsNoIdentifierCharacter) {
       // A non-ASCII letter continues the name after the ASCII run.
       std::string text = before + name + "\xC3\xA9" + name + " x\n";
       std::vector<Token> tokens;
-      SyntaxError error;
-      ASSERT_TRUE(tokenize(text, &tokens, &error)) << text;
+      ASSERT_TRUE(tokenize(text, &tokens).ok()) << text;
       EXPECT_EQ(tokens[first].end, offset + 2 * length + 2) << text;
       EXPECT_EQ(tokens[first].flags, kNameNonAscii) << text;
     }
@@ -165,8 +163,7 @@ TEST(Tokenizer, KeywordsAndOnlyKeywordsAreKeywordTokens) {
   std::vector<Tok> kinds;
   for (std::string keyword : keywords) {
     std::vector<Token> tokens;
-    SyntaxError error;
-    ASSERT_TRUE(tokenize(keyword, &tokens, &error)) << keyword;
+    ASSERT_TRUE(tokenize(keyword, &tokens).ok()) << keyword;
     EXPECT_NE(tokens[0].kind, Tok::Name) << keyword;
     kinds.push_back(tokens[0].kind);
     std::string upper = keyword;
@@ -174,7 +171,7 @@ TEST(Tokenizer, KeywordsAndOnlyKeywordsAreKeywordTokens) {
     for (std::string name : {keyword + "s", keyword + "_", "_" + keyword,
                              keyword.substr(0, keyword.size() - 1), upper}) {
       std::string text = name + " x";
-      ASSERT_TRUE(tokenize(text, &tokens, &error)) << text;
+      ASSERT_TRUE(tokenize(text, &tokens).ok()) << text;
       EXPECT_EQ(tokens[0].kind, Tok::Name) << text;
     }
   }
@@ -210,8 +207,8 @@ TEST(Tokenizer, NamesAndNumbersComeOutWholeAtEveryOffset) {
         text.append(offset, ',');
         text.append(gap).append(c.source).append("\n");
         std::vector<Token> tokens;
-        SyntaxError error;
-        ASSERT_TRUE(tokenize(text, &tokens, &error)) << text << ": " << error.message;
+        Status<SyntaxError> made = tokenize(text, &tokens);
+        ASSERT_TRUE(made.ok()) << text << ": " << made.error().message;
         ASSERT_GT(tokens.size(), offset + 2) << text;
         const Token& t = tokens[offset + 2];
         EXPECT_EQ(text.substr(t.start, t.end - t.start), c.tokens) << text;
@@ -248,15 +245,16 @@ TEST(Tokenizer, StreamGivesTheSameTokensByWholeLines) {
   for (const std::string& text : all) {
     const char* source = text.c_str();
     std::vector<Token> whole;
-    SyntaxError error;
-    ASSERT_TRUE(tokenize(source, &whole, &error)) << source;
+    ASSERT_TRUE(tokenize(source, &whole).ok()) << source;
     std::vector<Token> streamed;
     TokenStream stream(source, &streamed);
     size_t begin = 0;
     bool more = true;
     size_t calls = 0;
     while (more) {
-      more = stream.next_lines();
+      Result<bool, SyntaxError> lines = stream.next_lines();
+      ASSERT_TRUE(lines.ok()) << source;
+      more = *lines;
       ++calls;
       ASSERT_GT(streamed.size(), begin) << source;
       if (more) {
@@ -264,7 +262,9 @@ TEST(Tokenizer, StreamGivesTheSameTokensByWholeLines) {
       }
       begin = streamed.size();
     }
-    EXPECT_FALSE(stream.next_lines());
+    Result<bool, SyntaxError> after_end = stream.next_lines();
+    ASSERT_TRUE(after_end.ok());
+    EXPECT_FALSE(*after_end);
     if (whole.size() > 3000) {
       EXPECT_GT(calls, 2u) << "one call made every token";
     }
@@ -307,19 +307,18 @@ TEST(Tokenizer, RejectsWhatCPythonsTokenizerRejects) {
   };
   for (const ErrorCase& c : cases) {
     std::vector<Token> tokens;
-    SyntaxError error;
-    ASSERT_FALSE(tokenize(c.source, &tokens, &error)) << c.source;
-    EXPECT_EQ(error.message, c.message) << c.source;
-    EXPECT_EQ(error.offset, c.offset) << c.source;
+    Status<SyntaxError> made = tokenize(c.source, &tokens);
+    ASSERT_FALSE(made.ok()) << c.source;
+    EXPECT_EQ(made.error().message, c.message) << c.source;
+    EXPECT_EQ(made.error().offset, c.offset) << c.source;
   }
 }
 
 // The tokens of `text`, or its error as "error: {message} @{offset}".
 std::string outcome(std::string_view text) {
   std::vector<Token> tokens;
-  SyntaxError error;
-  if (!tokenize(text, &tokens, &error))
-    return "error: " + error.message + " @" + std::to_string(error.offset);
+  if (Status<SyntaxError> made = tokenize(text, &tokens); !made.ok())
+    return "error: " + made.error().message + " @" + std::to_string(made.error().offset);
   return render(text, tokens);
 }
 
@@ -366,7 +365,10 @@ TEST(Tokenizer, TextsEndingInsideALookAheadSeeNothingAfterTheirEnd) {
       std::string padded = text + std::string(kTextPadding, '\0');
       std::vector<Token> tokens;
       TokenStream stream(std::string_view(padded.data(), text.size()), &tokens, /*padded=*/true);
-      while (stream.next_lines()) {
+      for (;;) {
+        Result<bool, SyntaxError> more = stream.next_lines();
+        ASSERT_TRUE(more.ok()) << text;
+        if (!*more) break;
       }
       EXPECT_EQ(render(text, tokens), expected) << text;
     }
@@ -376,33 +378,41 @@ TEST(Tokenizer, TextsEndingInsideALookAheadSeeNothingAfterTheirEnd) {
 TEST(Tokenizer, RejectsNullBytesAnywhere) {
   for (std::string source : {std::string("x = 'a\0'\n", 9), std::string("x = 1  # a\0\n", 13)}) {
     std::vector<Token> tokens;
-    SyntaxError error;
-    ASSERT_FALSE(tokenize(source, &tokens, &error));
-    EXPECT_EQ(error.message, "source code cannot contain null bytes");
-    EXPECT_EQ(error.offset, source.find('\0'));
+    Status<SyntaxError> made = tokenize(source, &tokens);
+    ASSERT_FALSE(made.ok());
+    EXPECT_EQ(made.error().message, "source code cannot contain null bytes");
+    EXPECT_EQ(made.error().offset, source.find('\0'));
   }
 }
 
 TEST(Tokenizer, LimitsBracketFStringAndIndentDepth) {
-  std::vector<Token> tokens;
-  SyntaxError error;
-  EXPECT_TRUE(tokenize(std::string(200, '(') + std::string(200, ')'), &tokens, &error));
-  EXPECT_FALSE(tokenize(std::string(201, '(') + std::string(201, ')'), &tokens, &error));
-  EXPECT_EQ(error.message, "too many nested parentheses");
   auto nested_fstrings = [](int n) {
     std::string s = "1";
     for (int i = 0; i < n; ++i) s = "f'{" + s + "}'";
     return s;
   };
-  EXPECT_TRUE(tokenize(nested_fstrings(149), &tokens, &error)) << error.message;
-  EXPECT_FALSE(tokenize(nested_fstrings(150), &tokens, &error));
-  EXPECT_EQ(error.message, "too many nested f-strings");
   std::string deep;
   for (size_t i = 0; i < 99; ++i) deep += std::string(i, ' ') + "if x:\n";
-  EXPECT_TRUE(tokenize(deep + std::string(99, ' ') + "pass\n", &tokens, &error)) << error.message;
-  deep += std::string(99, ' ') + "if x:\n" + std::string(100, ' ') + "pass\n";
-  EXPECT_FALSE(tokenize(deep, &tokens, &error));
-  EXPECT_EQ(error.message, "too many levels of indentation");
+  // The deepest text each limit allows, and one level more.
+  const struct {
+    std::string deepest, deeper;
+    const char* message;
+  } cases[] = {
+      {std::string(200, '(') + std::string(200, ')'), std::string(201, '(') + std::string(201, ')'),
+       "too many nested parentheses"},
+      {nested_fstrings(149), nested_fstrings(150), "too many nested f-strings"},
+      {deep + std::string(99, ' ') + "pass\n",
+       deep + std::string(99, ' ') + "if x:\n" + std::string(100, ' ') + "pass\n",
+       "too many levels of indentation"},
+  };
+  for (const auto& c : cases) {
+    std::vector<Token> tokens;
+    Status<SyntaxError> deepest = tokenize(c.deepest, &tokens);
+    EXPECT_TRUE(deepest.ok()) << deepest.error().message;
+    Status<SyntaxError> deeper = tokenize(c.deeper, &tokens);
+    ASSERT_FALSE(deeper.ok()) << c.message;
+    EXPECT_EQ(deeper.error().message, c.message);
+  }
 }
 
 // The tokenizer makes tokens in place, in room it lays out at the end of
@@ -464,7 +474,9 @@ TEST(Tokenizer, StreamedTokensOfLongLinesArriveWhole) {
       size_t seen = 0;
       bool more = true;
       while (more) {
-        more = stream.next_lines();
+        Result<bool, SyntaxError> lines = stream.next_lines();
+        ASSERT_TRUE(lines.ok());
+        more = *lines;
         ASSERT_GT(tokens.size(), seen);
         EXPECT_EQ(tokens.back().kind, more ? Tok::Newline : Tok::EndMarker);
         all.insert(all.end(), tokens.begin() + static_cast<ptrdiff_t>(seen), tokens.end());
