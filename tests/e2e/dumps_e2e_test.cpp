@@ -189,11 +189,12 @@ std::string with_root(std::string text, const std::string& root) {
 // bind, under `file_size_limit` when that is set.
 RunResult run_gyx_unprivileged(const fs::path& cwd, const std::vector<std::string>& args,
                                rlim_t file_size_limit) {
+  const fs::path& gyx = gyx_for_any_user();
   std::string packed = testing::run_unprivileged([&]() -> std::string {
     rlimit limit = {file_size_limit, file_size_limit};
     if (file_size_limit != 0 && setrlimit(RLIMIT_FSIZE, &limit) != 0) return "";
     try {
-      RunResult got = run_gyx(cwd, args);
+      RunResult got = run_gyx_at(gyx, cwd, args);
       return std::to_string(got.code) + " " + std::to_string(got.out.size()) + "\n" + got.out +
              got.err;
     } catch (...) {

@@ -140,6 +140,11 @@ std::string replace_root(std::string text, const std::string& root) {
 }  // namespace
 
 RunResult run_gyx(const fs::path& cwd, const std::vector<std::string>& args, bool close_stdout) {
+  return run_gyx_at(GYX_BINARY, cwd, args, close_stdout);
+}
+
+RunResult run_gyx_at(const fs::path& gyx, const fs::path& cwd, const std::vector<std::string>& args,
+                     bool close_stdout) {
   int out_pipe[2], err_pipe[2];
   if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
@@ -165,12 +170,12 @@ RunResult run_gyx(const fs::path& cwd, const std::vector<std::string>& args, boo
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
 
-  std::vector<char*> argv = {const_cast<char*>(GYX_BINARY)};
+  std::vector<char*> argv = {const_cast<char*>(gyx.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
 
   pid_t pid;
-  int rc = posix_spawn(&pid, GYX_BINARY, &actions, &attr, argv.data(), environ);
+  int rc = posix_spawn(&pid, gyx.c_str(), &actions, &attr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   close(out_pipe[1]);
@@ -184,6 +189,17 @@ RunResult run_gyx(const fs::path& cwd, const std::vector<std::string>& args, boo
   }
   result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+const fs::path& gyx_for_any_user() {
+  static const TempDir dir;
+  static const fs::path copy = [] {
+    fs::permissions(dir.path(), fs::perms(0755));
+    fs::copy_file(GYX_BINARY, dir.path() / "gyx");
+    fs::permissions(dir.path() / "gyx", fs::perms(0755));
+    return dir.path() / "gyx";
+  }();
+  return copy;
 }
 
 void run_cases(std::span<const Case> cases) {

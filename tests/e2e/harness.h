@@ -65,6 +65,17 @@ void write_files(const std::filesystem::path& root, const Files& files);
 RunResult run_gyx(const std::filesystem::path& cwd, const std::vector<std::string>& args,
                   bool close_stdout = false);
 
+// The same with the program at `gyx` instead of the built one.
+RunResult run_gyx_at(const std::filesystem::path& gyx, const std::filesystem::path& cwd,
+                     const std::vector<std::string>& args, bool close_stdout = false);
+
+// A copy of the built gyx that every user can run, in a directory of mode
+// 0755 under the temporary directory, made on the first call and removed at
+// exit. Tests that run gyx as another user run the copy, since the build
+// directory may lie under one that only its owner can enter. Call it before
+// giving up privileges, so that the copy is made, and removed, by the test.
+const std::filesystem::path& gyx_for_any_user();
+
 // Runs every case in its own temporary project and checks the three outcomes
 // with gtest expectations, naming the case on failure.
 void run_cases(std::span<const Case> cases);

@@ -102,9 +102,7 @@ TEST_F(FindConfigTest, PermissionProblems) {
   fs::permissions(root_, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
   // In a child that the permission bits bind, also when the tests run as root.
   std::string found = testing::run_unprivileged([&] {
-    auto text = [](const std::optional<fs::path>& path) {
-      return path ? path->string() : "none";
-    };
+    auto text = [](const std::optional<fs::path>& path) { return path ? path->string() : "none"; };
     return text(find_config(at("unreadable"))) + "\n" + text(find_config(at("closed/inner")));
   });
   EXPECT_EQ(found, at("unreadable/gyx.toml") + "\n" +

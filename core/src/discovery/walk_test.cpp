@@ -262,17 +262,19 @@ TEST(Discover, ResultDoesNotDependOnThreads) {
 // A real tree, against an independent listing: regular files named *.py,
 // links not followed, sorted in path order.
 TEST(Discover, MatchesAnIndependentListingOfARealTree) {
-  // The standard library of the machine's python3, wherever it lives.
+  // The standard library of the tests' Python (GYX_REFERENCE_PYTHON, the
+  // one the differential tests run), wherever it lives.
   std::string root;
-  if (FILE* pipe =
-          popen("python3 -c 'import sysconfig; print(sysconfig.get_paths()[\"stdlib\"])'", "r")) {
+  const std::string command = std::string("'") + GYX_PYTHON +
+                              "' -c 'import sysconfig; print(sysconfig.get_paths()[\"stdlib\"])'";
+  if (FILE* pipe = popen(command.c_str(), "r")) {
     char line[4096];
     if (fgets(line, sizeof line, pipe)) root = line;
     pclose(pipe);
   }
   while (!root.empty() && root.back() == '\n') root.pop_back();
   ASSERT_TRUE(std::filesystem::is_directory(root))
-      << "python3 names no standard library: '" << root << "'";
+      << GYX_PYTHON << " names no standard library: '" << root << "'";
   std::vector<std::string> want;
   namespace fs = std::filesystem;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();

@@ -63,7 +63,14 @@ TEST(FileGraph, SortedKeysAreInPathOrder) {
   std::mt19937 rng(5);
   std::set<std::string, path::Less> want;
   for (int i = 0; i < 20000; ++i) {
+    // "literal" + std::string&& makes GCC 12 warn of an overlapping memcpy that
+    // cannot happen (GCC bug 105651).
+#pragma GCC diagnostic push
+#ifndef __clang__
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
     std::string dir = "p" + std::to_string(rng() % 50);
+#pragma GCC diagnostic pop
     std::string p = dir + "/m" + std::to_string(i) + ".py";
     if (i % 7 == 0) p = "./" + p;
     if (i % 11 == 0) p = "/" + p;

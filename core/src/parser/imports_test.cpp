@@ -234,6 +234,12 @@ TEST(ExtractImports, LineNumbers) {
 // them, and a decorator visited after its body asks for an earlier line.
 TEST(ExtractImports, LineNumbersAtEveryOffset) {
   std::string source;
+  // "literal" + std::string&& makes GCC 12 warn of an overlapping memcpy that
+  // cannot happen (GCC bug 105651).
+#pragma GCC diagnostic push
+#ifndef __clang__
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
   for (int k = 0; k < 300; ++k) {
     const std::string name = "m" + std::to_string(k) + ".x.y";
     switch (k % 4) {
@@ -252,6 +258,7 @@ TEST(ExtractImports, LineNumbersAtEveryOffset) {
     }
     source += "#" + std::string(k * 7 % 71, 'c') + "\n";
   }
+#pragma GCC diagnostic pop
   ImportsResult result = extract_imports(source, kLocalAll2);
   ASSERT_TRUE(result.ok()) << result.error();
   ASSERT_EQ(result.value().size(), 300u);

@@ -3,7 +3,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <map>
 #include <thread>
 #include <vector>
@@ -187,28 +186,41 @@ TEST(ParseAll, SameResultWhateverDirectoriesStayOpen) {
   std::vector<std::string> gone;                // removed after discovery
   for (int i = 0; i < 300; ++i) {
     std::string dir = "src/p" + std::to_string(i % 3) + "/q" + std::to_string(i);
+    // "literal" + std::string&& makes GCC 12 warn of an overlapping memcpy that
+    // cannot happen (GCC bug 105651).
+#pragma GCC diagnostic push
+#ifndef __clang__
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
     imported[dir + "/m.py"] = "m" + std::to_string(i);
+#pragma GCC diagnostic pop
     if (i % 50 == 0) gone.push_back(dir + "/gone.py");
   }
   struct rlimit saved;
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-  // All directories kept; some (the limit lets 64 stay open); none.
-  for (rlim_t soft : {saved.rlim_cur, rlim_t{256}, rlim_t{64}}) {
-    soft = std::min(soft, saved.rlim_cur);
+  // The limits are set here, whatever the machine's, so that each case runs
+  // on every machine: raising the soft limit needs only a hard limit above.
+  ASSERT_GE(saved.rlim_max, rlim_t{1024}) << "the hard limit on open files is below 1024";
+  // All directories kept (the limit lets 448 stay open); some (64); none.
+  for (rlim_t soft : {rlim_t{1024}, rlim_t{256}, rlim_t{64}}) {
     for (const auto& [path, module] : imported) tree.write(path, "import " + module + "\n");
     for (const std::string& path : gone) tree.write(path, "import os\n");
-    struct rlimit low = saved;
-    low.rlim_cur = soft;
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    struct rlimit limit = saved;
+    limit.rlim_cur = soft;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
     DiscoveryResult d = discover_src(tree);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
     ASSERT_EQ(d.roots.at(0).files.size(), 306u) << soft;
     size_t kept = 0;
     for (const PythonFile& file : d.roots[0].files) kept += file.dir_fd >= 0;
-    if (soft == saved.rlim_cur && soft >= 4096) EXPECT_EQ(kept, 306u);
-    if (soft == 256) EXPECT_GT(kept, 0u);
-    if (soft == 256) EXPECT_LT(kept, 300u);
-    if (soft == 64) EXPECT_EQ(kept, 0u);
+    if (soft == 1024) {
+      EXPECT_EQ(kept, 306u);
+    } else if (soft == 256) {
+      EXPECT_GT(kept, 0u);
+      EXPECT_LT(kept, 300u);
+    } else {
+      EXPECT_EQ(kept, 0u);
+    }
     for (const std::string& path : gone) ASSERT_EQ(unlink(tree.path(path).c_str()), 0);
 
     std::vector<ParsedFile> parsed = parse_all(d, ParseConfig{}, tree.root());
