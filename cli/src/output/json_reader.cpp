@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "output/json_layout.h"
+#include "util/text_position.h"
 #include "util/utf8.h"
 
 namespace gyx {
@@ -148,16 +149,11 @@ class ReadingIterator {
 };
 
 // "{message} at line {L} column {C}" for a stop after `consumed` bytes.
+// The place is that of the last byte read, column 0 when none was.
 std::string at_position(std::string_view message, std::string_view text, size_t consumed) {
-  size_t line = 1, line_start = 0;
-  for (size_t i = 0; i + 1 < consumed; ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      line_start = i + 1;
-    }
-  }
-  size_t column = consumed == 0 ? 0 : consumed - line_start;
-  return fmt::format("{} at line {} column {}", message, line, column);
+  if (consumed == 0) return fmt::format("{} at line 1 column 0", message);
+  TextPosition at = text_position(text, consumed - 1, ColumnUnit::Byte);
+  return fmt::format("{} at line {} column {}", message, at.line, at.column);
 }
 
 // ---------------------------------------------------------------------------

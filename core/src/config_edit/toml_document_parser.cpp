@@ -4,6 +4,7 @@
 #include "config/nesting.h"
 #include "config_edit/toml_document.h"
 #include "util/message_text.h"
+#include "util/text_position.h"
 #include "util/utf8.h"
 
 namespace gyx {
@@ -13,18 +14,8 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // "line L, column C" of a byte offset, columns counted in characters.
 std::string position_text(std::string_view text, size_t offset) {
-  size_t line = 1, line_start = 0;
-  for (size_t i = 0; i < offset && i < text.size(); ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      line_start = i + 1;
-    }
-  }
-  size_t column = 1;
-  for (size_t pos = line_start; pos < offset && pos < text.size(); ++column) {
-    next_code_point(text, &pos);
-  }
-  return fmt::format("line {}, column {}", line, column);
+  TextPosition at = text_position(text, offset, ColumnUnit::Character);
+  return fmt::format("line {}, column {}", at.line, at.column);
 }
 
 }  // namespace
