@@ -8,9 +8,8 @@
 #include "config/config.h"
 #include "config/dump.h"
 #include "config/nesting.h"
+#include "config/toml_reader.h"
 #include "util/text_position.h"
-
-static_assert(TOML_EXCEPTIONS, "the TOML reader reports syntax errors by exception");
 
 namespace gyx {
 
@@ -269,12 +268,9 @@ bool name_oversized_integer(std::string_view text, TomlError* error) {
       .append(literal)
       .append(1, '"')
       .append(text.substr(end));
-  toml::table root;
-  try {
-    root = toml::parse(copy);
-  } catch (const toml::parse_error&) {
-    return false;
-  }
+  Result<toml::table, TomlSyntaxError> read = read_toml(copy);
+  if (!read.ok()) return false;
+  const toml::table& root = read.value();
 
   TextPosition at = text_position(text, start, ColumnUnit::Character);
   toml::source_position want{static_cast<toml::source_index>(at.line),
@@ -332,14 +328,13 @@ Result<Config, ConfigError> Config::from_toml(std::string_view text) {
         {}});
   }
 
-  toml::table root;
-  try {
-    root = toml::parse(text);
-  } catch (const toml::parse_error& e) {
-    TomlError syntax{std::string(e.description()), byte_range(text, e.source()), {}, {}};
+  Result<toml::table, TomlSyntaxError> read = read_toml(text);
+  if (!read.ok()) {
+    TomlError syntax{read.error().description, byte_range(text, read.error().source), {}, {}};
     name_oversized_integer(text, &syntax);
     return parse_failure(std::move(syntax));
   }
+  const toml::table& root = read.value();
 
   Config decoded;
   TomlError decode_error;

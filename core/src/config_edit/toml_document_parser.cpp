@@ -1,7 +1,7 @@
 #include <fmt/format.h>
-#include <toml++/toml.h>
 
 #include "config/nesting.h"
+#include "config/toml_reader.h"
 #include "config_edit/toml_document.h"
 #include "util/message_text.h"
 #include "util/text_position.h"
@@ -474,13 +474,12 @@ Result<TomlDocument, std::string> TomlDocument::parse(std::string text) {
     return failure(fmt::format("{}: tables and arrays are nested more than {} levels deep",
                                position_text(text, *at), kMaxTomlDepth));
   }
-  try {
-    (void)toml::parse(text);
-  } catch (const toml::parse_error& e) {
+  if (Result<toml::table, TomlSyntaxError> read = read_toml(text); !read.ok()) {
     // The reader's description may quote a line break or other control
     // characters raw; the error is one line of text.
-    return failure(fmt::format("line {}, column {}: {}", e.source().begin.line,
-                               e.source().begin.column, message_text(e.description())));
+    const TomlSyntaxError& e = read.error();
+    return failure(fmt::format("line {}, column {}: {}", e.source.begin.line, e.source.begin.column,
+                               message_text(e.description)));
   }
   TomlDocument doc;
   doc.text_ = std::move(text);
