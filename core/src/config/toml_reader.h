@@ -8,11 +8,12 @@
 // it looks into: U+00A1..U+0499, U+2C5E..U+2FFF, U+3001..U+3057 and
 // U+FB26..U+FEFE. Asked about one of those it reaches a point marked
 // unreachable, which is undefined behaviour; the answer it was written to
-// give is "not white space". The reader asks about the character where
-// white space may stand: everywhere outside strings and comments (before
-// and after keys, values and brackets), and in a multi-line basic string
-// on the character after a backslash and on the characters after a
-// line-ending backslash until the first that is not white space.
+// give is "not white space". The reader asks about the characters of keys
+// and table headers and those between keys, values and brackets; about the
+// characters of a value that is no string, array or inline table, looking
+// ahead to the end of the value over quotes too; and, in a multi-line basic
+// string, about the character after a backslash and the characters after a
+// line-ending backslash up to the first that is not white space.
 //
 // `read_toml` hands the library a copy in which each such character stands
 // for itself as a character the library answers "not white space" for (a
@@ -22,7 +23,9 @@
 // strings and comments no such character is valid TOML: the document then
 // fails at or before it, with the message the library meant to give. Only
 // a line-ending backslash followed by one of them can read successfully,
-// and then the string holds the original character.
+// and then the string holds the original character. (A text that holds
+// nearly every four-byte code point leaves no stand-in; it fails with
+// "unsupported character" at the first such character.)
 #pragma once
 
 #include <cstddef>
