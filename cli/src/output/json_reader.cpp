@@ -395,35 +395,10 @@ class ReportParser {
           }
           open.push_back(true);
           continue;
-        case JsonToken::True:
-        case JsonToken::False:
-          if (!reader_.boolean(token_ == JsonToken::True)) return false;
-          done = true;
-          break;
-        case JsonToken::Null:
-          if (!reader_.null()) return false;
-          done = true;
-          break;
-        case JsonToken::String:
-          if (!reader_.string(tokens_.string())) return false;
-          done = true;
-          break;
-        case JsonToken::Unsigned:
-          if (!reader_.number_unsigned(tokens_.unsigned_value())) return false;
-          done = true;
-          break;
-        case JsonToken::Integer:
-          if (!reader_.number_integer(tokens_.integer_value())) return false;
-          done = true;
-          break;
-        case JsonToken::Float:
-          if (!reader_.number_float(tokens_.number_text())) return false;
-          done = true;
-          break;
-        case JsonToken::Invalid:
-          return syntax_error("value", nullptr);
         default:
-          return syntax_error("value", "'[', '{', or a literal");
+          if (!scalar()) return false;
+          done = true;
+          break;
       }
       // After a value: the next one of its container, or the container's
       // end, which completes a value in turn.
@@ -452,6 +427,30 @@ class ReportParser {
           }
         }
       }
+    }
+  }
+
+  // Hands the current token to the reader as a value that is no array or
+  // object, or fails when it is none.
+  bool scalar() {
+    switch (token_) {
+      case JsonToken::True:
+      case JsonToken::False:
+        return reader_.boolean(token_ == JsonToken::True);
+      case JsonToken::Null:
+        return reader_.null();
+      case JsonToken::String:
+        return reader_.string(tokens_.string());
+      case JsonToken::Unsigned:
+        return reader_.number_unsigned(tokens_.unsigned_value());
+      case JsonToken::Integer:
+        return reader_.number_integer(tokens_.integer_value());
+      case JsonToken::Float:
+        return reader_.number_float(tokens_.number_text());
+      case JsonToken::Invalid:
+        return syntax_error("value", nullptr);
+      default:
+        return syntax_error("value", "'[', '{', or a literal");
     }
   }
 

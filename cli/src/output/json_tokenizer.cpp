@@ -97,6 +97,7 @@ JsonToken JsonTokenizer::next() {
   do {
     get();
   } while (current_ == ' ' || current_ == '\t' || current_ == '\n' || current_ == '\r');
+  if (current_ == '-' || is_digit(current_)) return number_token();
   switch (current_) {
     case '[':
       return JsonToken::BeginArray;
@@ -118,18 +119,6 @@ JsonToken JsonTokenizer::next() {
       return literal("null", JsonToken::Null);
     case '"':
       return string_token();
-    case '-':
-    case '0':
-    case '1':
-    case '2':
-    case '3':
-    case '4':
-    case '5':
-    case '6':
-    case '7':
-    case '8':
-    case '9':
-      return number_token();
     case '\0':  // the library takes a NUL byte for the end of the text
     case kEnd:
       return JsonToken::EndOfInput;
