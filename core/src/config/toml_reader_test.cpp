@@ -43,7 +43,7 @@ TEST(TomlReader, FindsTheCharactersTheLibraryWouldAsk) {
       {"x = \"\"\"a\\\\\n \xC3\xA9\"\"\"", {}},  // an escaped backslash ends no line
       // A value that is no string, array or table: the library looks ahead to the next value
       // terminator, over quotes too, and past a date and a blank over a time.
-      {"x = [1\"s\xE3\x80\x81" "c\"]", {8}},
+      {"x = [1\"\xE3\x80\x81s\"]", {7}},
       {"d = 1979-05-27 0 \xC3\xA9", {17}},
       {"d = [1979-05-27 07:32:00 , \"\xC3\xA9\"]", {}},
       {"2024-01-01 .\"\xC3\xA9\" = 1", {}},  // a key that looks like a date
