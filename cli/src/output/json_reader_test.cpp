@@ -193,6 +193,32 @@ TEST(JsonReader, Errors) {
        "syntax error while parsing object key - unexpected ','; expected string literal at line 3 "
        "column 15"},
       {"\xEF\xBB\xBF{}", "expected value, found a byte-order mark at line 1 column 1"},
+      {"\xEF\xBB{}",
+       "syntax error while parsing value - invalid BOM; must be 0xEF 0xBB 0xBF if given; last "
+       "read: '\xEF\xBF\xBD{' at line 1 column 3"},
+      {R"({"version" 2})",
+       "syntax error while parsing object separator - unexpected number literal; expected ':' at "
+       "line 1 column 13"},
+      {R"({"version":2])",
+       "syntax error while parsing object - unexpected ']'; expected '}' at line 1 column 13"},
+      // Bad tokens: what was read since the string or number began is quoted, control bytes
+      // shown as <U+00XX>.
+      {"{\"version\":\"a\nb\"}",
+       "syntax error while parsing value - invalid string: control character U+000A (LF) must be "
+       "escaped to \\u000A or \\n; last read: '\"a<U+000A>' at line 1 column 14"},
+      {R"({"version":"\uD800x"})",
+       "syntax error while parsing value - invalid string: surrogate U+D800..U+DBFF must be "
+       "followed by U+DC00..U+DFFF; last read: '\"\\uD800x' at line 1 column 19"},
+      {R"({"version":1e+})",
+       "syntax error while parsing value - invalid number; expected digit after exponent sign; "
+       "last read: '1e+}' at line 1 column 15"},
+      {R"({"version":nul})",
+       "syntax error while parsing value - invalid literal; last read: '\"version\":nul}' at line "
+       "1 column 15"},
+      // A number too large for a double is quoted as written.
+      {R"({"x":1e400 x})",
+       "syntax error while parsing object - invalid literal; last read: '1e400 x'; expected '}' "
+       "at line 1 column 12"},
       // Position on a later line.
       {"{\n  \"version\": 2,\n  \"version\": 2\n}",
        "duplicate field `version` at line 3 column 11"},

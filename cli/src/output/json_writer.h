@@ -1,18 +1,19 @@
 // Writes report records as text in the report's pretty layout: one key or
 // element per line, two blanks of indentation per level, "[]" for an empty
 // list, keys in the order of the record's layout (json_layout.h), the lists
-// that are optional left out when empty. Strings are written with the JSON
-// escapes for '"', '\' and control characters and every other character as
-// its UTF-8 bytes; a byte sequence that is not valid UTF-8 is written as
-// U+FFFD, so the document always reads back.
+// that are optional left out when empty. Strings are written as
+// append_json_string (json_string.h) writes them: JSON escapes for '"', '\'
+// and control characters, every other character as its UTF-8 bytes, and a
+// byte sequence that is not valid UTF-8 as U+FFFD, so the document always
+// reads back.
 //
 // The writer streams: text goes to its sink in pieces as records are written,
 // and a list can be filled while its record is being written, so a report is
 // never held whole in memory.
 #pragma once
 
+#include <cstdint>
 #include <functional>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,7 +40,6 @@ class JsonWriter {
   // `depth` is the nesting depth of the place the text goes to: 0 for a
   // whole document, more for a record written apart (see `json_text`).
   explicit JsonWriter(Sink sink, size_t depth = 0);
-  ~JsonWriter();
   JsonWriter(const JsonWriter&) = delete;
   JsonWriter& operator=(const JsonWriter&) = delete;
 
@@ -47,13 +47,13 @@ class JsonWriter {
   // or (through `element`) one element of a streamed list. The keys named
   // in `streamed` are written from their producers; the record's own values
   // for them are not read.
-  template <class R>
+  template <JsonRecordType R>
   void value(const R& record, std::span<const StreamedList> streamed = {}) {
-    write_record(json_layout<R>(), &record, streamed);
+    write_record(record, streamed);
   }
 
   // Writes `record` as the next element of the streamed list being produced.
-  template <class R>
+  template <JsonRecordType R>
   void element(const R& record, std::span<const StreamedList> streamed = {}) {
     next_item();
     value(record, streamed);
@@ -72,13 +72,17 @@ class JsonWriter {
   void flush();
 
  private:
-  struct Escaper;
-
-  void write_record(const JsonRecordLayout& layout, const void* record,
-                    std::span<const StreamedList> streamed);
-  void write_field(const JsonField& field, const void* value);
-  void write_string(const std::string& s);
-  void write_number(uint64_t n);
+  // Defined for the nine report records only (in json_writer.cpp).
+  template <JsonRecordType R>
+  void write_record(const R& record, std::span<const StreamedList> streamed);
+  template <auto Member>
+  void write_field(const JsonField<Member>& field, const typename JsonField<Member>::Value& value);
+  template <JsonRecordType R>
+  void write_value(const R& record);
+  template <class T>
+  void write_value(const std::vector<T>& list);
+  void write_value(const std::string& s);
+  void write_value(uint64_t n);
   void open(char bracket);
   void close(char bracket);
   void key(std::string_view name);
@@ -86,9 +90,8 @@ class JsonWriter {
   void newline();
 
   Sink sink_;
-  std::string buffer_;                // text not yet handed to the sink
-  std::unique_ptr<Escaper> escaper_;  // writes strings and numbers into `buffer_`
-  std::vector<bool> has_items_;       // one per open container: whether it holds an item yet
+  std::string buffer_;           // text not yet handed to the sink
+  std::vector<bool> has_items_;  // one per open container: whether it holds an item yet
 };
 
 // The whole text of `report`, from "{" to the closing "}" with no newline
@@ -98,7 +101,7 @@ std::string write_json_report(const JsonReport& report);
 // The text of `record` as an element written `depth` levels deep (see
 // `JsonWriter::element_text`). Lets worker threads write list elements that
 // one thread then puts in place.
-template <class R>
+template <JsonRecordType R>
 std::string json_text(const R& record, size_t depth) {
   std::string text;
   JsonWriter writer([&](std::string_view piece) { text.append(piece); }, depth);

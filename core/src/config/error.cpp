@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "util/message_text.h"
+#include "util/text_position.h"
 #include "util/utf8.h"
 
 namespace gyx {
@@ -16,12 +17,12 @@ std::string TomlError::to_string() const {
   size_t begin = std::min(span->first, text.size());
   size_t end = std::clamp(span->second, begin, text.size());
 
-  size_t previous_newline = text.substr(0, begin).rfind('\n');
-  size_t line_start = previous_newline == std::string_view::npos ? 0 : previous_newline + 1;
+  // The column counts the characters shown before the mark, so a '\r' that
+  // ends the line (and is not shown) is none.
+  TextPosition at = text_position(text, begin, ColumnUnit::CharacterBeforeCrLf);
+  size_t line_start = at.line_start;
   size_t line_end = text.find('\n', line_start);
   if (line_end == std::string_view::npos) line_end = text.size();
-  size_t line_number =
-      1 + static_cast<size_t>(std::count(text.begin(), text.begin() + line_start, '\n'));
   std::string_view line = text.substr(line_start, line_end - line_start);
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
 
@@ -30,7 +31,6 @@ std::string TomlError::to_string() const {
   // lines up under the quoted line; one character of the line is one blank
   // or one caret, an escaped one as many as its escape is long.
   std::string shown, mark;
-  size_t column = 1;
   size_t carets = 0;
   size_t width_at_begin = 1;  // an empty span still marks the character it points at
   size_t pos = line_start;
@@ -44,14 +44,13 @@ std::string TomlError::to_string() const {
     if (start == begin) width_at_begin = width;
     if (start < begin) {
       mark.append(width, text[start] == '\t' ? '\t' : ' ');
-      ++column;
     } else if (start < end) {
       mark.append(width, '^');
       ++carets;
     }
   }
   if (carets == 0) mark.append(width_at_begin, '^');
-  return fmt::format("line {}, column {}: {}\n    {}\n    {}", line_number, column,
+  return fmt::format("line {}, column {}: {}\n    {}\n    {}", at.line, at.column,
                      message_text(message), shown, mark);
 }
 

@@ -8,33 +8,18 @@
 #include "config/config.h"
 #include "config/dump.h"
 #include "config/nesting.h"
-#include "util/utf8.h"
-
-static_assert(TOML_EXCEPTIONS, "the TOML reader reports syntax errors by exception");
+#include "config/toml_reader.h"
+#include "util/text_position.h"
 
 namespace gyx {
 
 namespace {
 
-// The byte offset of a reader position (1-based line, 1-based column
-// counted in characters) within `text`, clamped to the text.
-size_t byte_offset(std::string_view text, const toml::source_position& at) {
-  size_t pos = 0;
-  for (toml::source_index line = 1; line < at.line; ++line) {
-    size_t newline = text.find('\n', pos);
-    if (newline == std::string_view::npos) return text.size();
-    pos = newline + 1;
-  }
-  for (toml::source_index column = 1; column < at.column; ++column) {
-    if (pos >= text.size() || text[pos] == '\n') break;
-    next_code_point(text, &pos);
-  }
-  return pos;
-}
-
+// The bytes of a reader region (1-based lines, 1-based columns counted in
+// characters) within `text`, clamped to the text.
 std::pair<size_t, size_t> byte_range(std::string_view text, const toml::source_region& region) {
-  size_t begin = byte_offset(text, region.begin);
-  size_t end = region.end ? byte_offset(text, region.end) : begin;
+  size_t begin = text_offset(text, region.begin.line, region.begin.column);
+  size_t end = region.end ? text_offset(text, region.end.line, region.end.column) : begin;
   return {begin, end < begin ? begin : end};
 }
 
@@ -283,18 +268,13 @@ bool name_oversized_integer(std::string_view text, TomlError* error) {
       .append(literal)
       .append(1, '"')
       .append(text.substr(end));
-  toml::table root;
-  try {
-    root = toml::parse(copy);
-  } catch (const toml::parse_error&) {
-    return false;
-  }
+  Result<toml::table, TomlSyntaxError> read = read_toml(copy);
+  if (!read.ok()) return false;
+  const toml::table& root = read.value();
 
-  size_t line_start = text.substr(0, start).rfind('\n');
-  line_start = line_start == std::string_view::npos ? 0 : line_start + 1;
-  toml::source_position want{
-      static_cast<toml::source_index>(1 + std::count(text.begin(), text.begin() + start, '\n')), 1};
-  for (size_t pos = line_start; pos < start; ++want.column) next_code_point(text, &pos);
+  TextPosition at = text_position(text, start, ColumnUnit::Character);
+  toml::source_position want{static_cast<toml::source_index>(at.line),
+                             static_cast<toml::source_index>(at.column)};
 
   // Depth-first, without recursion; nesting is already bounded.
   std::vector<std::pair<const toml::node*, std::vector<std::string>>> stack = {{&root, {}}};
@@ -348,14 +328,13 @@ Result<Config, ConfigError> Config::from_toml(std::string_view text) {
         {}});
   }
 
-  toml::table root;
-  try {
-    root = toml::parse(text);
-  } catch (const toml::parse_error& e) {
-    TomlError syntax{std::string(e.description()), byte_range(text, e.source()), {}, {}};
+  Result<toml::table, TomlSyntaxError> read = read_toml(text);
+  if (!read.ok()) {
+    TomlError syntax{read.error().description, byte_range(text, read.error().source), {}, {}};
     name_oversized_integer(text, &syntax);
     return parse_failure(std::move(syntax));
   }
+  const toml::table& root = read.value();
 
   Config decoded;
   TomlError decode_error;

@@ -243,6 +243,17 @@ TEST(FromToml, ParseErrorTextShowsLineColumnAndQuotedLine) {
        "are explicitly prohibited\n"
        "    max-cycles = \"\\x1b[31m\"\n"
        "                  ^^^^"},
+      // Characters that the reader's white-space test has no answer for (toml_reader.h), where
+      // a key or white space is expected.
+      {"\xC3\xA9 = 1\n",
+       "line 1, column 1: Error while parsing root table: expected keys, tables, whitespace or "
+       "comments, saw '\xC3\xA9'\n"
+       "    \xC3\xA9 = 1\n"
+       "    ^"},
+      {"source-roots = []\n[cycl\xC3\xA9]\n",
+       "line 2, column 6: Error while parsing table header: expected ']', saw '\xC3\xA9'\n"
+       "    [cycl\xC3\xA9]\n"
+       "         ^"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text));

@@ -1,9 +1,10 @@
 #include <fmt/format.h>
-#include <toml++/toml.h>
 
 #include "config/nesting.h"
+#include "config/toml_reader.h"
 #include "config_edit/toml_document.h"
 #include "util/message_text.h"
+#include "util/text_position.h"
 #include "util/utf8.h"
 
 namespace gyx {
@@ -13,18 +14,8 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // "line L, column C" of a byte offset, columns counted in characters.
 std::string position_text(std::string_view text, size_t offset) {
-  size_t line = 1, line_start = 0;
-  for (size_t i = 0; i < offset && i < text.size(); ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      line_start = i + 1;
-    }
-  }
-  size_t column = 1;
-  for (size_t pos = line_start; pos < offset && pos < text.size(); ++column) {
-    next_code_point(text, &pos);
-  }
-  return fmt::format("line {}, column {}", line, column);
+  TextPosition at = text_position(text, offset, ColumnUnit::Character);
+  return fmt::format("line {}, column {}", at.line, at.column);
 }
 
 }  // namespace
@@ -483,13 +474,12 @@ Result<TomlDocument, std::string> TomlDocument::parse(std::string text) {
     return failure(fmt::format("{}: tables and arrays are nested more than {} levels deep",
                                position_text(text, *at), kMaxTomlDepth));
   }
-  try {
-    (void)toml::parse(text);
-  } catch (const toml::parse_error& e) {
+  if (Result<toml::table, TomlSyntaxError> read = read_toml(text); !read.ok()) {
     // The reader's description may quote a line break or other control
     // characters raw; the error is one line of text.
-    return failure(fmt::format("line {}, column {}: {}", e.source().begin.line,
-                               e.source().begin.column, message_text(e.description())));
+    const TomlSyntaxError& e = read.error();
+    return failure(fmt::format("line {}, column {}: {}", e.source.begin.line, e.source.begin.column,
+                               message_text(e.description)));
   }
   TomlDocument doc;
   doc.text_ = std::move(text);

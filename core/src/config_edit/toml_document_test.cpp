@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <toml++/toml.h>
 
+#include "config/toml_reader.h"
+
 namespace gyx {
 namespace {
 
@@ -30,6 +32,8 @@ const char* const kOddDocuments[] = {
     "= []\n",
     "[ a . \"b\" ]\nx = 1\n[a]\ny = 2",
     "x = 1 # no final line break",
+    "r = \"\"\"caf\\\n  \xC3\xA9\"\"\"\n",  // a character the reader must not ask about
+                                            // (toml_reader.h)
 };
 
 TEST(TomlDocument, RendersUntouchedTextByteForByte) {
@@ -42,7 +46,9 @@ TEST(TomlDocument, RendersUntouchedTextByteForByte) {
 
 TEST(TomlDocument, RejectsTextThatIsNotTomlWithOneLine) {
   const char* const cases[] = {
-      "a = \n", "a = 1\na = 2\n", "[t]\n[t]\n", "a = \"unterminated\n", "x = [1,\n", "\xff = 1\n",
+      "a = \n",         "a = 1\na = 2\n", "[t]\n[t]\n", "a = \"unterminated\n",
+      "x = [1,\n",      "\xff = 1\n",
+      "\xC3\xA9 = 1\n",  // a character the reader's white-space test cannot answer (toml_reader.h)
   };
   for (const char* text : cases) {
     Result<TomlDocument, std::string> doc = TomlDocument::parse(text);
@@ -106,7 +112,9 @@ TEST(TomlDocument, TreeMatchesTheTomlReader) {
       "[[cycles.ignore]]\nfiles = ['a\\b.py', \"c.py\", 3]\n");
   for (const std::string& text : texts) {
     TomlDocument doc = parse_ok(text);
-    expect_same_tree(doc, doc.root(), toml::parse(text), "<root>");
+    Result<toml::table, TomlSyntaxError> read = read_toml(text);
+    ASSERT_TRUE(read.ok()) << read.error().description;
+    expect_same_tree(doc, doc.root(), read.value(), "<root>");
   }
 }
 

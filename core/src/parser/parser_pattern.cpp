@@ -4,6 +4,16 @@
 #include "parser/parser_impl.h"
 
 namespace gyx::py {
+namespace {
+
+// The constant that the keyword `kind` (None, True or False) stands for.
+ConstKind keyword_constant(Tok kind) {
+  return kind == Tok::KwNone   ? ConstKind::None
+         : kind == Tok::KwTrue ? ConstKind::True
+                               : ConstKind::False;
+}
+
+}  // namespace
 
 // The patterns after 'case': one pattern, or an open sequence "a, *b".
 Pattern* Parser::patterns() {
@@ -108,9 +118,7 @@ Expr* Parser::literal_expr() {
     case Tok::KwNone:
     case Tok::KwTrue:
     case Tok::KwFalse: {
-      ConstKind k = at(Tok::KwNone)   ? ConstKind::None
-                    : at(Tok::KwTrue) ? ConstKind::True
-                                      : ConstKind::False;
+      ConstKind k = keyword_constant(kind());
       ++cur_;
       return make<Constant>(Constant{{ExprKind::Constant, 0, start}, k, {}});
     }
@@ -133,9 +141,7 @@ Pattern* Parser::closed_pattern() {
     case Tok::KwNone:
     case Tok::KwTrue:
     case Tok::KwFalse: {
-      ConstKind k = at(Tok::KwNone)   ? ConstKind::None
-                    : at(Tok::KwTrue) ? ConstKind::True
-                                      : ConstKind::False;
+      ConstKind k = keyword_constant(kind());
       ++cur_;
       return make<MatchSingleton>(MatchSingleton{{PatternKind::MatchSingleton, start}, k});
     }
