@@ -26,6 +26,7 @@ struct Case {
   int code = 0;
   std::string cwd = "";       // working directory, relative to the project
   bool close_stdout = false;  // run with standard output a pipe nobody reads
+  size_t address_space = 0;   // gyx's RLIMIT_AS in bytes; 0: this process's
 };
 
 struct RunResult {
@@ -59,9 +60,10 @@ void write_files(const std::filesystem::path& root, const Files& files);
 // Runs gyx with `args` in `cwd`, with SIGPIPE and SIGXFSZ at their default
 // action (as a shell starts it, whatever the test runner ignores), and
 // collects both streams. With `close_stdout`, standard output is a pipe whose
-// reading end is already closed.
+// reading end is already closed. With `address_space`, gyx runs under that
+// RLIMIT_AS (this process holds it only while it starts gyx).
 RunResult run_gyx(const std::filesystem::path& cwd, const std::vector<std::string>& args,
-                  bool close_stdout = false);
+                  bool close_stdout = false, size_t address_space = 0);
 
 // Runs every case in its own temporary project and checks the three outcomes
 // with gtest expectations, naming the case on failure.

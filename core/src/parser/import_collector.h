@@ -50,6 +50,9 @@ class ImportCollector {
   // a from-import that names one) and `level`, named by `aliases`.
   void add_import(ImportKind kind, uint32_t offset, const std::string_view* module, uint32_t level,
                   std::span<const py::Alias> aliases);
+  // Appends `aliases` to the names of the last import: the next part of a
+  // long import statement (see py::parse_statements).
+  void add_names(std::span<const py::Alias> aliases);
 
   std::string_view text_;
   // Bytes per entry of the newline index: an offset's line costs a count

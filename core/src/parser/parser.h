@@ -9,6 +9,7 @@
 #include "parser/ast.h"
 #include "parser/syntax_error.h"
 #include "parser/token.h"
+#include "parser/tokenizer.h"
 
 namespace gyx::py {
 
@@ -36,19 +37,44 @@ bool parse_module(std::string_view text, Arena* arena, std::vector<Token>* token
 // call.
 using StatementSink = std::function<void(const Stmt*)>;
 
+// What the reader of parse_statements looks at, and so what is built.
+struct StatementOptions {
+  // Whether it looks into bodies (of functions, classes, loops,
+  // branches...). Without, the statements of every body are checked and
+  // then dropped statement by statement, and the sink sees bodies empty.
+  bool keep_bodies = true;
+  // Whether it looks at expressions. Without, every expression is checked
+  // only: its nodes are made only as far as the parser's own checks read
+  // them (kind, flags and offset), their children and lists may be missing
+  // (null or empty), and a long expression's nodes are freed as the parse
+  // goes, so that its memory does not grow with its length. Statements,
+  // and an import's names, are made whole either way.
+  bool keep_expressions = true;
+  // `text` is followed in memory by kTextPadding null bytes (tokenizer.h),
+  // which saves the tokenizer a copy of it.
+  bool text_padded = false;
+  // Tokens of a long line read at a time (see TokenStream): tests make it
+  // small to take long lines in parts.
+  size_t line_part = kLinePart;
+};
+
+// Names of a module-level import statement that parse_statements hands
+// over at a time.
+inline constexpr size_t kImportPart = 1024;
+
 // Parses `text` as `parse_module` does, with the same verdict and the same
 // error, but hands each module-level statement to `sink` as soon as it is
-// parsed, then frees its tree: the arena holds one statement at a time, not
-// the whole module. With `keep_bodies` false the statements of every body
-// (functions, classes, loops, branches...) are checked and then dropped
-// statement by statement, and the sink sees those bodies empty: for readers
-// that never look into them. On a syntax error the sink may already have
-// seen the statements before it. The sink must not parse on the same
-// thread: the parser's scratch memory belongs to the thread. With
-// `text_padded`, `text` is followed in memory by kTextPadding null bytes
-// (tokenizer.h), which saves the tokenizer a copy of it.
+// parsed (each simple statement of a line on its own), then frees its tree:
+// the arena holds one statement at a time, not the whole module, and the
+// token list a bounded stretch of the text, however long its lines. A
+// module-level import of more than kImportPart names comes in parts of
+// that many: the same node handed again with the next names, `continues`
+// set (ast.h). On a syntax error the sink may already have seen the
+// statements before it, and parts of the one that fails. The sink must not
+// parse on the same thread: the parser's scratch memory belongs to the
+// thread.
 bool parse_statements(std::string_view text, Arena* arena, std::vector<Token>* tokens,
-                      bool keep_bodies, const StatementSink& sink, SyntaxError* error,
-                      bool text_padded = false);
+                      const StatementOptions& options, const StatementSink& sink,
+                      SyntaxError* error);
 
 }  // namespace gyx::py

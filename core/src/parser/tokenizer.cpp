@@ -450,8 +450,10 @@ class LineTokenizer {
 
   // Appends the tokens of the next logical line through its NEWLINE and
   // returns true; at the end of the text, appends the closing tokens
-  // through ENDMARKER and returns false.
-  bool line();
+  // through ENDMARKER and returns false. A line that has made the list
+  // reach `pause` tokens is left there, between two tokens, and true
+  // returned: the next call goes on with it.
+  bool line(size_t pause);
   // Tokens are made in place, in room laid out at the end of the list:
   // begin lays it out, flush (between lines) keeps at least kRoom slots of
   // it ahead, close ends the list after the tokens made. Between begin and close the
@@ -563,7 +565,7 @@ class LineTokenizer {
   bool line_start_ = true;
 };
 
-bool LineTokenizer::line() {
+bool LineTokenizer::line(size_t pause) {
   // The indentation of the new line, past blank and comment-only lines. A
   // line starts only outside brackets and f-strings, and within the line
   // no other starts: the loop below need not test for it.
@@ -615,6 +617,10 @@ bool LineTokenizer::line() {
       if (out >= out_limit) {
         next_ = out;
         flush();
+        if (made() >= pause) [[unlikely]] {
+          pos_ = i;
+          return true;
+        }
         out = next_;
         out_limit = room_end_ - kMostPerStep;
         limit = text ? out : out_limit;
@@ -1381,8 +1387,9 @@ bool check_source_text(std::string_view text, SyntaxError* error) {
   return true;
 }
 
-TokenStream::TokenStream(std::string_view text, std::vector<Token>* out, bool padded)
-    : tokenizer_(std::make_unique<Tokenizer>(text, out, padded)) {}
+TokenStream::TokenStream(std::string_view text, std::vector<Token>* out, bool padded,
+                         size_t line_part)
+    : tokenizer_(std::make_unique<Tokenizer>(text, out, padded)), line_part_(line_part) {}
 
 TokenStream::~TokenStream() = default;
 
@@ -1397,10 +1404,11 @@ bool TokenStream::next_lines() {
   // lines are made: an error of the tokenizer wins over the reader's
   // wherever it lies in the text.
   const size_t enough = tokenizer_->made() + kLineBatch;
+  const size_t pause = tokenizer_->made() + line_part_;
   try {
     bool more;
     do {
-      more = tokenizer_->line();
+      more = tokenizer_->line(pause);
     } while (more && tokenizer_->made() < enough);
     done_ = !more;
   } catch (SyntaxErrorException&) {
