@@ -68,10 +68,11 @@ class Parser {
   // parts, by the next part once fewer than kLookahead tokens of the list
   // are left. So the list always ends with a NEWLINE or EndMarker
   // (neither is consumed but by accepting it, and EndMarker never is), or
-  // holds kLookahead tokens past the current one. Every token the parser
-  // consumes is consumed through `advance`, which may move the tokens or
-  // drop those consumed: a reference to a token must not be held across it
-  // (copy the token instead).
+  // holds kLookahead tokens past the current one. Tokens are consumed
+  // through `advance`, but for atoms (step_over_atom) and in patterns,
+  // which are parsed over whole lines (read_line_whole). As `advance` may
+  // move the tokens or drop those consumed, a reference to a token must not
+  // be held across it (copy the token instead).
   const Token& tok() const { return *cur_; }
   Tok kind() const { return cur_->kind; }
   // No bounds check: every caller looks ahead at most two tokens, and only
@@ -85,12 +86,13 @@ class Parser {
     if (cur_ >= refill_at_) [[unlikely]]
       refill();
   }
-  // Steps over an atom's token (a name, a number, a constant) without the
-  // test of `advance`, on the path of most operands. Safe as the parser
-  // never takes two such tokens in a row: each is followed by a token that
-  // is taken with `advance` (an operator, a comma, a bracket, a keyword,
-  // NEWLINE) before the next, or ends a parse that fails, so the current
-  // token lies at most one past refill_at_, within the kLookahead kept.
+  // Steps over an atom's token (a name, a number, a constant, a lone
+  // string) without the test of `advance`, on the path of most operands.
+  // Safe as the parser never takes two such tokens in a row: each is
+  // followed by a token taken with `advance` (an operator, a comma, a
+  // bracket, a keyword, NEWLINE) before the next, or ends a parse that
+  // fails. So the current token lies at most at refill_at_, and the two
+  // tokens looked ahead from it within the kLookahead kept.
   void step_over_atom() { ++cur_; }
   bool accept(Tok k) {
     if (cur_->kind != k) return false;
@@ -352,9 +354,9 @@ class Parser {
   Expr* trailers(Expr* e, uint32_t start);
   Expr* atom();
   // A name as an atom, the commonest one: made inline, without atom's
-  // switch. In a checked body the checks only ever ask a name its kind (a
-  // name is a valid target, and no other check looks at one), so all its
-  // names share one node.
+  // switch. In a checked expression the checks only ever ask a name its
+  // kind (a name is a valid target, and no other check looks at one), so
+  // all its names share one node.
   Expr* name_atom() {
     if (!build_) {
       step_over_atom();
@@ -429,7 +431,7 @@ class Parser {
   const StatementSink* sink_ = nullptr;
   size_t sink_mark_ = 0;
   Arena::Mark sink_room_{};
-  // The node of every name in a checked body (see name_atom).
+  // The node of every name in a checked expression (see name_atom).
   Name checked_name_{{ExprKind::Name, 0, 0}, {}};
   int depth_ = 0;
 
