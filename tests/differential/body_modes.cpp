@@ -43,6 +43,11 @@ struct Verdict {
   }
 };
 
+template <typename T>
+Verdict verdict(const gyx::Result<T, gyx::py::SyntaxError>& parsed) {
+  return parsed.ok() ? Verdict{true, {}} : Verdict{false, parsed.error()};
+}
+
 std::string describe(const Verdict& v) {
   return v.ok ? "accepted" : v.error.message + " at " + std::to_string(v.error.offset);
 }
@@ -69,17 +74,15 @@ class Checker {
   // False (after printing why) when the modes disagree on `text`.
   bool check(const std::string& name, std::string_view text, Counts* counts) {
     if (!gyx::is_valid_utf8(text)) return true;  // turned down before any parse
-    Verdict whole;
-    gyx::py::Module module;
     arena_.reset();
-    whole.ok = gyx::py::parse_module(text, &arena_, &tokens_, &module, &whole.error);
+    const Verdict whole = verdict(gyx::py::parse_module(text, &arena_, &tokens_));
     ++counts->inputs;
     ++(whole.ok ? counts->accepted : counts->rejected);
     auto ignore = [](const gyx::py::Stmt*) {};
     for (const Mode& mode : kModes) {
-      Verdict got;
       arena_.reset();
-      got.ok = gyx::py::parse_statements(text, &arena_, &tokens_, mode.options, ignore, &got.error);
+      const Verdict got =
+          verdict(gyx::py::parse_statements(text, &arena_, &tokens_, mode.options, ignore));
       if (got == whole) continue;
       std::printf("modes disagree on %s:\n  parse_module: %s\n  %s: %s\n", name.c_str(),
                   describe(whole).c_str(), mode.name, describe(got).c_str());

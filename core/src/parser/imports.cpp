@@ -63,12 +63,12 @@ Status<std::string> extract_imports_into(std::string_view text, const ParseConfi
   options.keep_bodies = config.local_imports;
   options.keep_expressions = config.string_imports;
   options.text_padded = true;
-  py::SyntaxError syntax_error;
-  if (!py::parse_statements(
-          text, &arena, &tokens, options, [&](const py::Stmt* stmt) { collector.visit_stmt(stmt); },
-          &syntax_error)) {
+  Status<py::SyntaxError> parsed = py::parse_statements(
+      text, &arena, &tokens, options, [&](const py::Stmt* stmt) { collector.visit_stmt(stmt); });
+  if (!parsed.ok()) {
     list->size = 0;
-    return failure(fmt::format("{} at byte offset {}", syntax_error.message, syntax_error.offset));
+    return failure(
+        fmt::format("{} at byte offset {}", parsed.error().message, parsed.error().offset));
   }
   return {};
 }

@@ -7,34 +7,33 @@
 
 namespace gyx::py {
 
-bool parse_module(std::string_view text, Arena* arena, std::vector<Token>* tokens, Module* module,
-                  SyntaxError* error) {
-  if (!tokenize(text, tokens, error)) return false;
+Result<Module, SyntaxError> parse_module(std::string_view text, Arena* arena,
+                                         std::vector<Token>* tokens) {
+  SyntaxError error;
+  if (!tokenize(text, tokens, &error)) return failure(std::move(error));
   try {
     Parser parser(text, *tokens, arena);
-    *module = parser.parse_module();
-    return true;
+    return parser.parse_module();
   } catch (SyntaxErrorException& e) {
-    *error = std::move(e.error);
-    return false;
+    return failure(std::move(e.error));
   }
 }
 
-bool parse_statements(std::string_view text, Arena* arena, std::vector<Token>* tokens,
-                      const StatementOptions& options, const StatementSink& sink,
-                      SyntaxError* error) {
-  if (!check_source_text(text, error)) return false;
+Status<SyntaxError> parse_statements(std::string_view text, Arena* arena,
+                                     std::vector<Token>* tokens, const StatementOptions& options,
+                                     const StatementSink& sink) {
+  SyntaxError error;
+  if (!check_source_text(text, &error)) return failure(std::move(error));
   tokens->clear();
   TokenStream stream(text, tokens, options.text_padded, options.line_part);
   try {
     Parser parser(text, *tokens, arena, options, &stream);
     parser.parse_each(sink);
-    return true;
+    return {};
   } catch (TokenizerFailure& e) {
-    *error = std::move(e.error);
-    return false;
+    return failure(std::move(e.error));
   } catch (SyntaxErrorException& e) {
-    *error = std::move(e.error);
+    error = std::move(e.error);
   }
   // An error of the tokenizer anywhere in the text wins over the parser's,
   // as when the whole text is tokenized before it is parsed. After an error
@@ -44,9 +43,9 @@ bool parse_statements(std::string_view text, Arena* arena, std::vector<Token>* t
       tokens->clear();
     } while (stream.next_lines());
   } catch (SyntaxErrorException& e) {
-    *error = std::move(e.error);
+    error = std::move(e.error);
   }
-  return false;
+  return failure(std::move(error));
 }
 
 void Parser::refill() {

@@ -10,6 +10,7 @@
 #include "parser/syntax_error.h"
 #include "parser/token.h"
 #include "parser/tokenizer.h"
+#include "util/result.h"
 
 namespace gyx::py {
 
@@ -24,14 +25,13 @@ inline constexpr int kMaxNestingDepth = 3000;
 // Python 3.13 (plus 3.14's unparenthesised except lists and t-strings):
 // accepts what CPython's parser accepts and rejects, with a syntax error,
 // what it rejects before compiling (grammar, invalid targets, string
-// escapes, number forms, indentation, brackets). On success fills
-// `*module` and returns true; the tree lives in `*arena` and may point into
-// `text`, so both must outlive it. On failure sets `*error` and returns
-// false. `tokens` is scratch space, reused between calls to save
-// allocations. Never crashes and never recurses deeper than a fixed bound,
-// whatever the input.
-bool parse_module(std::string_view text, Arena* arena, std::vector<Token>* tokens, Module* module,
-                  SyntaxError* error);
+// escapes, number forms, indentation, brackets). Returns the module, whose
+// tree lives in `*arena` and may point into `text`, so both must outlive
+// it; or the syntax error. `tokens` is scratch space, reused between calls
+// to save allocations. Never crashes and never recurses deeper than a
+// fixed bound, whatever the input.
+Result<Module, SyntaxError> parse_module(std::string_view text, Arena* arena,
+                                         std::vector<Token>* tokens);
 
 // Receives one module-level statement; its tree stays valid only during the
 // call.
@@ -72,9 +72,9 @@ inline constexpr size_t kImportPart = 1024;
 // set (ast.h). On a syntax error the sink may already have seen the
 // statements before it, and parts of the one that fails. The sink must not
 // parse on the same thread: the parser's scratch memory belongs to the
-// thread.
-bool parse_statements(std::string_view text, Arena* arena, std::vector<Token>* tokens,
-                      const StatementOptions& options, const StatementSink& sink,
-                      SyntaxError* error);
+// thread. Returns the syntax error, or nothing.
+Status<SyntaxError> parse_statements(std::string_view text, Arena* arena,
+                                     std::vector<Token>* tokens, const StatementOptions& options,
+                                     const StatementSink& sink);
 
 }  // namespace gyx::py

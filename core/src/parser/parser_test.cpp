@@ -18,7 +18,10 @@ struct Parsed {
 };
 
 void parse(std::string_view text, Parsed* p) {
-  p->ok = parse_module(text, &p->arena, &p->tokens, &p->module, &p->error);
+  Result<Module, SyntaxError> parsed = parse_module(text, &p->arena, &p->tokens);
+  p->ok = parsed.ok();
+  if (p->ok) p->module = parsed.value();
+  else p->error = parsed.error();
 }
 
 // Valid Python 3.13 (and 3.14 where noted): each must parse.
@@ -334,21 +337,18 @@ TEST(Parser, StatementByStatementParsingKeepsTheVerdict) {
     for (const StatementOptions& mode : modes) {
       Arena arena;
       std::vector<Token> tokens;
-      SyntaxError error;
       std::vector<StmtKind> kinds;
       std::vector<uint32_t> offsets;
-      bool ok = parse_statements(
-          source, &arena, &tokens, mode,
-          [&](const Stmt* s) {
+      Status<SyntaxError> parsed =
+          parse_statements(source, &arena, &tokens, mode, [&](const Stmt* s) {
             kinds.push_back(s->kind);
             offsets.push_back(s->offset);
-          },
-          &error);
-      ASSERT_EQ(ok, whole.ok) << source << " keep_bodies=" << mode.keep_bodies
-                              << " keep_expressions=" << mode.keep_expressions;
-      if (!ok) {
-        EXPECT_EQ(error.message, whole.error.message) << source;
-        EXPECT_EQ(error.offset, whole.error.offset) << source;
+          });
+      ASSERT_EQ(parsed.ok(), whole.ok) << source << " keep_bodies=" << mode.keep_bodies
+                                       << " keep_expressions=" << mode.keep_expressions;
+      if (!parsed.ok()) {
+        EXPECT_EQ(parsed.error().message, whole.error.message) << source;
+        EXPECT_EQ(parsed.error().offset, whole.error.offset) << source;
         continue;
       }
       ASSERT_EQ(kinds.size(), whole.module.body.size()) << source;
@@ -369,11 +369,10 @@ TEST(Parser, ArenaHoldsOneStatementAtATime) {
     many += "x = [a + b * c for a in range(10) if a] + f(1, 2, key=3)\n";
   Arena arena;
   std::vector<Token> tokens;
-  SyntaxError error;
   size_t seen = 0;
   const StatementOptions no_bodies{.keep_bodies = false};
-  ASSERT_TRUE(parse_statements(
-      many, &arena, &tokens, no_bodies, [&](const Stmt*) { ++seen; }, &error));
+  ASSERT_TRUE(
+      parse_statements(many, &arena, &tokens, no_bodies, [&](const Stmt*) { ++seen; }).ok());
   EXPECT_EQ(seen, 20000u);
   size_t one_statement = arena.capacity();
   EXPECT_LE(one_statement, 1u << 20);
@@ -382,16 +381,17 @@ TEST(Parser, ArenaHoldsOneStatementAtATime) {
   std::string huge = "x = [";
   for (int k = 0; k < 200000; ++k) huge += "f(a, b), ";
   huge += "]\n";
-  ASSERT_TRUE(parse_statements(
-      huge, &arena, &tokens, no_bodies, [&](const Stmt*) {}, &error));
+  ASSERT_TRUE(parse_statements(huge, &arena, &tokens, no_bodies, [&](const Stmt*) {}).ok());
   EXPECT_GT(arena.capacity(), Arena::kKeptBytes);
   arena.reset();
   EXPECT_LE(arena.capacity(), Arena::kKeptBytes);
   for (int round = 0; round < 3; ++round) {
     std::vector<std::string_view> names;
-    ASSERT_TRUE(parse_statements(
-        "import a.b\nfrom c import d\n", &arena, &tokens, no_bodies,
-        [&](const Stmt* s) { names.push_back(s->kind == StmtKind::Import ? "i" : "f"); }, &error));
+    ASSERT_TRUE(parse_statements("import a.b\nfrom c import d\n", &arena, &tokens, no_bodies,
+                                 [&](const Stmt* s) {
+                                   names.push_back(s->kind == StmtKind::Import ? "i" : "f");
+                                 })
+                    .ok());
     EXPECT_EQ(names, (std::vector<std::string_view>{"i", "f"}));
     arena.reset();
   }
@@ -436,14 +436,15 @@ TEST(Parser, LongStatementsTakeBoundedMemory) {
     text += c.tail;
     Arena arena;
     std::vector<Token> tokens;
-    SyntaxError error;
     size_t names = 0;
     auto count = [&](const Stmt* s) {
       if (s->kind == StmtKind::Import) names += static_cast<const Import*>(s)->names.size();
       if (s->kind == StmtKind::ImportFrom) names += static_cast<const ImportFrom*>(s)->names.size();
     };
-    ASSERT_TRUE(parse_statements(text, &arena, &tokens, {.keep_expressions = false}, count, &error))
-        << c.unit << ": " << error.message << " at " << error.offset;
+    Status<SyntaxError> parsed =
+        parse_statements(text, &arena, &tokens, {.keep_expressions = false}, count);
+    ASSERT_TRUE(parsed.ok()) << c.unit << ": " << parsed.error().message << " at "
+                             << parsed.error().offset;
     EXPECT_LE(arena.capacity(), 256u << 10) << c.unit;
     EXPECT_LE(tokens.capacity(), 4 * kLinePart) << c.unit;
     if (c.names) {
