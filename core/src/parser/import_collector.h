@@ -15,7 +15,8 @@ namespace gyx {
 // Records import statements, and module names written as string literals,
 // by the rules of a ParseConfig:
 // - an import statement is recorded when it is at module level (depth 0)
-//   or `local_imports` is on;
+//   or `local_imports` is on; one handed over in parts (see
+//   py::parse_statements) is one record, each later part adding its names;
 // - a statement's children are visited when `local_imports` is on, or when
 //   `string_imports` is on and the statement is at module level;
 // - with `string_imports` on, each visited expression is tested for a

@@ -655,9 +655,12 @@ Expr* Parser::brace_atom() {
   // Entries go on as key, value pairs (a null key for **), in a checked
   // expression not at all.
   auto add_entry = [&](Expr* key, Expr* value) {
-    if (!build_) return arena_->rewind(room);
-    exprs_.push_back(key);
-    exprs_.push_back(value);
+    if (build_) {
+      exprs_.push_back(key);
+      exprs_.push_back(value);
+    } else {
+      arena_->rewind(room);
+    }
   };
   add_entry(first_key, first_value);
   while (accept(Tok::Comma)) {
