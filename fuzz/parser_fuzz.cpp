@@ -85,7 +85,7 @@ void check_records(const std::vector<gyx::RawImport>& imports, uint32_t last_lin
           fail("malformed string import");
         }
         if (r.names[0].name.front() == '.' || r.names[0].name.back() == '.') {
-          fail("string import is not a dotted name:", r.names[0].name);
+          fail("string import is not a dotted name:", std::string(r.names[0].name));
         }
         break;
     }

@@ -1,8 +1,10 @@
-// Checks that dropping bodies changes no verdict: every input gets the same
-// decision and the same error (message and offset) from parse_module (whole
-// text tokenized first, every body kept), parse_statements keeping bodies,
-// and parse_statements dropping them (where bodies are only checked, not
-// built). Valid files rarely reach the error paths, so each input is also
+// Checks that what parse_statements leaves unbuilt changes no verdict: every
+// input gets the same decision and the same error (message and offset) from
+// parse_module (whole text tokenized first, everything built) and from
+// parse_statements keeping bodies, dropping them (bodies only checked, not
+// built), dropping them and expressions too, and keeping bodies but not
+// expressions with every line of more than a thousand tokens read in parts.
+// Valid files rarely reach the error paths, so each input is also
 // checked after small deterministic edits at places spread evenly over the
 // text: at each place, the byte deleted, doubled, and each of a list of
 // fragments that often break the grammar, a target, a string or an
@@ -41,6 +43,11 @@ struct Verdict {
   }
 };
 
+template <typename T>
+Verdict verdict(const gyx::Result<T, gyx::py::SyntaxError>& parsed) {
+  return parsed.ok() ? Verdict{true, {}} : Verdict{false, parsed.error()};
+}
+
 std::string describe(const Verdict& v) {
   return v.ok ? "accepted" : v.error.message + " at " + std::to_string(v.error.offset);
 }
@@ -49,28 +56,39 @@ struct Counts {
   size_t inputs = 0, accepted = 0, rejected = 0;
 };
 
+struct Mode {
+  const char* name;
+  gyx::py::StatementOptions options;
+};
+
+const Mode kModes[] = {
+    {"bodies kept", {.keep_bodies = true}},
+    {"bodies dropped", {.keep_bodies = false}},
+    {"bodies and expressions dropped", {.keep_bodies = false, .keep_expressions = false}},
+    {"expressions dropped, lines in parts",
+     {.keep_bodies = true, .keep_expressions = false, .line_part = 1}},
+};
+
 class Checker {
  public:
-  // False (after printing why) when the three modes disagree on `text`.
+  // False (after printing why) when the modes disagree on `text`.
   bool check(const std::string& name, std::string_view text, Counts* counts) {
     if (!gyx::is_valid_utf8(text)) return true;  // turned down before any parse
-    Verdict whole, kept, dropped;
-    gyx::py::Module module;
     arena_.reset();
-    whole.ok = gyx::py::parse_module(text, &arena_, &tokens_, &module, &whole.error);
-    auto ignore = [](const gyx::py::Stmt*) {};
-    arena_.reset();
-    kept.ok = gyx::py::parse_statements(text, &arena_, &tokens_, true, ignore, &kept.error);
-    arena_.reset();
-    dropped.ok = gyx::py::parse_statements(text, &arena_, &tokens_, false, ignore, &dropped.error);
+    const Verdict whole = verdict(gyx::py::parse_module(text, &arena_, &tokens_));
     ++counts->inputs;
     ++(whole.ok ? counts->accepted : counts->rejected);
-    if (whole == kept && kept == dropped) return true;
-    std::printf(
-        "modes disagree on %s:\n  parse_module:   %s\n  bodies kept:    %s\n"
-        "  bodies dropped: %s\n",
-        name.c_str(), describe(whole).c_str(), describe(kept).c_str(), describe(dropped).c_str());
-    return false;
+    auto ignore = [](const gyx::py::Stmt*) {};
+    for (const Mode& mode : kModes) {
+      arena_.reset();
+      const Verdict got =
+          verdict(gyx::py::parse_statements(text, &arena_, &tokens_, mode.options, ignore));
+      if (got == whole) continue;
+      std::printf("modes disagree on %s:\n  parse_module: %s\n  %s: %s\n", name.c_str(),
+                  describe(whole).c_str(), mode.name, describe(got).c_str());
+      return false;
+    }
+    return true;
   }
 
  private:
@@ -148,7 +166,7 @@ int main(int argc, char** argv) {
   }
   std::printf(
       "files: %zu (%zu accepted, %zu rejected); edited variants: %zu (%zu accepted, "
-      "%zu rejected); all three modes agree\n",
+      "%zu rejected); all modes agree\n",
       originals.inputs, originals.accepted, originals.rejected, edited.inputs, edited.accepted,
       edited.rejected);
   return 0;

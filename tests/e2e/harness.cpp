@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -139,12 +140,13 @@ std::string replace_root(std::string text, const std::string& root) {
 
 }  // namespace
 
-RunResult run_gyx(const fs::path& cwd, const std::vector<std::string>& args, bool close_stdout) {
-  return run_gyx_at(GYX_BINARY, cwd, args, close_stdout);
+RunResult run_gyx(const fs::path& cwd, const std::vector<std::string>& args, bool close_stdout,
+                  size_t address_space) {
+  return run_gyx_at(GYX_BINARY, cwd, args, close_stdout, address_space);
 }
 
 RunResult run_gyx_at(const fs::path& gyx, const fs::path& cwd, const std::vector<std::string>& args,
-                     bool close_stdout) {
+                     bool close_stdout, size_t address_space) {
   int out_pipe[2], err_pipe[2];
   if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
@@ -174,8 +176,18 @@ RunResult run_gyx_at(const fs::path& gyx, const fs::path& cwd, const std::vector
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
 
+  // The child starts with this process's limits, and posix_spawn returns
+  // once it runs gyx: the limit is this process's for no longer than that.
+  rlimit own{};
+  if (address_space != 0) {
+    if (getrlimit(RLIMIT_AS, &own) != 0) throw std::runtime_error("getrlimit failed");
+    rlimit lower = own;
+    lower.rlim_cur = address_space;
+    if (setrlimit(RLIMIT_AS, &lower) != 0) throw std::runtime_error("setrlimit failed");
+  }
   pid_t pid;
   int rc = posix_spawn(&pid, gyx.c_str(), &actions, &attr, argv.data(), environ);
+  if (address_space != 0) setrlimit(RLIMIT_AS, &own);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   close(out_pipe[1]);
@@ -208,7 +220,7 @@ void run_cases(std::span<const Case> cases) {
     TempDir dir;
     write_files(dir.path(), c.files);
     const std::string root = dir.path().string();
-    RunResult got = run_gyx(dir.path() / c.cwd, c.args, c.close_stdout);
+    RunResult got = run_gyx(dir.path() / c.cwd, c.args, c.close_stdout, c.address_space);
     EXPECT_EQ(got.out, replace_root(c.out, root));
     EXPECT_EQ(got.err, replace_root(c.err, root));
     EXPECT_EQ(got.code, c.code);

@@ -26,6 +26,7 @@ struct Case {
   int code = 0;
   std::string cwd = "";       // working directory, relative to the project
   bool close_stdout = false;  // run with standard output a pipe nobody reads
+  size_t address_space = 0;   // gyx's RLIMIT_AS in bytes; 0: this process's
 };
 
 struct RunResult {
@@ -59,15 +60,17 @@ void write_files(const std::filesystem::path& root, const Files& files);
 // Runs gyx with `args` in `cwd`, with SIGPIPE and SIGXFSZ at their default
 // action (as a shell starts it, whatever the test runner ignores), and
 // collects both streams. With `close_stdout`, standard output is a pipe whose
-// reading end is already closed. A run still going after five minutes is
-// killed and adds a test failure, so a gyx that waits for ever fails its
-// case instead of hanging the tests.
+// reading end is already closed. With `address_space`, gyx runs under that
+// RLIMIT_AS (this process holds it only while it starts gyx). A run still
+// going after five minutes is killed and adds a test failure, so a gyx that
+// waits for ever fails its case instead of hanging the tests.
 RunResult run_gyx(const std::filesystem::path& cwd, const std::vector<std::string>& args,
-                  bool close_stdout = false);
+                  bool close_stdout = false, size_t address_space = 0);
 
 // The same with the program at `gyx` instead of the built one.
 RunResult run_gyx_at(const std::filesystem::path& gyx, const std::filesystem::path& cwd,
-                     const std::vector<std::string>& args, bool close_stdout = false);
+                     const std::vector<std::string>& args, bool close_stdout = false,
+                     size_t address_space = 0);
 
 // A copy of the built gyx that every user can run, in a directory of mode
 // 0755 under the temporary directory, made on the first call and removed at

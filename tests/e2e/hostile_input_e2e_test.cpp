@@ -199,6 +199,28 @@ TEST(E2eHostileInput, OutOfMemoryEndsWithAnErrorLine) {
 #endif
 }
 
+// One statement of 16 MiB, as generated modules hold (tables, data
+// literals): gyx parses it in memory of about its size, so 256 MiB of
+// address space suffice. A sanitizer reserves far more address space than
+// that for itself: under one the limit is left out.
+TEST(E2eHostileInput, HugeStatementRunsInBoundedMemory) {
+  std::string plus = "x = 1";
+  while (plus.size() < (size_t{16} << 20)) plus += "+1";
+  plus += "\n";
+#ifdef GYX_SANITIZED
+  constexpr size_t kAddressSpace = 0;
+#else
+  constexpr size_t kAddressSpace = size_t{256} << 20;
+#endif
+  const Case cases[] = {
+      {.name = "a 16 MiB '+1' chain under 256 MiB of address space",
+       .files = {kProject[0], {"src/big.py", plus}},
+       .out = "\n--- dependency cycles (0) ---\n",
+       .address_space = kAddressSpace},
+  };
+  run_cases(cases);
+}
+
 TEST(E2eHostileInput, ControlCharactersFromFilesAreEscaped) {
   const std::string no_cycles = "\n--- dependency cycles (0) ---\n";
   const Case cases[] = {

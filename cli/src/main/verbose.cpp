@@ -27,8 +27,10 @@ std::string verbose_import_line(const RawImport& import) {
   const char* kind = import.kind == ImportKind::Import ? "import"
                      : import.kind == ImportKind::From ? "from  "
                                                        : "string";
-  std::string names =
-      join_message_texts(import.names | std::views::transform(&ImportedName::name), ", ");
+  // By value: a name is made as the list is walked, and a projection by
+  // member would return a reference into it.
+  std::string names = join_message_texts(
+      import.names | std::views::transform([](const ImportedName& n) { return n.name; }), ", ");
   std::string module = import.kind == ImportKind::From ? import.module.value_or("") : "";
   return fmt::format("    {} {}{} ({})\n", kind, std::string(import.level, '.'),
                      message_text(module), names);

@@ -6,7 +6,7 @@ namespace gyx {
 namespace {
 
 RawImport make(ImportKind kind, std::optional<std::string> module, uint32_t level,
-               std::vector<ImportedName> names) {
+               ImportedNames names) {
   RawImport r;
   r.kind = kind;
   r.module = std::move(module);

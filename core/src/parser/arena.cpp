@@ -24,9 +24,24 @@ void* Arena::allocate_slow(size_t size, size_t align) {
                    Block{std::unique_ptr<char[]>(new char[bytes]), bytes});
     block_ = next;
   }
-  cur_ = blocks_[block_].owner.get();
-  end_ = cur_ + blocks_[block_].size;
+  use_block(block_, blocks_[block_].owner.get());
   return allocate(size, align);
+}
+
+void Arena::rewind_to_block(char* at) {
+  if (!at) {
+    // A mark taken before the first allocation: the first block is the one
+    // to use again, and taking it now saves the next allocation the slow
+    // path.
+    if (!blocks_.empty()) use_block(0, blocks_[0].owner.get());
+    return;
+  }
+  // Searched from the block in use back: the blocks before the one found
+  // stay in use, those after it are free again.
+  for (size_t k = std::min(block_, blocks_.size() - 1) + 1; k-- > 0;) {
+    char* begin = blocks_[k].owner.get();
+    if (at >= begin && at <= begin + blocks_[k].size) return use_block(k, at);
+  }
 }
 
 void Arena::reset() {
@@ -37,7 +52,7 @@ void Arena::reset() {
   if (keep == 0 && !blocks_.empty()) keep = 1;
   blocks_.resize(keep);
   block_ = kNoBlock;
-  cur_ = end_ = nullptr;
+  begin_ = cur_ = end_ = nullptr;
 }
 
 size_t Arena::capacity() const {

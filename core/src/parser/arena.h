@@ -21,11 +21,11 @@ namespace gyx::py {
 class Arena {
  public:
   // A position to rewind to: everything allocated after it can be freed at
-  // once while what came before stays valid.
+  // once while what came before stays valid. One pointer: the parser takes
+  // one for most lists it parses, and a rewind within the block in use,
+  // the usual case, then costs two comparisons.
   struct Mark {
-    size_t block;
-    char* cur;
-    char* end;  // of the block in use: a rewind, once per statement, then looks nothing up
+    char* at;
   };
 
   Arena() = default;
@@ -70,22 +70,15 @@ class Arena {
     return {p, s.size()};
   }
 
-  Mark mark() const { return Mark{block_, cur_, end_}; }
+  Mark mark() const { return Mark{cur_}; }
   // Frees every allocation made since `m` was taken (marks are rewound in
   // the reverse order of taking them); the blocks stay for reuse.
   void rewind(Mark m) {
-    if (!m.cur && !blocks_.empty()) {
-      // A mark taken before the first allocation: the first block is the
-      // one to use again, and taking it now saves the next allocation the
-      // slow path.
-      block_ = 0;
-      cur_ = blocks_[0].owner.get();
-      end_ = cur_ + blocks_[0].size;
+    if (m.at >= begin_ && m.at <= cur_) [[likely]] {
+      cur_ = m.at;
       return;
     }
-    block_ = m.block;
-    cur_ = m.cur;
-    end_ = m.end;
+    rewind_to_block(m.at);
   }
 
   // Frees every allocation. Keeps the blocks for the next use, as long as
@@ -105,9 +98,20 @@ class Arena {
   };
   static constexpr size_t kNoBlock = SIZE_MAX;
   void* allocate_slow(size_t size, size_t align);
+  // A rewind to `at` in an earlier block, or to before the first allocation
+  // (null).
+  void rewind_to_block(char* at);
+  // Makes block `k` the one in use, from `at` on.
+  void use_block(size_t k, char* at) {
+    block_ = k;
+    begin_ = blocks_[k].owner.get();
+    cur_ = at;
+    end_ = begin_ + blocks_[k].size;
+  }
 
   std::vector<Block> blocks_;
   size_t block_ = kNoBlock;  // index of the block in use
+  char* begin_ = nullptr;    // of the block in use
   char* cur_ = nullptr;
   char* end_ = nullptr;
 };

@@ -45,6 +45,18 @@ TEST(Arena, RewindKeepsWhatCameBeforeAndReusesTheBlocks) {
   EXPECT_TRUE(holds(before, 1000, 0xAA));
   EXPECT_TRUE(holds(again, 1000, 0xCC));
 
+  // A mark at the very end of a block: the rewind goes back to that block's
+  // end, and the next allocation takes the block after it again.
+  arena.rewind(empty);
+  auto full = fill(&arena, 1, 256 << 10, 0x99);  // exactly the first block
+  Arena::Mark at_end = arena.mark();
+  auto next = fill(&arena, 1, 1000, 0x77);
+  arena.rewind(at_end);
+  auto next_again = fill(&arena, 1, 1000, 0x66);
+  EXPECT_EQ(next_again.front(), next.front());
+  EXPECT_EQ(arena.capacity(), grown);
+  EXPECT_TRUE(holds(full, 256 << 10, 0x99));
+
   // Back to before the first allocation, then a request larger than any block.
   arena.rewind(empty);
   auto big = fill(&arena, 1, 8 << 20, 0xDD);

@@ -398,8 +398,11 @@ struct Alias {
   bool has_asname;
 };
 
+// An import handed over in parts (see parse_statements) comes as its first
+// names, then as the same node with the next names and `continues` set.
 struct Import : Stmt {
   std::span<Alias> names;
+  bool continues = false;  // the names go on from the part before
 };
 
 struct ImportFrom : Stmt {
@@ -407,6 +410,7 @@ struct ImportFrom : Stmt {
   bool has_module;
   uint32_t level;
   std::span<Alias> names;
+  bool continues = false;  // as Import::continues
 };
 
 // Global, Nonlocal.

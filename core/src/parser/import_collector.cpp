@@ -147,15 +147,17 @@ void ImportCollector::add_import(ImportKind kind, uint32_t offset, const std::st
   r.kind = kind;
   r.line = line_of(offset);
   r.level = level;
-  size_t& grown = imports_.grown;
-  set_text(&r.module, module, &grown);
-  if (aliases.size() > r.names.capacity())
-    grown += (aliases.size() - r.names.capacity()) * sizeof(ImportedName);
-  r.names.resize(aliases.size());
-  for (size_t i = 0; i < aliases.size(); ++i) {
-    set_text(&r.names[i].name, aliases[i].name, &grown);
-    set_text(&r.names[i].asname, aliases[i].has_asname ? &aliases[i].asname : nullptr, &grown);
-  }
+  set_text(&r.module, module, &imports_.grown);
+  r.names.clear();
+  add_names(aliases);
+}
+
+void ImportCollector::add_names(std::span<const Alias> aliases) {
+  ImportedNames& names = imports_.items[imports_.size - 1].names;
+  const size_t held = names.capacity_bytes();
+  for (const Alias& a : aliases)
+    names.push_back(ImportedName{a.name, a.has_asname ? std::optional(a.asname) : std::nullopt});
+  imports_.grown += names.capacity_bytes() - held;
 }
 
 void ImportCollector::record_string(std::string_view text, uint32_t offset) {
@@ -352,11 +354,15 @@ void ImportCollector::visit_stmt(const Stmt* s) {
   depth_ = d + 1;
   if (d == 0 || config_.local_imports) {
     if (s->kind == StmtKind::Import) {
-      add_import(ImportKind::Import, s->offset, nullptr, 0, static_cast<const Import*>(s)->names);
+      auto* imp = static_cast<const Import*>(s);
+      if (imp->continues) add_names(imp->names);
+      else add_import(ImportKind::Import, s->offset, nullptr, 0, imp->names);
     } else if (s->kind == StmtKind::ImportFrom) {
       auto* imp = static_cast<const ImportFrom*>(s);
-      add_import(ImportKind::From, s->offset, imp->has_module ? &imp->module : nullptr, imp->level,
-                 imp->names);
+      if (imp->continues) add_names(imp->names);
+      else
+        add_import(ImportKind::From, s->offset, imp->has_module ? &imp->module : nullptr,
+                   imp->level, imp->names);
     }
   }
   if (config_.local_imports || (config_.string_imports && d == 0)) {

@@ -15,7 +15,8 @@ namespace gyx {
 // Records import statements, and module names written as string literals,
 // by the rules of a ParseConfig:
 // - an import statement is recorded when it is at module level (depth 0)
-//   or `local_imports` is on;
+//   or `local_imports` is on; one handed over in parts (see
+//   py::parse_statements) is one record, each later part adding its names;
 // - a statement's children are visited when `local_imports` is on, or when
 //   `string_imports` is on and the statement is at module level;
 // - with `string_imports` on, each visited expression is tested for a
@@ -50,6 +51,9 @@ class ImportCollector {
   // a from-import that names one) and `level`, named by `aliases`.
   void add_import(ImportKind kind, uint32_t offset, const std::string_view* module, uint32_t level,
                   std::span<const py::Alias> aliases);
+  // Appends `aliases` to the names of the last import: the next part of a
+  // long import statement (see py::parse_statements).
+  void add_names(std::span<const py::Alias> aliases);
 
   std::string_view text_;
   // Bytes per entry of the newline index: an offset's line costs a count

@@ -56,15 +56,19 @@ Status<std::string> extract_imports_into(std::string_view text, const ParseConfi
   } release;
 
   ImportCollector collector(text, config, list);
-  // The collector never enters a body unless local imports are on: bodies
-  // are then only checked, not kept.
-  py::SyntaxError syntax_error;
-  if (!py::parse_statements(
-          text, &arena, &tokens, config.local_imports,
-          [&](const py::Stmt* stmt) { collector.visit_stmt(stmt); }, &syntax_error,
-          /*text_padded=*/true)) {
+  // The collector never enters a body unless local imports are on, and
+  // reads no expression unless string imports are: what it does not read
+  // is only checked, not kept.
+  py::StatementOptions options;
+  options.keep_bodies = config.local_imports;
+  options.keep_expressions = config.string_imports;
+  options.text_padded = true;
+  Status<py::SyntaxError> parsed = py::parse_statements(
+      text, &arena, &tokens, options, [&](const py::Stmt* stmt) { collector.visit_stmt(stmt); });
+  if (!parsed.ok()) {
     list->size = 0;
-    return failure(fmt::format("{} at byte offset {}", syntax_error.message, syntax_error.offset));
+    return failure(
+        fmt::format("{} at byte offset {}", parsed.error().message, parsed.error().offset));
   }
   return {};
 }

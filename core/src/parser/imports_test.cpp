@@ -41,7 +41,7 @@ std::string render(const std::vector<RawImport>& imports) {
     for (size_t i = 0; i < r.names.size(); ++i) {
       if (i) out += ", ";
       out += r.names[i].name;
-      if (r.names[i].asname) out += " as " + *r.names[i].asname;
+      if (r.names[i].asname) out.append(" as ").append(*r.names[i].asname);
     }
   }
   return out;
@@ -327,6 +327,39 @@ TEST(ExtractImports, IntoAReusedList) {
         EXPECT_EQ(list.size, 0u);
       }
     }
+  }
+}
+
+// An import of more names than the parser hands over at once keeps every
+// name, in order, in one record: at module level, where it comes in parts,
+// and in a body, where it does not; names written over several lines and
+// with non-ASCII letters (normalised) as well.
+TEST(ExtractImports, LongImportsKeepEveryName) {
+  std::string names, want;
+  for (int k = 0; k < 5000; ++k) {
+    const std::string n = std::to_string(k);
+    const std::string name = k % 7 == 3 ? "\xef\xbd\x8e" + n : "n" + n;  // fullwidth n
+    names += (k ? ",\n  " : "") + name + (k % 5 == 0 ? " as a" + n : "");
+    want += (k ? ", n" : "n") + n + (k % 5 == 0 ? " as a" + n : "");
+  }
+  const std::string from = "from .pkg import (" + names + ")\n";
+  std::string import = "import " + names + "\n";
+  std::erase(import, '\n');
+  import += "\n";
+  struct LongCase {
+    std::string source;
+    ParseConfig config;
+    std::string expected;  // the start of the rendering
+  };
+  const LongCase cases[] = {
+      {"x = 1\n" + from + "import z\n", kDefaults, "from 2 .pkg: " + want + " | import 5002 z"},
+      {"import y; " + import, kDefaults, "import 1 y | import 1 " + want},
+      {"def f():\n    " + import, kLocal, "import 2 " + want},
+      {"x = 1\n" + from + "y = (\n", kDefaults, "error: '(' was never closed at byte offset "},
+  };
+  for (const LongCase& c : cases) {
+    const std::string got = extract(c.source, c.config);
+    EXPECT_EQ(got.substr(0, c.expected.size()), c.expected) << c.source.substr(0, 40);
   }
 }
 

@@ -234,7 +234,7 @@ TEST(ParseAll, SameResultWhateverDirectoriesStayOpen) {
       } else {
         ASSERT_TRUE(file.imports.has_value()) << path;
         ASSERT_EQ(file.imports->size(), 1u) << path;
-        EXPECT_EQ(file.imports->at(0).names.at(0).name, imported.at(path)) << soft;
+        EXPECT_EQ(file.imports->at(0).names[0].name, imported.at(path)) << soft;
       }
     }
   }
@@ -313,7 +313,7 @@ TEST(ParseAll, HugeFileAmongSmallOnes) {
     } else {
       // Each small file imports its own name: the slot holds its file's list.
       ASSERT_EQ(file.imports->size(), 2u) << path;
-      EXPECT_EQ("src/p/" + (*file.imports)[1].names.at(0).name + ".py", path);
+      EXPECT_EQ("src/p/" + std::string((*file.imports)[1].names[0].name) + ".py", path);
     }
   }
   tbb::global_control limit(tbb::global_control::max_allowed_parallelism, 8);

@@ -7,40 +7,34 @@
 
 namespace gyx::py {
 
-bool parse_module(std::string_view text, Arena* arena, std::vector<Token>* tokens, Module* module,
-                  SyntaxError* error) {
+Result<Module, SyntaxError> parse_module(std::string_view text, Arena* arena,
+                                         std::vector<Token>* tokens) {
   if (Status<SyntaxError> tokenized = tokenize(text, tokens); !tokenized.ok()) {
-    *error = tokenized.error();
-    return false;
+    return failure(tokenized.error());
   }
   try {
     Parser parser(text, *tokens, arena);
-    *module = parser.parse_module();
-    return true;
+    return parser.parse_module();
   } catch (SyntaxErrorException& e) {
-    *error = std::move(e.error);
-    return false;
+    return failure(std::move(e.error));
   }
 }
 
-bool parse_statements(std::string_view text, Arena* arena, std::vector<Token>* tokens,
-                      bool keep_bodies, const StatementSink& sink, SyntaxError* error,
-                      bool text_padded) {
-  if (Status<SyntaxError> checked = check_source_text(text); !checked.ok()) {
-    *error = checked.error();
-    return false;
-  }
+Status<SyntaxError> parse_statements(std::string_view text, Arena* arena,
+                                     std::vector<Token>* tokens, const StatementOptions& options,
+                                     const StatementSink& sink) {
+  if (Status<SyntaxError> checked = check_source_text(text); !checked.ok()) return checked;
+  SyntaxError error;
   tokens->clear();
-  TokenStream stream(text, tokens, text_padded);
+  TokenStream stream(text, tokens, options.text_padded, options.line_part);
   try {
-    Parser parser(text, *tokens, arena, keep_bodies, &stream);
+    Parser parser(text, *tokens, arena, options, &stream);
     parser.parse_each(sink);
-    return true;
+    return {};
   } catch (TokenizerFailure& e) {
-    *error = std::move(e.error);
-    return false;
+    return failure(std::move(e.error));
   } catch (SyntaxErrorException& e) {
-    *error = std::move(e.error);
+    error = std::move(e.error);
   }
   // An error of the tokenizer anywhere in the text wins over the parser's,
   // as when the whole text is tokenized before it is parsed. After an error
@@ -48,12 +42,21 @@ bool parse_statements(std::string_view text, Arena* arena, std::vector<Token>* t
   for (;;) {
     tokens->clear();
     Result<bool, SyntaxError> more = stream.next_lines();
-    if (!more.ok()) {
-      *error = more.error();
-      return false;
-    }
-    if (!*more) return false;
+    if (!more.ok()) return failure(more.error());
+    if (!*more) return failure(std::move(error));
   }
+}
+
+void Parser::refill() {
+  if (!stream_) return;
+  if (refill_at_ != tok_end_) {
+    // Inside a long line: the tokens consumed go, unless pinned. Only when
+    // they are most of the list, so that a pin held over a long stretch
+    // does not make every part move all the tokens after it.
+    const size_t consumed = std::min(pos(), pinned_ - std::min(pinned_, dropped_));
+    if (consumed >= toks_.size() / 2) drop_tokens(consumed);
+  }
+  more();
 }
 
 void Parser::more() {
@@ -66,9 +69,21 @@ void Parser::more() {
   if (!lines.ok()) throw TokenizerFailure{lines.error()};
 }
 
-void Parser::drop_tokens() {
-  toks_.erase(toks_.begin(), toks_.begin() + static_cast<ptrdiff_t>(pos()));
-  sync_tokens(0);
+void Parser::read_line_whole() {
+  // A list that ends with a line holds the current one whole; else the
+  // current line is whole once a NEWLINE follows it.
+  size_t k = pos();
+  while (refill_at_ != tok_end_) {
+    if (k == toks_.size()) more();
+    else if (toks_[k++].kind == Tok::Newline) return;
+  }
+}
+
+void Parser::drop_tokens(size_t count) {
+  size_t at = pos() - count;
+  toks_.erase(toks_.begin(), toks_.begin() + static_cast<ptrdiff_t>(count));
+  dropped_ += count;
+  sync_tokens(at);
 }
 
 Parser::Scratch& Parser::thread_scratch() {
@@ -77,25 +92,14 @@ Parser::Scratch& Parser::thread_scratch() {
 }
 
 Parser::Marks Parser::marks() const {
-  return Marks{pos(),
-               exprs_.size(),
-               stmts_.size(),
-               keywords_.size(),
-               params_.size(),
-               aliases_.size(),
-               comps_.size(),
-               with_items_.size(),
-               cases_.size(),
-               handlers_.size(),
-               type_params_.size(),
-               patterns_.size(),
-               names_.size(),
-               if_chain_.size(),
-               depth_};
+  return Marks{
+      dropped_ + pos(),    exprs_.size(),    stmts_.size(),      keywords_.size(), params_.size(),
+      aliases_.size(),     comps_.size(),    with_items_.size(), cases_.size(),    handlers_.size(),
+      type_params_.size(), patterns_.size(), names_.size(),      if_chain_.size(), depth_};
 }
 
 void Parser::restore(const Marks& m) {
-  cur_ = tok_data_ + m.i;
+  cur_ = tok_data_ + (m.i - dropped_);
   exprs_.resize(m.exprs);
   stmts_.resize(m.stmts);
   keywords_.resize(m.keywords);
@@ -130,45 +134,61 @@ std::string_view Parser::normalized_identifier(const Token& t) {
 
 std::string_view Parser::expect_name(const char* message) {
   if (!at(Tok::Name)) fail(message);
-  return identifier(*cur_++);
+  const Token t = tok();
+  advance();
+  return identifier(t);
 }
 
 std::string_view Parser::dotted_name() {
-  size_t first = pos();
-  expect_name("expected a module name");
-  bool contiguous = !(toks_[first].flags & kNameNonAscii);
-  while (at(Tok::Dot)) {
-    ++cur_;
-    expect_name("expected a name after '.'");
-    contiguous = contiguous && cur_[-3].end == cur_[-2].start && cur_[-2].end == cur_[-1].start &&
-                 !(cur_[-1].flags & kNameNonAscii);
-  }
-  if (contiguous) return text_.substr(toks_[first].start, cur_[-1].end - toks_[first].start);
+  const Token first = tok();
+  const std::string_view first_name = expect_name("expected a module name");
+  // While its parts are ASCII and nothing stands between them and the dots,
+  // the name is its own text, from `first` to `end`.
+  bool contiguous = !(first.flags & kNameNonAscii);
+  uint32_t end = first.end;
   std::string joined;
-  for (size_t k = first, end = pos(); k < end; k += 2) {
-    if (k > first) joined.push_back('.');
-    std::string_view part = identifier(toks_[k]);
-    joined.append(part.data(), part.size());
+  if (!contiguous) joined.assign(first_name);
+  while (at(Tok::Dot)) {
+    const Token dot = tok();
+    advance();
+    const Token part = tok();
+    const std::string_view part_name = expect_name("expected a name after '.'");
+    if (contiguous) {
+      if (dot.start == end && dot.end == part.start && !(part.flags & kNameNonAscii)) {
+        end = part.end;
+        continue;
+      }
+      joined.assign(text_.substr(first.start, end - first.start));
+      contiguous = false;
+    }
+    joined.push_back('.');
+    joined.append(part_name);
   }
+  if (contiguous) return text_.substr(first.start, end - first.start);
   return arena_->copy_text(joined);
 }
 
 Module Parser::parse_module() {
   size_t mark = stmts_.size();
   while (!at(Tok::EndMarker)) statement();
-  return Module{take(stmts_, mark)};
+  return Module{take_statements(stmts_, mark)};
 }
 
 void Parser::parse_each(const StatementSink& sink) {
-  size_t mark = stmts_.size();
+  sink_ = &sink;
+  sink_mark_ = stmts_.size();
+  sink_room_ = arena_->mark();
   while (!at(Tok::EndMarker)) {
-    Arena::Mark memory = arena_->mark();
     statement();
-    for (size_t k = mark; k < stmts_.size(); ++k) sink(stmts_[k]);
-    stmts_.resize(mark);
-    arena_->rewind(memory);
+    hand_over();
     drop_consumed_tokens();
   }
+}
+
+void Parser::hand_over() {
+  for (size_t k = sink_mark_; k < stmts_.size(); ++k) (*sink_)(stmts_[k]);
+  stmts_.resize(sink_mark_);
+  arena_->rewind(sink_room_);
 }
 
 StmtList Parser::statements_until_dedent() {
@@ -185,8 +205,8 @@ StmtList Parser::statements_until_dedent() {
     }
     drop_consumed_tokens();
   }
-  ++cur_;
-  return take(stmts_, mark);
+  advance();
+  return take_statements(stmts_, mark);
 }
 
 // The body after a compound statement's ':' — an indented block, or simple
@@ -197,11 +217,15 @@ StmtList Parser::block(const char* after) {
   // built in full.
   struct Checked {
     Parser* parser;
-    bool saved;
-    ~Checked() { parser->build_ = saved; }
-  } checked{this, build_};
+    bool saved, saved_statements;
+    ~Checked() {
+      parser->build_ = saved;
+      parser->build_statements_ = saved_statements;
+    }
+  } checked{this, build_, build_statements_};
   build_ = build_ && keep_bodies_;
-  if (accept_newline()) {
+  build_statements_ = build_statements_ && keep_bodies_;
+  if (accept(Tok::Newline)) {
     if (!accept(Tok::Indent))
       fail_at(std::string("expected an indented block after ") + after, offset());
     return statements_until_dedent();
@@ -213,7 +237,7 @@ StmtList Parser::block(const char* after) {
     stmts_.resize(mark);
     arena_->rewind(memory);
   }
-  return take(stmts_, mark);
+  return take_statements(stmts_, mark);
 }
 
 void Parser::statement() {
@@ -241,7 +265,7 @@ void Parser::statement() {
       stmts_.push_back(try_statement());
       return;
     case Tok::KwAsync:
-      ++cur_;
+      advance();
       if (at(Tok::KwDef)) stmts_.push_back(function_def({}, start, true));
       else if (at(Tok::KwFor)) stmts_.push_back(for_statement(start, true));
       else if (at(Tok::KwWith)) stmts_.push_back(with_statement(start, true));
@@ -266,16 +290,17 @@ void Parser::statement() {
 
 void Parser::decorated_definition() {
   size_t mark = exprs_.size();
+  const Arena::Mark room = arena_->mark();
   while (accept(Tok::At)) {
-    exprs_.push_back(named_expression());
-    if (!accept_newline()) fail("invalid syntax");
+    add_unread(named_expression(), room);
+    if (!accept(Tok::Newline)) fail("invalid syntax");
   }
   ExprList decorators = take(exprs_, mark);
   uint32_t def_start = offset();
   if (at(Tok::KwDef)) {
     stmts_.push_back(function_def(decorators, def_start, false));
   } else if (at(Tok::KwAsync) && peek_kind() == Tok::KwDef) {
-    ++cur_;
+    advance();
     stmts_.push_back(function_def(decorators, def_start, true));
   } else if (at(Tok::KwClass)) {
     stmts_.push_back(class_def(decorators, def_start));
@@ -285,6 +310,7 @@ void Parser::decorated_definition() {
 }
 
 bool Parser::match_statement_at(uint32_t start) {
+  Pin pin(this);
   Marks m = marks();
   Expr* subject = nullptr;
   try {
@@ -303,13 +329,16 @@ bool Parser::match_statement_at(uint32_t start) {
 void Parser::simple_statements() {
   for (;;) {
     stmts_.push_back(simple_statement());
+    // At module level each is handed over at once: a line of many
+    // statements is not held whole.
+    if (sink_ && depth_ == 0) hand_over();
     if (accept(Tok::Semi)) {
       if (at(Tok::Newline)) break;
       continue;
     }
     break;
   }
-  if (!accept_newline()) fail_unexpected();
+  if (!accept(Tok::Newline)) fail_unexpected();
 }
 
 Stmt* Parser::simple_statement() {
@@ -341,16 +370,16 @@ Stmt* Parser::keyword_statement() {
   uint32_t start = offset();
   switch (kind()) {
     case Tok::KwPass:
-      ++cur_;
+      advance();
       return make<Stmt>(StmtKind::Pass, start);
     case Tok::KwBreak:
-      ++cur_;
+      advance();
       return make<Stmt>(StmtKind::Break, start);
     case Tok::KwContinue:
-      ++cur_;
+      advance();
       return make<Stmt>(StmtKind::Continue, start);
     case Tok::KwReturn: {
-      ++cur_;
+      advance();
       Expr* value = starts_expression(kind()) || at(Tok::Star) ? star_expressions() : nullptr;
       return make<ValueStmt>(ValueStmt{{StmtKind::Return, start}, value});
     }
@@ -359,7 +388,7 @@ Stmt* Parser::keyword_statement() {
     case Tok::KwFrom:
       return from_import_statement();
     case Tok::KwRaise: {
-      ++cur_;
+      advance();
       Expr* exc = nullptr;
       Expr* cause = nullptr;
       if (starts_expression(kind())) {
@@ -371,15 +400,18 @@ Stmt* Parser::keyword_statement() {
     case Tok::KwGlobal:
     case Tok::KwNonlocal: {
       StmtKind k = at(Tok::KwGlobal) ? StmtKind::Global : StmtKind::Nonlocal;
-      ++cur_;
+      advance();
       size_t mark = names_.size();
+      const Arena::Mark room = arena_->mark();
       do {
-        names_.push_back(expect_name("expected a name"));
+        std::string_view name = expect_name("expected a name");
+        if (build_) names_.push_back(name);
+        else arena_->rewind(room);
       } while (accept(Tok::Comma));
       return make<NameListStmt>(NameListStmt{{k, start}, take(names_, mark)});
     }
     case Tok::KwDel: {
-      ++cur_;
+      advance();
       Expr* targets = target_list(false);
       if (!at(Tok::Semi) && !at(Tok::Newline)) fail("invalid syntax");
       size_t mark = exprs_.size();
@@ -392,7 +424,7 @@ Stmt* Parser::keyword_statement() {
       return make<Delete>(Delete{{StmtKind::Delete, start}, take(exprs_, mark)});
     }
     case Tok::KwAssert: {
-      ++cur_;
+      advance();
       Expr* test = expression();
       Expr* msg = accept(Tok::Comma) ? expression() : nullptr;
       return make<Assert>(Assert{{StmtKind::Assert, start}, test, msg});
@@ -402,24 +434,40 @@ Stmt* Parser::keyword_statement() {
   }
 }
 
+template <typename Node>
+void Parser::hand_over_names(Node* node, size_t mark, const Arena::Mark& room) {
+  // Only at module level, where each statement before this one on its line
+  // is handed over already.
+  if (aliases_.size() - mark < kImportPart || !sink_ || depth_ != 0) return;
+  node->names = std::span<Alias>(aliases_.data() + mark, aliases_.size() - mark);
+  (*sink_)(node);
+  node->continues = true;
+  aliases_.resize(mark);
+  arena_->rewind(room);
+}
+
 Stmt* Parser::import_statement() {
   uint32_t start = offset();
-  ++cur_;
+  advance();
+  Import* node = make<Import>(Import{{StmtKind::Import, start}, {}});
   size_t mark = aliases_.size();
+  const Arena::Mark room = arena_->mark();
   do {
+    hand_over_names(node, mark, room);
     Alias a{dotted_name(), {}, false};
     if (accept(Tok::KwAs)) {
       a.asname = expect_name("expected a name after 'as'");
       a.has_asname = true;
     }
-    aliases_.push_back(a);
+    add_alias(a, room);
   } while (accept(Tok::Comma));
-  return make<Import>(Import{{StmtKind::Import, start}, take(aliases_, mark)});
+  node->names = take_statements(aliases_, mark);
+  return node;
 }
 
 Stmt* Parser::from_import_statement() {
   uint32_t start = offset();
-  ++cur_;
+  advance();
   uint32_t level = 0;
   for (;;) {
     if (accept(Tok::Dot)) ++level;
@@ -436,18 +484,20 @@ Stmt* Parser::from_import_statement() {
   }
   expect(Tok::KwImport, "expected 'import'");
   size_t mark = aliases_.size();
+  const Arena::Mark room = arena_->mark();
   if (at(Tok::Star)) {
-    aliases_.push_back(Alias{text_of(tok()), {}, false});
-    ++cur_;
+    add_alias(Alias{text_of(tok()), {}, false}, room);
+    advance();
   } else {
     bool parens = accept(Tok::LPar);
     for (;;) {
+      hand_over_names(node, mark, room);
       Alias a{expect_name("expected a name to import"), {}, false};
       if (accept(Tok::KwAs)) {
         a.asname = expect_name("expected a name after 'as'");
         a.has_asname = true;
       }
-      aliases_.push_back(a);
+      add_alias(a, room);
       if (!accept(Tok::Comma)) break;
       if (parens && at(Tok::RPar)) break;
       if (!parens && !at(Tok::Name))
@@ -455,7 +505,7 @@ Stmt* Parser::from_import_statement() {
     }
     if (parens) expect(Tok::RPar, "expected ')'");
   }
-  node->names = take(aliases_, mark);
+  node->names = take_statements(aliases_, mark);
   return node;
 }
 
@@ -464,7 +514,7 @@ Stmt* Parser::expression_statement() {
   Expr* first = at(Tok::KwYield) ? yield_expression() : star_expressions();
   Tok k = kind();
   if (k == Tok::Colon) {
-    ++cur_;
+    advance();
     check_annotated_target(first);
     Expr* annotation = expression();
     Expr* value = nullptr;
@@ -473,20 +523,21 @@ Stmt* Parser::expression_statement() {
   }
   if (k == Tok::Equal) {
     size_t mark = exprs_.size();
+    const Arena::Mark room = arena_->mark();
     Expr* value = first;
     while (accept(Tok::Equal)) {
       if (value->kind == ExprKind::Yield || value->kind == ExprKind::YieldFrom) {
         fail_at("assignment to yield expression not possible", value->offset);
       }
       check_targets(value, false);
-      exprs_.push_back(value);
+      add_unread(value, room);
       value = at(Tok::KwYield) ? yield_expression() : star_expressions();
     }
     return make<Assign>(Assign{{StmtKind::Assign, start}, take(exprs_, mark), value});
   }
   if (k >= Tok::PlusEqual && k <= Tok::RightShiftEqual) {
     check_augmented_target(first);
-    ++cur_;
+    advance();
     Expr* value = at(Tok::KwYield) ? yield_expression() : star_expressions();
     return make<AugAssign>(AugAssign{{StmtKind::AugAssign, start}, first, value});
   }
@@ -495,7 +546,7 @@ Stmt* Parser::expression_statement() {
 
 Stmt* Parser::type_alias_statement() {
   uint32_t start = offset();
-  ++cur_;  // "type"
+  advance();  // "type"
   uint32_t name_at = offset();
   Name* name = make<Name>(Name{{ExprKind::Name, 0, name_at}, expect_name("expected a name")});
   std::span<TypeParam> params = at(Tok::LSqb) ? type_params() : std::span<TypeParam>{};
@@ -533,6 +584,14 @@ std::span<TypeParam> Parser::type_params() {
 
 Arguments Parser::parameters(Tok end, bool is_lambda) {
   size_t mark = params_.size();
+  // In a checked expression the parameters are counted, not kept.
+  const Arena::Mark room = arena_->mark();
+  size_t count = 0;
+  auto add = [&](const Param& p) {
+    ++count;
+    if (build_) params_.push_back(p);
+    else arena_->rewind(room);
+  };
   bool seen_slash = false, seen_star = false, seen_default = false, bare_star = false;
   bool seen_varkw = false;
   while (!at(end)) {
@@ -541,7 +600,7 @@ Arguments Parser::parameters(Tok end, bool is_lambda) {
     if (accept(Tok::Slash)) {
       if (seen_slash) fail_at("/ may appear only once", start);
       if (seen_star) fail_at("/ must be ahead of *", start);
-      if (params_.size() == mark) fail_at("at least one argument must precede /", start);
+      if (count == 0) fail_at("at least one argument must precede /", start);
       seen_slash = true;
       for (size_t k = mark; k < params_.size(); ++k) params_[k].kind = ParamKind::PosOnly;
     } else if (accept(Tok::Star)) {
@@ -554,13 +613,13 @@ Arguments Parser::parameters(Tok end, bool is_lambda) {
                 ParamKind::VarArgs};
         if (!is_lambda && accept(Tok::Colon)) p.annotation = star_expression();
         if (at(Tok::Equal)) fail("var-positional argument cannot have default value");
-        params_.push_back(p);
+        add(p);
       }
     } else if (accept(Tok::DoubleStar)) {
       Param p{expect_name("expected a parameter name"), nullptr, nullptr, start, ParamKind::VarKw};
       if (!is_lambda && accept(Tok::Colon)) p.annotation = expression();
       if (at(Tok::Equal)) fail("var-keyword argument cannot have default value");
-      params_.push_back(p);
+      add(p);
       seen_varkw = true;
     } else {
       Param p{expect_name("expected a parameter name"), nullptr, nullptr, start,
@@ -573,7 +632,7 @@ Arguments Parser::parameters(Tok end, bool is_lambda) {
         fail_at("non-default argument follows default argument", start);
       }
       if (bare_star) bare_star = false;
-      params_.push_back(p);
+      add(p);
     }
     if (!accept(Tok::Comma)) break;
   }
@@ -583,12 +642,12 @@ Arguments Parser::parameters(Tok end, bool is_lambda) {
 }
 
 Stmt* Parser::function_def(ExprList decorators, uint32_t start, bool is_async) {
-  ++cur_;  // def
+  advance();  // def
   std::string_view name = expect_name("expected a function name");
   std::span<TypeParam> tparams = at(Tok::LSqb) ? type_params() : std::span<TypeParam>{};
   expect(Tok::LPar, "expected '('");
   Arguments args = parameters(Tok::RPar, false);
-  ++cur_;  // )
+  advance();  // )
   Expr* returns = accept(Tok::RArrow) ? expression() : nullptr;
   expect(Tok::Colon, "expected ':'");
   StmtList body = block("function definition");
@@ -603,7 +662,7 @@ Stmt* Parser::function_def(ExprList decorators, uint32_t start, bool is_async) {
 }
 
 Stmt* Parser::class_def(ExprList decorators, uint32_t start) {
-  ++cur_;  // class
+  advance();  // class
   std::string_view name = expect_name("expected a class name");
   std::span<TypeParam> tparams = at(Tok::LSqb) ? type_params() : std::span<TypeParam>{};
   ExprList bases;
@@ -621,7 +680,7 @@ Stmt* Parser::if_statement() {
   size_t mark = if_chain_.size();
   do {
     uint32_t start = offset();
-    ++cur_;  // if / elif
+    advance();  // if / elif
     Expr* test = named_expression();
     expect(Tok::Colon, "expected ':'");
     StmtList body = block(if_chain_.size() == mark ? "'if' statement" : "'elif' statement");
@@ -647,7 +706,7 @@ Stmt* Parser::if_statement() {
 
 Stmt* Parser::while_statement() {
   uint32_t start = offset();
-  ++cur_;
+  advance();
   Expr* test = named_expression();
   expect(Tok::Colon, "expected ':'");
   StmtList body = block("'while' statement");
@@ -660,7 +719,7 @@ Stmt* Parser::while_statement() {
 }
 
 Stmt* Parser::for_statement(uint32_t start, bool is_async) {
-  ++cur_;  // for
+  advance();  // for
   Expr* target = target_list(false);
   check_targets(target, false);
   expect(Tok::KwIn, "expected 'in'");
@@ -689,9 +748,10 @@ void Parser::with_item() {
 // with ( item, item, ) :   — tried first; false (nothing consumed) when the
 // parentheses turn out to belong to the first item's expression.
 bool Parser::parenthesized_with_items() {
+  Pin pin(this);
   Marks m = marks();
   try {
-    ++cur_;  // (
+    advance();  // (
     for (;;) {
       with_item();
       if (!accept(Tok::Comma)) break;
@@ -705,7 +765,7 @@ bool Parser::parenthesized_with_items() {
 }
 
 Stmt* Parser::with_statement(uint32_t start, bool is_async) {
-  ++cur_;  // with
+  advance();  // with
   size_t mark = with_items_.size();
   if (!(at(Tok::LPar) && parenthesized_with_items())) {
     do {
@@ -720,14 +780,14 @@ Stmt* Parser::with_statement(uint32_t start, bool is_async) {
 
 Stmt* Parser::try_statement() {
   uint32_t start = offset();
-  ++cur_;
+  advance();
   expect(Tok::Colon, "expected ':'");
   StmtList body = block("'try' statement");
   size_t mark = handlers_.size();
   bool star = false, plain = false;
   while (at(Tok::KwExcept)) {
     ExceptHandler h{nullptr, {}, {}, offset()};
-    ++cur_;
+    advance();
     if (accept(Tok::Star)) {
       star = true;
       if (at(Tok::Colon)) fail("expected one or more exception types");
@@ -740,12 +800,12 @@ Stmt* Parser::try_statement() {
       Expr* type = expression();
       if (at(Tok::Comma)) {
         // Python 3.14: several types without parentheses, when no 'as'.
-        size_t emark = exprs_.size();
-        exprs_.push_back(type);
+        Elements types = elements();
+        add_element(&types, type);
         // A trailing comma is allowed: the types form a tuple display.
-        while (accept(Tok::Comma) && !at(Tok::Colon)) exprs_.push_back(expression());
+        while (accept(Tok::Comma) && !at(Tok::Colon)) add_element(&types, expression());
         if (at(Tok::KwAs)) fail("multiple exception types must be parenthesized");
-        type = make_sequence(ExprKind::Tuple, type->offset, emark);
+        type = make_sequence(ExprKind::Tuple, type->offset, types.mark);
       }
       h.type = type;
       if (accept(Tok::KwAs)) h.name = expect_name("expected a name after 'as'");
@@ -756,7 +816,7 @@ Stmt* Parser::try_statement() {
   }
   // Counted before the take: a checked body's lists come back empty.
   bool has_handlers = handlers_.size() > mark;
-  std::span<ExceptHandler> handlers = take(handlers_, mark);
+  std::span<ExceptHandler> handlers = take_statements(handlers_, mark);
   StmtList orelse, finalbody;
   if (has_handlers && accept(Tok::KwElse)) {
     expect(Tok::Colon, "expected ':'");
@@ -775,40 +835,42 @@ Stmt* Parser::try_statement() {
 
 // A logical line that starts with the name "match" and ends with ':' may be a
 // match statement; anything else is an expression or assignment.
-bool Parser::looks_like_match_statement() const {
+bool Parser::looks_like_match_statement() {
   if (!at_soft_keyword("match")) return false;
   Tok next = peek_kind();
   if (!starts_expression(next) && next != Tok::Star) return false;
   // The scan stops at a ';' too, so that a line of many short statements
-  // is not scanned once per statement.
+  // is not scanned once per statement. Inside a long line it reads on:
+  // a line that looks like a match statement is then held whole.
   size_t j = pos() + 1;
-  while (j < toks_.size() && toks_[j].kind != Tok::Newline && toks_[j].kind != Tok::Semi &&
-         toks_[j].kind != Tok::EndMarker) {
-    ++j;
+  for (;; ++j) {
+    if (j == toks_.size()) more();
+    const Tok k = toks_[j].kind;
+    if (k == Tok::Newline || k == Tok::Semi || k == Tok::EndMarker) break;
   }
-  return j < toks_.size() && toks_[j].kind == Tok::Newline && toks_[j - 1].kind == Tok::Colon;
+  return toks_[j].kind == Tok::Newline && toks_[j - 1].kind == Tok::Colon;
 }
 
 // "match" subject ':' NEWLINE — the part of a match statement that tells it
 // from an expression statement. Returns the subject, or null (or throws)
 // when the line is something else; the caller then restores the position.
 Expr* Parser::match_subject() {
-  ++cur_;  // match
+  advance();  // match
   uint32_t subject_at = offset();
   Expr* first = star_named_expression();
   Expr* subject = first;
   if (at(Tok::Comma)) {
-    size_t mark = exprs_.size();
-    exprs_.push_back(first);
+    Elements items = elements();
+    add_element(&items, first);
     while (accept(Tok::Comma)) {
       if (at(Tok::Colon)) break;
-      exprs_.push_back(star_named_expression());
+      add_element(&items, star_named_expression());
     }
-    subject = make_sequence(ExprKind::Tuple, subject_at, mark);
+    subject = make_sequence(ExprKind::Tuple, subject_at, items.mark);
   } else if (first->kind == ExprKind::Starred) {
     return nullptr;
   }
-  if (!accept(Tok::Colon) || !accept_newline()) return nullptr;
+  if (!accept(Tok::Colon) || !accept(Tok::Newline)) return nullptr;
   return subject;
 }
 
@@ -817,8 +879,10 @@ Stmt* Parser::match_statement(uint32_t start, Expr* subject) {
   Nest nest(this);
   size_t mark = cases_.size();
   while (!at(Tok::Dedent)) {
+    // Patterns are parsed over a whole line (see read_line_whole).
+    read_line_whole();
     if (!at_soft_keyword("case")) fail("expected 'case' block");
-    ++cur_;
+    advance();
     MatchCase c{nullptr, nullptr, {}};
     c.pattern = patterns();
     if (accept(Tok::KwIf)) c.guard = named_expression();
@@ -826,8 +890,8 @@ Stmt* Parser::match_statement(uint32_t start, Expr* subject) {
     c.body = block("'case' statement");
     cases_.push_back(c);
   }
-  ++cur_;  // dedent
-  return make<Match>(Match{{StmtKind::Match, start}, subject, take(cases_, mark)});
+  advance();  // dedent
+  return make<Match>(Match{{StmtKind::Match, start}, subject, take_statements(cases_, mark)});
 }
 
 // Targets: the part before '=' in for-loops, comprehensions, with-items and
@@ -836,39 +900,24 @@ Stmt* Parser::match_statement(uint32_t start, Expr* subject) {
 // element only (a with-item target).
 Expr* Parser::target_list(bool single) {
   uint32_t start = offset();
-  size_t mark = exprs_.size();
-  for (;;) {
+  auto element = [&]() -> Expr* {
     uint32_t at_off = offset();
-    Expr* e;
-    if (accept(Tok::Star)) {
-      Nest nest(this);
-      Expr* inner = primary();
-      e = make<UnaryExpr>(UnaryExpr{{ExprKind::Starred, 0, at_off}, inner});
-    } else {
-      e = primary();
-    }
-    if (single) return e;
-    exprs_.push_back(e);
-    if (!at(Tok::Comma)) break;
-    ++cur_;
-    if (!(starts_expression(kind()) || at(Tok::Star))) break;
-  }
-  if (exprs_.size() - mark == 1 && !(cur_[-1].kind == Tok::Comma)) {
-    Expr* e = exprs_.back();
-    exprs_.pop_back();
-    return e;
-  }
-  return make_sequence(ExprKind::Tuple, start, mark);
+    if (!accept(Tok::Star)) return primary();
+    Nest nest(this);
+    Expr* inner = primary();
+    return make<UnaryExpr>(UnaryExpr{{ExprKind::Starred, 0, at_off}, inner});
+  };
+  Expr* first = element();
+  if (single || !at(Tok::Comma)) return first;
+  Elements targets = elements();
+  add_element(&targets, first);
+  // A comma that no element follows ends the list.
+  while (accept(Tok::Comma) && (starts_expression(kind()) || at(Tok::Star)))
+    add_element(&targets, element());
+  return make_sequence(ExprKind::Tuple, start, targets.mark);
 }
 
 namespace {
-
-// A name, attribute or subscription: what may stand alone before '=', ':'
-// or an augmented assignment.
-bool is_single_target(const Expr* e) {
-  return e->kind == ExprKind::Name || e->kind == ExprKind::Attribute ||
-         e->kind == ExprKind::Subscript;
-}
 
 const char* describe(const Expr* e) {
   switch (e->kind) {
@@ -917,21 +966,43 @@ const char* describe(const Expr* e) {
   }
 }
 
+// The node that makes `e` no valid target, as of an assignment or (`del`)
+// of a del statement: the first in source order. Null when `e` is valid.
+const Expr* first_bad_target(const Expr* e, bool del) {
+  if (is_single_target(e)) return nullptr;
+  switch (e->kind) {
+    case ExprKind::Starred:
+      return del ? e : first_bad_target(static_cast<const UnaryExpr*>(e)->value, del);
+    case ExprKind::Tuple:
+    case ExprKind::List:
+      for (const Expr* elt : static_cast<const SequenceExpr*>(e)->elts) {
+        if (const Expr* bad = first_bad_target(elt, del)) return bad;
+      }
+      return nullptr;
+    default:
+      return e;
+  }
+}
+
 }  // namespace
 
 void Parser::check_targets(Expr* e, bool del) {
-  if (is_single_target(e)) return;
-  switch (e->kind) {
-    case ExprKind::Starred:
-      if (del) fail_at("cannot delete starred", e->offset);
-      check_targets(static_cast<UnaryExpr*>(e)->value, del);
-      return;
-    case ExprKind::Tuple:
-    case ExprKind::List:
-      for (Expr* elt : static_cast<SequenceExpr*>(e)->elts) check_targets(elt, del);
-      return;
-    default:
-      fail_at(std::string(del ? "cannot delete " : "cannot assign to ") + describe(e), e->offset);
+  const Expr* bad = first_bad_target(e, del);
+  if (!bad) return;
+  if (bad->kind == ExprKind::Starred) fail_at("cannot delete starred", bad->offset);
+  fail_at(std::string(del ? "cannot delete " : "cannot assign to ") + describe(bad), bad->offset);
+}
+
+void Parser::add_checked_element(Elements* list, Expr* e) {
+  const bool assign_fails = first_bad_target(e, false) != nullptr;
+  const bool del_fails = first_bad_target(e, true) != nullptr;
+  if ((assign_fails && !list->assign_fails) || (del_fails && !list->del_fails)) {
+    exprs_.push_back(e);
+    list->assign_fails = list->assign_fails || assign_fails;
+    list->del_fails = list->del_fails || del_fails;
+    list->room = arena_->mark();
+  } else {
+    arena_->rewind(list->room);
   }
 }
 

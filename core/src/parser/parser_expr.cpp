@@ -49,19 +49,19 @@ Expr* Parser::star_expressions() {
 }
 
 Expr* Parser::tuple_after(Expr* first, uint32_t start) {
-  size_t mark = exprs_.size();
-  exprs_.push_back(first);
+  Elements items = elements();
+  add_element(&items, first);
   while (accept(Tok::Comma)) {
     if (!starts_expression(kind()) && !at(Tok::Star)) break;
-    exprs_.push_back(star_expression());
+    add_element(&items, star_expression());
   }
-  return make_sequence(ExprKind::Tuple, start, mark);
+  return make_sequence(ExprKind::Tuple, start, items.mark);
 }
 
 // '*' bitwise_or, at a '*'.
 Expr* Parser::starred() {
   uint32_t start = offset();
-  ++cur_;
+  advance();
   Nest nest(this);
   Expr* value = binary(1);
   return make<UnaryExpr>(UnaryExpr{{ExprKind::Starred, 0, start}, value});
@@ -75,7 +75,7 @@ Expr* Parser::named_expression() {
   if (at(Tok::Name) && peek_kind() == Tok::ColonEqual) {
     uint32_t start = offset();
     Name* target = make<Name>(Name{{ExprKind::Name, 0, start}, identifier(tok())});
-    cur_ += 2;
+    advance(2);
     Expr* value = expression();
     return make<NamedExpr>(NamedExpr{{ExprKind::NamedExpr, 0, start}, target, value});
   }
@@ -170,7 +170,7 @@ Expr* Parser::expression() {
     body = operator_levels(Lead{lead, start});
   }
   if (!at(Tok::KwIf)) return body;
-  ++cur_;
+  advance();
   Expr* test = disjunction();
   expect(Tok::KwElse, "expected 'else' after 'if' expression");
   Expr* orelse = expression();
@@ -196,8 +196,9 @@ Expr* Parser::disjunction(Lead lead) {
   Expr* first = conjunction(lead);
   if (!at(Tok::KwOr)) return first;
   size_t mark = exprs_.size();
-  exprs_.push_back(first);
-  while (accept(Tok::KwOr)) exprs_.push_back(conjunction());
+  const Arena::Mark room = arena_->mark();
+  add_unread(first, room);
+  while (accept(Tok::KwOr)) add_unread(conjunction(), room);
   return make<SequenceExpr>(SequenceExpr{{ExprKind::BoolOp, 0, start}, take(exprs_, mark)});
 }
 
@@ -206,15 +207,16 @@ Expr* Parser::conjunction(Lead lead) {
   Expr* first = inversion(lead);
   if (!at(Tok::KwAnd)) return first;
   size_t mark = exprs_.size();
-  exprs_.push_back(first);
-  while (accept(Tok::KwAnd)) exprs_.push_back(inversion());
+  const Arena::Mark room = arena_->mark();
+  add_unread(first, room);
+  while (accept(Tok::KwAnd)) add_unread(inversion(), room);
   return make<SequenceExpr>(SequenceExpr{{ExprKind::BoolOp, 0, start}, take(exprs_, mark)});
 }
 
 Expr* Parser::inversion(Lead lead) {
   if (!lead.expr && at(Tok::KwNot)) {
     uint32_t start = offset();
-    ++cur_;
+    advance();
     Nest nest(this);
     Expr* operand = inversion();
     return make<UnaryExpr>(UnaryExpr{{ExprKind::UnaryOp, 0, start}, operand});
@@ -225,7 +227,10 @@ Expr* Parser::inversion(Lead lead) {
 Expr* Parser::comparison(Lead lead) {
   uint32_t start = lead.expr ? lead.start : offset();
   Expr* left = binary(1, lead);
+  if (operator_role(kind()) != kLogical) return left;
   size_t mark = exprs_.size();
+  const Arena::Mark room = arena_->mark();
+  bool compared = false;
   for (;;) {
     switch (kind()) {
       case Tok::EqEqual:
@@ -235,24 +240,25 @@ Expr* Parser::comparison(Lead lead) {
       case Tok::Greater:
       case Tok::GreaterEqual:
       case Tok::KwIn:
-        ++cur_;
+        advance();
         break;
       case Tok::KwIs:
-        ++cur_;
+        advance();
         accept(Tok::KwNot);
         break;
       case Tok::KwNot:
         if (peek_kind() != Tok::KwIn) goto done;
-        cur_ += 2;
+        advance(2);
         break;
       default:
         goto done;
     }
-    if (exprs_.size() == mark) exprs_.push_back(left);
-    exprs_.push_back(binary_operand(1));
+    if (!compared) add_unread(left, room);
+    compared = true;
+    add_unread(binary_operand(1), room);
   }
 done:
-  if (exprs_.size() == mark) return left;
+  if (!compared) return left;
   return make<SequenceExpr>(SequenceExpr{{ExprKind::Compare, 0, start}, take(exprs_, mark)});
 }
 
@@ -291,12 +297,14 @@ inline int binary_precedence(Tok k) {
 Expr* Parser::binary(int min_prec, Lead lead) {
   uint32_t start = lead.expr ? lead.start : offset();
   Expr* left = !lead.expr ? factor() : at(Tok::DoubleStar) ? power(lead) : lead.expr;
+  const Arena::Mark room = arena_->mark();
   for (;;) {
     int prec = binary_precedence(kind());
     if (prec < min_prec || prec == 0) return left;
-    ++cur_;
+    advance();
     Expr* right = binary_operand(prec + 1);
-    left = make<BinOp>(BinOp{{ExprKind::BinOp, 0, start}, left, right});
+    left = build_ ? make<BinOp>(BinOp{{ExprKind::BinOp, 0, start}, left, right})
+                  : checked_link(room, ExprKind::BinOp, start);
   }
 }
 
@@ -316,7 +324,7 @@ Expr* Parser::factor(Lead lead) {
   Tok k = kind();
   if (!lead.expr && (k == Tok::Minus || k == Tok::Plus || k == Tok::Tilde)) {
     uint32_t start = offset();
-    ++cur_;
+    advance();
     Nest nest(this);
     Expr* operand = factor();
     return make<UnaryExpr>(UnaryExpr{{ExprKind::UnaryOp, 0, start}, operand});
@@ -330,42 +338,46 @@ Expr* Parser::power(Lead lead) {
   if (lead.expr) {
     base = lead.expr;
   } else if (at(Tok::KwAwait)) {
-    ++cur_;
+    advance();
     Expr* value = primary();
     base = make<UnaryExpr>(UnaryExpr{{ExprKind::Await, 0, start}, value});
   } else {
     base = primary();
   }
   if (!at(Tok::DoubleStar)) return base;
-  ++cur_;
+  advance();
   Nest nest(this);
   Expr* exponent = factor();
   return make<BinOp>(BinOp{{ExprKind::BinOp, 0, start}, base, exponent});
 }
 
-Expr* Parser::primary() {
-  uint32_t start = offset();
-  Expr* e = at(Tok::Name) ? name_atom() : atom();
+Expr* Parser::trailers(Expr* e, uint32_t start) {
+  const Arena::Mark room = arena_->mark();
   for (;;) {
     switch (kind()) {
       case Tok::Dot: {
-        ++cur_;
+        advance();
         std::string_view attr = expect_name("expected an attribute name after '.'");
-        e = make<Attribute>(Attribute{{ExprKind::Attribute, 0, start}, e, attr});
+        e = build_ ? make<Attribute>(Attribute{{ExprKind::Attribute, 0, start}, e, attr})
+                   : checked_link(room, ExprKind::Attribute, start);
         break;
       }
       case Tok::LPar: {
-        ++cur_;
-        Call* call = make<Call>(Call{{ExprKind::Call, 0, start}, e, {}, {}});
+        advance();
+        // Checked, the call takes the place of the link before it; its
+        // arguments, dropped one by one, leave nothing after it.
+        if (!build_) arena_->rewind(room);
+        Call* call = make<Call>(Call{{ExprKind::Call, 0, start}, build_ ? e : nullptr, {}, {}});
         call_arguments(&call->args, &call->keywords, true);
         e = call;
         break;
       }
       case Tok::LSqb: {
-        ++cur_;
+        advance();
         Expr* slice = slices();
         expect(Tok::RSqb, "expected ']'");
-        e = make<Subscript>(Subscript{{ExprKind::Subscript, 0, start}, e, slice});
+        e = build_ ? make<Subscript>(Subscript{{ExprKind::Subscript, 0, start}, e, slice})
+                   : checked_link(room, ExprKind::Subscript, start);
         break;
       }
       default:
@@ -378,6 +390,11 @@ Expr* Parser::primary() {
 void Parser::call_arguments(ExprList* args, std::span<Keyword>* keywords, bool allow_genexp) {
   size_t mark = exprs_.size();
   size_t kmark = keywords_.size();
+  const Arena::Mark room = arena_->mark();
+  auto add_keyword = [&](const Keyword& k) {
+    if (build_) keywords_.push_back(k);
+    else arena_->rewind(room);
+  };
   bool seen_keyword = false, seen_double_star = false, bare_genexp = false;
   size_t count = 0;
   bool trailing_comma = false;
@@ -391,20 +408,20 @@ void Parser::call_arguments(ExprList* args, std::span<Keyword>* keywords, bool a
       // A lone name, number, string or constant, the commonest argument, as
       // expression would take it, and without entering it: the depth that
       // it would count is checked all the same.
-      exprs_.push_back(lone_atom());
+      add_unread(lone_atom(), room);
     } else if (accept(Tok::Star)) {
       if (seen_double_star)
         fail_at("iterable argument unpacking follows keyword argument unpacking", start);
       Nest nest(this);
       Expr* value = expression();
-      exprs_.push_back(make<UnaryExpr>(UnaryExpr{{ExprKind::Starred, 0, start}, value}));
+      add_unread(make<UnaryExpr>(UnaryExpr{{ExprKind::Starred, 0, start}, value}), room);
     } else if (accept(Tok::DoubleStar)) {
-      keywords_.push_back(Keyword{{}, expression(), start});
+      add_keyword(Keyword{{}, expression(), start});
       seen_double_star = true;
     } else if (at(Tok::Name) && peek_kind() == Tok::Equal) {
       std::string_view name = identifier(tok());
-      cur_ += 2;
-      keywords_.push_back(Keyword{name, expression(), start});
+      advance(2);
+      add_keyword(Keyword{name, expression(), start});
       seen_keyword = true;
     } else {
       Expr* e = named_expression();
@@ -419,7 +436,7 @@ void Parser::call_arguments(ExprList* args, std::span<Keyword>* keywords, bool a
       if (seen_double_star)
         fail_at("positional argument follows keyword argument unpacking", start);
       if (seen_keyword) fail_at("positional argument follows keyword argument", start);
-      exprs_.push_back(e);
+      add_unread(e, room);
     }
     if (!accept(Tok::Comma)) break;
     trailing_comma = true;
@@ -435,13 +452,13 @@ Expr* Parser::slices() {
   uint32_t start = offset();
   Expr* first = slice_item();
   if (!at(Tok::Comma) && first->kind != ExprKind::Starred) return first;
-  size_t mark = exprs_.size();
-  exprs_.push_back(first);
+  Elements items = elements();
+  add_element(&items, first);
   while (accept(Tok::Comma)) {
     if (at(Tok::RSqb)) break;
-    exprs_.push_back(slice_item());
+    add_element(&items, slice_item());
   }
-  return make_sequence(ExprKind::Tuple, start, mark);
+  return make_sequence(ExprKind::Tuple, start, items.mark);
 }
 
 Expr* Parser::slice_item() {
@@ -458,7 +475,7 @@ Expr* Parser::slice_item() {
     if (lower->kind == ExprKind::NamedExpr && !(lower->flags & kParenthesized))
       fail("invalid syntax");
   }
-  ++cur_;  // :
+  advance();  // :
   Expr* upper = nullptr;
   Expr* step = nullptr;
   if (!at(Tok::Colon) && !at(Tok::Comma) && !at(Tok::RSqb)) upper = expression();
@@ -470,11 +487,12 @@ Expr* Parser::slice_item() {
 
 std::span<Comprehension> Parser::comprehension_clauses() {
   size_t mark = comps_.size();
+  const Arena::Mark room = arena_->mark();
   for (;;) {
     bool is_async = false;
     if (at(Tok::KwAsync) && peek_kind() == Tok::KwFor) {
       is_async = true;
-      ++cur_;
+      advance();
     }
     if (!accept(Tok::KwFor)) break;
     Expr* target = target_list(false);
@@ -482,33 +500,35 @@ std::span<Comprehension> Parser::comprehension_clauses() {
     expect(Tok::KwIn, "expected 'in'");
     Expr* iter = disjunction();
     size_t emark = exprs_.size();
-    while (accept(Tok::KwIf)) exprs_.push_back(disjunction());
-    comps_.push_back(Comprehension{target, iter, take(exprs_, emark), is_async});
+    const Arena::Mark if_room = arena_->mark();
+    while (accept(Tok::KwIf)) add_unread(disjunction(), if_room);
+    if (build_) comps_.push_back(Comprehension{target, iter, take(exprs_, emark), is_async});
+    else arena_->rewind(room);
   }
   return take(comps_, mark);
 }
 
 Expr* Parser::atom() {
-  const Token& t = tok();
-  uint32_t start = t.start;
-  switch (t.kind) {
+  const uint32_t start = offset();
+  ConstKind constant;
+  switch (kind()) {
     case Tok::Name:
       return name_atom();
     case Tok::Number:
-      ++cur_;
-      return make<Constant>(Constant{{ExprKind::Constant, 0, start}, ConstKind::Number, {}});
+      constant = ConstKind::Number;
+      break;
     case Tok::KwTrue:
-      ++cur_;
-      return make<Constant>(Constant{{ExprKind::Constant, 0, start}, ConstKind::True, {}});
+      constant = ConstKind::True;
+      break;
     case Tok::KwFalse:
-      ++cur_;
-      return make<Constant>(Constant{{ExprKind::Constant, 0, start}, ConstKind::False, {}});
+      constant = ConstKind::False;
+      break;
     case Tok::KwNone:
-      ++cur_;
-      return make<Constant>(Constant{{ExprKind::Constant, 0, start}, ConstKind::None, {}});
+      constant = ConstKind::None;
+      break;
     case Tok::Ellipsis:
-      ++cur_;
-      return make<Constant>(Constant{{ExprKind::Constant, 0, start}, ConstKind::Ellipsis, {}});
+      constant = ConstKind::Ellipsis;
+      break;
     case Tok::String:
     case Tok::FStringStart:
       return strings();
@@ -521,11 +541,13 @@ Expr* Parser::atom() {
     default:
       fail_unexpected();
   }
+  step_over_atom();
+  return make<Constant>(Constant{{ExprKind::Constant, 0, start}, constant, {}});
 }
 
 Expr* Parser::paren_atom() {
   uint32_t open = offset();
-  ++cur_;
+  advance();
   if (accept(Tok::RPar)) {
     Expr* e = make<SequenceExpr>(SequenceExpr{{ExprKind::Tuple, kParenthesized, open}, {}});
     return e;
@@ -551,44 +573,43 @@ Expr* Parser::paren_atom() {
     return first;
   }
   if (!at(Tok::Comma)) fail("invalid syntax");
-  size_t mark = exprs_.size();
-  exprs_.push_back(first);
+  Elements items = elements();
+  add_element(&items, first);
   while (accept(Tok::Comma)) {
     if (at(Tok::RPar)) break;
-    exprs_.push_back(star_named_expression());
+    add_element(&items, star_named_expression());
   }
   expect(Tok::RPar, "expected ')'");
-  Expr* e = make_sequence(ExprKind::Tuple, open, mark);
+  Expr* e = make_sequence(ExprKind::Tuple, open, items.mark);
   e->flags |= kParenthesized;
   return e;
 }
 
 Expr* Parser::list_atom() {
   uint32_t open = offset();
-  ++cur_;
-  size_t mark = exprs_.size();
-  if (!at(Tok::RSqb)) {
-    Expr* first = star_named_expression();
-    if (at(Tok::KwFor) || (at(Tok::KwAsync) && peek_kind() == Tok::KwFor)) {
-      if (first->kind == ExprKind::Starred)
-        fail_at("iterable unpacking cannot be used in comprehension", first->offset);
-      std::span<Comprehension> gens = comprehension_clauses();
-      expect(Tok::RSqb, "expected ']'");
-      return make<Comp>(Comp{{ExprKind::ListComp, 0, open}, first, nullptr, gens});
-    }
-    exprs_.push_back(first);
-    while (accept(Tok::Comma)) {
-      if (at(Tok::RSqb)) break;
-      exprs_.push_back(star_named_expression());
-    }
+  advance();
+  if (accept(Tok::RSqb)) return make_sequence(ExprKind::List, open, exprs_.size());
+  Expr* first = star_named_expression();
+  if (at(Tok::KwFor) || (at(Tok::KwAsync) && peek_kind() == Tok::KwFor)) {
+    if (first->kind == ExprKind::Starred)
+      fail_at("iterable unpacking cannot be used in comprehension", first->offset);
+    std::span<Comprehension> gens = comprehension_clauses();
+    expect(Tok::RSqb, "expected ']'");
+    return make<Comp>(Comp{{ExprKind::ListComp, 0, open}, first, nullptr, gens});
+  }
+  Elements items = elements();
+  add_element(&items, first);
+  while (accept(Tok::Comma)) {
+    if (at(Tok::RSqb)) break;
+    add_element(&items, star_named_expression());
   }
   expect(Tok::RSqb, "expected ']'");
-  return make_sequence(ExprKind::List, open, mark);
+  return make_sequence(ExprKind::List, open, items.mark);
 }
 
 Expr* Parser::brace_atom() {
   uint32_t open = offset();
-  ++cur_;
+  advance();
   if (accept(Tok::RBrace)) return make<Dict>(Dict{{ExprKind::Dict, 0, open}, {}, {}});
   // The first entry decides between a dict and a set.
   Expr* first_key = nullptr;
@@ -606,7 +627,7 @@ Expr* Parser::brace_atom() {
         fail_at("cannot use a starred expression in a dictionary key", first_key->offset);
       if (first_key->kind == ExprKind::NamedExpr && !(first_key->flags & kParenthesized))
         fail("invalid syntax");
-      ++cur_;
+      advance();
       first_value = expression();
     }
   }
@@ -620,36 +641,41 @@ Expr* Parser::brace_atom() {
       return make<Comp>(Comp{{ExprKind::DictComp, 0, open}, first_key, first_value, gens});
     return make<Comp>(Comp{{ExprKind::SetComp, 0, open}, first_key, nullptr, gens});
   }
+  size_t mark = exprs_.size();
+  const Arena::Mark room = arena_->mark();
   if (!is_dict) {
-    size_t mark = exprs_.size();
-    exprs_.push_back(first_key);
+    add_unread(first_key, room);
     while (accept(Tok::Comma)) {
       if (at(Tok::RBrace)) break;
-      exprs_.push_back(star_named_expression());
+      add_unread(star_named_expression(), room);
     }
     expect(Tok::RBrace, "expected '}'");
     return make_sequence(ExprKind::Set, open, mark);
   }
-  size_t mark = exprs_.size();
-  exprs_.push_back(first_key);
-  exprs_.push_back(first_value);
+  // Entries go on as key, value pairs (a null key for **), in a checked
+  // expression not at all.
+  auto add_entry = [&](Expr* key, Expr* value) {
+    if (build_) {
+      exprs_.push_back(key);
+      exprs_.push_back(value);
+    } else {
+      arena_->rewind(room);
+    }
+  };
+  add_entry(first_key, first_value);
   while (accept(Tok::Comma)) {
     if (at(Tok::RBrace)) break;
     if (accept(Tok::DoubleStar)) {
       Nest nest(this);
-      exprs_.push_back(nullptr);
-      exprs_.push_back(binary(1));
+      add_entry(nullptr, binary(1));
     } else {
-      exprs_.push_back(expression());
+      Expr* key = expression();
       expect(Tok::Colon, "':' expected after dictionary key");
-      exprs_.push_back(expression());
+      add_entry(key, expression());
     }
   }
   expect(Tok::RBrace, "expected '}'");
-  if (!build_) {
-    exprs_.resize(mark);
-    return make<Dict>(Dict{{ExprKind::Dict, 0, open}, {}, {}});
-  }
+  if (!build_) return make<Dict>(Dict{{ExprKind::Dict, 0, open}, {}, {}});
   // Entries were pushed as key, value pairs; split them.
   size_t n = (exprs_.size() - mark) / 2;
   Expr** keys = static_cast<Expr**>(arena_->allocate(sizeof(Expr*) * n, alignof(Expr*)));
@@ -664,16 +690,16 @@ Expr* Parser::brace_atom() {
 
 Expr* Parser::lambda() {
   uint32_t start = offset();
-  ++cur_;
+  advance();
   Arguments args = parameters(Tok::Colon, true);
-  ++cur_;  // :
+  advance();  // :
   Expr* body = expression();
   return make<Lambda>(Lambda{{ExprKind::Lambda, 0, start}, args, body});
 }
 
 Expr* Parser::yield_expression() {
   uint32_t start = offset();
-  ++cur_;  // yield
+  advance();  // yield
   Nest nest(this);
   if (accept(Tok::KwFrom)) {
     Expr* value = expression();
@@ -704,11 +730,11 @@ Expr* Parser::strings() {
   if (at(Tok::String) && peek_kind() != Tok::String && peek_kind() != Tok::FStringStart) {
     // The common case: one literal without escapes is its own value (and
     // in a checked body, where no value is read, it needs nothing more).
-    const Token& t = tok();
+    const Token t = tok();
     bool bytes = (t.flags & kStrBytes) != 0;
     if (!(t.flags & kStrNeedsDecoding) &&
         (!bytes || literal_is_verbatim(literal_body(text_, t), true))) {
-      ++cur_;
+      step_over_atom();
       return make<Constant>(
           Constant{{ExprKind::Constant, 0, start},
                    bytes ? ConstKind::Bytes : ConstKind::Str,
@@ -720,7 +746,7 @@ Expr* Parser::strings() {
   uint32_t pending_at = start;
   size_t mark = exprs_.size();
   while (at(Tok::String) || at(Tok::FStringStart)) {
-    const Token& t = tok();
+    const Token t = tok();
     if (t.kind == Tok::String) {
       bool bytes = (t.flags & kStrBytes) != 0;
       (bytes ? any_bytes : any_text) = true;
@@ -737,10 +763,10 @@ Expr* Parser::strings() {
         fail_at(std::string("(unicode error) ") + err,
                 static_cast<uint32_t>(static_cast<size_t>(body.data() - text_.data()) + err_at));
       }
-      ++cur_;
+      advance();
     } else {
       ((t.flags & kStrTemplate) ? any_t : any_f) = true;
-      ++cur_;
+      advance();
       fstring_parts(&pending, &pending_at, false);
     }
   }
@@ -794,11 +820,14 @@ void Parser::append_fstring_text(const Token& t, std::string* pending) {
 // gathers in `*pending` (which may hold text of earlier adjacent literals),
 // and is flushed as a Constant before each replacement field.
 void Parser::fstring_parts(std::string* pending, uint32_t* pending_at, bool in_spec) {
+  // In a checked expression no literal text gathers (see
+  // append_fstring_text), so the fields alone would go onto exprs_.
+  const Arena::Mark room = arena_->mark();
   for (;;) {
     if (at(Tok::FStringMiddle)) {
       if (pending->empty()) *pending_at = offset();
       append_fstring_text(tok(), pending);
-      ++cur_;
+      advance();
     } else if (at(Tok::LBrace)) {
       uint32_t field_at = offset();
       std::string_view debug_text;
@@ -808,7 +837,7 @@ void Parser::fstring_parts(std::string* pending, uint32_t* pending_at, bool in_s
         pending->append(debug_text.data(), debug_text.size());
       }
       flush_literal(pending, *pending_at);
-      exprs_.push_back(field);
+      add_unread(field, room);
     } else if (in_spec) {
       return;
     } else if (accept(Tok::FStringEnd)) {
@@ -823,9 +852,9 @@ void Parser::fstring_parts(std::string* pending, uint32_t* pending_at, bool in_s
 // `*debug_text` receives the expression's text through the '=' (and its
 // blanks), which Python puts before the value.
 Expr* Parser::fstring_field(std::string_view* debug_text) {
-  const Token& open = tok();
+  const Token open = tok();
   uint32_t start = open.start;
-  ++cur_;  // {
+  advance();  // {
   Nest nest(this);
   Tok k = kind();
   if (k == Tok::RBrace || k == Tok::Exclamation || k == Tok::Colon || k == Tok::Equal) {
@@ -837,18 +866,18 @@ Expr* Parser::fstring_field(std::string_view* debug_text) {
   char conversion = 0;
   if (at(Tok::Exclamation)) {
     uint32_t bang_end = tok().end;
-    ++cur_;
+    advance();
     if (!at(Tok::Name) || tok().start != bang_end) fail("f-string: missing conversion character");
     std::string_view c = text_of(tok());
     if (c != "s" && c != "r" && c != "a")
       fail("f-string: invalid conversion character: expected 's', 'r', or 'a'");
     conversion = c[0];
-    ++cur_;
+    advance();
   }
   Expr* spec = nullptr;
   if (at(Tok::Colon)) {
     uint32_t spec_at = tok().end;
-    ++cur_;
+    advance();
     size_t mark = exprs_.size();
     std::string pending;
     uint32_t pending_at = spec_at;

@@ -18,7 +18,10 @@ struct Parsed {
 };
 
 void parse(std::string_view text, Parsed* p) {
-  p->ok = parse_module(text, &p->arena, &p->tokens, &p->module, &p->error);
+  Result<Module, SyntaxError> parsed = parse_module(text, &p->arena, &p->tokens);
+  p->ok = parsed.ok();
+  if (p->ok) p->module = parsed.value();
+  else p->error = parsed.error();
 }
 
 // Valid Python 3.13 (and 3.14 where noted): each must parse.
@@ -312,26 +315,40 @@ TEST(Parser, StatementByStatementParsingKeepsTheVerdict) {
   sources.push_back("x = )\n" + long_tail);
   sources.push_back("x = )\n" + long_tail + "y = 'open\n");
   sources.push_back(long_tail + "x = )\n" + long_tail + "\tz = 2\n");
+  // Lines long enough to come in parts, the parse going on inside them.
+  std::string long_line = "x = [";
+  for (int k = 0; k < 3000; ++k) long_line += "f(a, b.c)[1:2], ";
+  sources.push_back(long_line + "]\n");
+  sources.push_back(long_line + "]\ny = (\n");
+  sources.push_back(long_line + "1 +]\n");
+  sources.push_back(long_line + "'open]\n");
+  sources.push_back("match " + long_line.substr(4) + "]:\n    case [" + long_line.substr(5) +
+                    "]:\n        pass\n");
+  sources.push_back("with (" + long_line.substr(4) + "]) as y:\n    pass\n");
+  const StatementOptions modes[] = {
+      {.keep_bodies = true},
+      {.keep_bodies = false},
+      {.keep_bodies = false, .keep_expressions = false},
+      {.keep_bodies = true, .keep_expressions = false, .line_part = 1},
+  };
   for (const std::string& source : sources) {
     Parsed whole;
     parse(source, &whole);
-    for (bool keep_bodies : {false, true}) {
+    for (const StatementOptions& mode : modes) {
       Arena arena;
       std::vector<Token> tokens;
-      SyntaxError error;
       std::vector<StmtKind> kinds;
       std::vector<uint32_t> offsets;
-      bool ok = parse_statements(
-          source, &arena, &tokens, keep_bodies,
-          [&](const Stmt* s) {
+      Status<SyntaxError> parsed =
+          parse_statements(source, &arena, &tokens, mode, [&](const Stmt* s) {
             kinds.push_back(s->kind);
             offsets.push_back(s->offset);
-          },
-          &error);
-      ASSERT_EQ(ok, whole.ok) << source << " keep_bodies=" << keep_bodies;
-      if (!ok) {
-        EXPECT_EQ(error.message, whole.error.message) << source;
-        EXPECT_EQ(error.offset, whole.error.offset) << source;
+          });
+      ASSERT_EQ(parsed.ok(), whole.ok) << source << " keep_bodies=" << mode.keep_bodies
+                                       << " keep_expressions=" << mode.keep_expressions;
+      if (!parsed.ok()) {
+        EXPECT_EQ(parsed.error().message, whole.error.message) << source;
+        EXPECT_EQ(parsed.error().offset, whole.error.offset) << source;
         continue;
       }
       ASSERT_EQ(kinds.size(), whole.module.body.size()) << source;
@@ -352,10 +369,10 @@ TEST(Parser, ArenaHoldsOneStatementAtATime) {
     many += "x = [a + b * c for a in range(10) if a] + f(1, 2, key=3)\n";
   Arena arena;
   std::vector<Token> tokens;
-  SyntaxError error;
   size_t seen = 0;
-  ASSERT_TRUE(parse_statements(
-      many, &arena, &tokens, false, [&](const Stmt*) { ++seen; }, &error));
+  const StatementOptions no_bodies{.keep_bodies = false};
+  ASSERT_TRUE(
+      parse_statements(many, &arena, &tokens, no_bodies, [&](const Stmt*) { ++seen; }).ok());
   EXPECT_EQ(seen, 20000u);
   size_t one_statement = arena.capacity();
   EXPECT_LE(one_statement, 1u << 20);
@@ -364,18 +381,75 @@ TEST(Parser, ArenaHoldsOneStatementAtATime) {
   std::string huge = "x = [";
   for (int k = 0; k < 200000; ++k) huge += "f(a, b), ";
   huge += "]\n";
-  ASSERT_TRUE(parse_statements(
-      huge, &arena, &tokens, false, [&](const Stmt*) {}, &error));
+  ASSERT_TRUE(parse_statements(huge, &arena, &tokens, no_bodies, [&](const Stmt*) {}).ok());
   EXPECT_GT(arena.capacity(), Arena::kKeptBytes);
   arena.reset();
   EXPECT_LE(arena.capacity(), Arena::kKeptBytes);
   for (int round = 0; round < 3; ++round) {
     std::vector<std::string_view> names;
-    ASSERT_TRUE(parse_statements(
-        "import a.b\nfrom c import d\n", &arena, &tokens, false,
-        [&](const Stmt* s) { names.push_back(s->kind == StmtKind::Import ? "i" : "f"); }, &error));
+    ASSERT_TRUE(parse_statements("import a.b\nfrom c import d\n", &arena, &tokens, no_bodies,
+                                 [&](const Stmt* s) {
+                                   names.push_back(s->kind == StmtKind::Import ? "i" : "f");
+                                 })
+                    .ok());
     EXPECT_EQ(names, (std::vector<std::string_view>{"i", "f"}));
     arena.reset();
+  }
+}
+
+// A statement of any length takes bounded memory once the reader keeps no
+// expression: the arena of one element of a list or one link of a chain,
+// and the tokens of a part of its line. An import comes in parts, its names
+// all handed over.
+TEST(Parser, LongStatementsTakeBoundedMemory) {
+  struct Case {
+    std::string head, unit, tail;
+    size_t names = 0;  // names of an import: head's, then one a unit
+  };
+  const Case cases[] = {
+      {"x = 1", "+1", "\n"},
+      {"x = [", "(1, 'a', 2.5, None), ", "]\n"},
+      {"x = {", "'k': [1, 2.5, 'v'], ", "}\n"},
+      {"x = {", "1, ", "}\n"},
+      {"x = ", "a, ", "b\n"},
+      {"f(", "a, *b, ", "k=1, **c)\n"},
+      {"x = a", ".b", "\n"},
+      {"x = a", "[i + 1]", "\n"},
+      {"x = f", "(1)", "\n"},
+      {"x = a", " < a", "\n"},
+      {"x = a", " and a or a", "\n"},
+      {"x = ''", " 'a'", "\n"},
+      {"x = f'", "{a!r:>{w}}", "'\n"},
+      {"x = lambda ", "a=1, ", "b=2: 0\n"},
+      {"global ", "a, ", "b\n"},
+      {"x = [", "[a for a in b if a], ", "]\n"},
+      {"del a", ", a[0]", "\n"},
+      {"a", " = a", " = 1\n"},
+      {"x = a[", "1:2, ", "]\n"},
+      {"import a", ", b.c as d", "\n", 1},
+      {"from . import (a", ", b as c", ")\n", 1},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.head;
+    constexpr size_t kUnits = 60000;
+    for (size_t k = 0; k < kUnits; ++k) text += c.unit;
+    text += c.tail;
+    Arena arena;
+    std::vector<Token> tokens;
+    size_t names = 0;
+    auto count = [&](const Stmt* s) {
+      if (s->kind == StmtKind::Import) names += static_cast<const Import*>(s)->names.size();
+      if (s->kind == StmtKind::ImportFrom) names += static_cast<const ImportFrom*>(s)->names.size();
+    };
+    Status<SyntaxError> parsed =
+        parse_statements(text, &arena, &tokens, {.keep_expressions = false}, count);
+    ASSERT_TRUE(parsed.ok()) << c.unit << ": " << parsed.error().message << " at "
+                             << parsed.error().offset;
+    EXPECT_LE(arena.capacity(), 256u << 10) << c.unit;
+    EXPECT_LE(tokens.capacity(), 4 * kLinePart) << c.unit;
+    if (c.names) {
+      EXPECT_EQ(names, c.names + kUnits) << c.unit;
+    }
   }
 }
 

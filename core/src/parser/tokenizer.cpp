@@ -139,9 +139,11 @@ class LineTokenizer {
 
   // Appends the tokens of the next logical line through its NEWLINE and
   // returns true; at the end of the text, appends the closing tokens
-  // through ENDMARKER and returns false. Kept out of its caller's loop,
+  // through ENDMARKER and returns false. A line that has made the list
+  // reach `pause` tokens is left there, between two tokens, and true
+  // returned: the next call goes on with it. Kept out of its caller's loop,
   // whose values would take registers from the main loop's.
-  [[gnu::noinline]] bool line();
+  [[gnu::noinline]] bool line(size_t pause);
   // Tokens are made in place, in room laid out at the end of the list:
   // begin lays it out, flush (between lines) keeps at least kRoom slots of
   // it ahead, close ends the list after the tokens made. Between begin and close the
@@ -254,10 +256,14 @@ class LineTokenizer {
   // back, around a call of an out-of-line scanner.
   void save(const Cursor& k, uint32_t at);
   void load(Cursor& k);
-  // The two rare cases tested at the head of each step: makes more room
-  // when it runs short, and takes the text of an f-string when it comes
-  // next (then returns true: the step is taken).
-  bool make_room_or_take_fstring_text(Cursor& k);
+  // The first of the two rare cases tested at the head of each step: moves
+  // the tokens made on to fresh room when it runs short. Returns true when
+  // the list has then reached `pause` tokens: the line is left at the
+  // cursor's position for the next call.
+  bool make_room(Cursor& k, size_t pause);
+  // The second: takes the text of an f-string when it comes next (then
+  // returns true: the step is taken).
+  bool take_fstring_text(Cursor& k);
   // Moves to the next token's first byte, past a single blank, and returns
   // that byte.
   unsigned char next_token_byte(Cursor& k);
@@ -344,14 +350,20 @@ void LineTokenizer::load(Cursor& k) {
   k.limit = k.text ? k.out : k.out_limit;
 }
 
-bool LineTokenizer::make_room_or_take_fstring_text(Cursor& k) {
-  if (k.out >= k.out_limit) {
-    next_ = k.out;
-    flush();
-    k.out = next_;
-    k.out_limit = room_end_ - kMostPerStep;
-    k.limit = k.text ? k.out : k.out_limit;
+bool LineTokenizer::make_room(Cursor& k, size_t pause) {
+  next_ = k.out;
+  flush();
+  if (made() >= pause) [[unlikely]] {
+    pos_ = k.i;
+    return true;
   }
+  k.out = next_;
+  k.out_limit = room_end_ - kMostPerStep;
+  k.limit = k.text ? k.out : k.out_limit;
+  return false;
+}
+
+bool LineTokenizer::take_fstring_text(Cursor& k) {
   if (!k.text) return false;
   save(k, k.i);
   scan_fstring_text();
@@ -546,7 +558,7 @@ void LineTokenizer::join_lines(Cursor& k) {
   }
 }
 
-bool LineTokenizer::line() {
+bool LineTokenizer::line(size_t pause) {
   start_line();
   Cursor k{.s = s_, .readable_end = size_t{n_} + kTextPadding};
   load(k);
@@ -555,7 +567,8 @@ bool LineTokenizer::line() {
   k.win = ByteWindow{k.i + 1, 0, 0};
   for (;;) {
     if (k.out >= k.limit) [[unlikely]] {
-      if (make_room_or_take_fstring_text(k)) continue;
+      if (k.out >= k.out_limit && make_room(k, pause)) return true;
+      if (take_fstring_text(k)) continue;
     }
     const unsigned char c = next_token_byte(k);
     switch (kBytes.cls[c]) {
@@ -1166,8 +1179,9 @@ Status<SyntaxError> check_source_text(std::string_view text) {
   return {};
 }
 
-TokenStream::TokenStream(std::string_view text, std::vector<Token>* out, bool padded)
-    : tokenizer_(std::make_unique<Tokenizer>(text, out, padded)) {}
+TokenStream::TokenStream(std::string_view text, std::vector<Token>* out, bool padded,
+                         size_t line_part)
+    : tokenizer_(std::make_unique<Tokenizer>(text, out, padded)), line_part_(line_part) {}
 
 TokenStream::~TokenStream() = default;
 
@@ -1182,10 +1196,11 @@ Result<bool, SyntaxError> TokenStream::next_lines() {
   // lines are made: an error of the tokenizer wins over the reader's
   // wherever it lies in the text.
   const size_t enough = tokenizer_->made() + kLineBatch;
+  const size_t pause = tokenizer_->made() + line_part_;
   try {
     bool more;
     do {
-      more = tokenizer_->line();
+      more = tokenizer_->line(pause);
     } while (more && tokenizer_->made() < enough);
     done_ = !more;
   } catch (SyntaxErrorException& e) {

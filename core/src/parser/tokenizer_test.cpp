@@ -502,5 +502,53 @@ TEST(Tokenizer, StreamedTokensOfLongLinesArriveWhole) {
   }
 }
 
+// A line longer than the stream's part comes over several calls, cut
+// between two tokens wherever a part ends (inside brackets, strings,
+// f-string fields, after a continuation), with the same tokens as the
+// whole text's and the same error; a reader that empties the list after
+// each call holds about a part at a time.
+TEST(Tokenizer, LongLinesComeInParts) {
+  auto repeat = [](std::string_view s, int n) {
+    std::string out;
+    for (int k = 0; k < n; ++k) out += s;
+    return out;
+  };
+  const std::string texts[] = {
+      "x = [" + repeat("a, 'b', f'{c!r:>{w}}', # note\n  1.5e3, ", 2000) + "]\nif a:\n    pass\n",
+      "x = 1" + repeat(" + \\\n  f(a)", 3000) + "\n",
+      "s = f'" + repeat("{a}b{c:{d}}", 3000) + "'\nimport a\n",
+      "def f():\n    return (" + repeat("a, ", 5000) + ")\nx = 1\n",
+      "x = (" + repeat("a, ", 5000) + "'open\n",
+  };
+  for (const std::string& text : texts) {
+    std::vector<Token> whole;
+    const Status<SyntaxError> whole_status = tokenize(text, &whole);
+    std::vector<Token> tokens, all;
+    TokenStream stream(text, &tokens, /*padded=*/false, /*line_part=*/1);
+    size_t cuts = 0, most = 0;
+    for (;;) {
+      Result<bool, SyntaxError> more = stream.next_lines();
+      if (!more.ok()) {
+        ASSERT_FALSE(whole_status.ok()) << text.substr(0, 40);
+        EXPECT_EQ(more.error().message, whole_status.error().message);
+        EXPECT_EQ(more.error().offset, whole_status.error().offset);
+        break;
+      }
+      if (!*more) {
+        ASSERT_TRUE(whole_status.ok()) << text.substr(0, 40);
+        all.insert(all.end(), tokens.begin(), tokens.end());
+        EXPECT_EQ(render(text, all), render(text, whole)) << text.substr(0, 40);
+        break;
+      }
+      if (tokens.back().kind != Tok::Newline) ++cuts;
+      most = std::max(most, tokens.size());
+      all.insert(all.end(), tokens.begin(), tokens.end());
+      tokens.clear();
+    }
+    EXPECT_GT(cuts, 3u) << text.substr(0, 40);
+    EXPECT_LE(most, 4096u) << text.substr(0, 40);
+  }
+}
+
 }  // namespace
 }  // namespace gyx::py

@@ -56,7 +56,7 @@ void resolve_import_statement(const Importer& importer, const RawImport& raw,
     if (id != kNoModule) {
       emit_resolved_edge(importer, id, raw.line, index, context, out);
     } else {
-      if (context.keep_unresolved) out->unresolved.push_back(name.name);
+      if (context.keep_unresolved) out->unresolved.emplace_back(name.name);
     }
   }
 }
