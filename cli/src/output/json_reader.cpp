@@ -281,7 +281,11 @@ class ReportReader {
       case Frame::Skip:
         return Skipped{};
       case Frame::List:
-        return std::visit([](auto* list) -> Place { return Element{list}; }, f.list);
+        return std::visit(
+            [](auto* list) -> Place {
+              return Element<typename std::remove_pointer_t<decltype(list)>::value_type>{list};
+            },
+            f.list);
       case Frame::Record:
         break;
     }
