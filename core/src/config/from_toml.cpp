@@ -3,11 +3,11 @@
 #include <utility>
 
 #include <fmt/format.h>
-#include <toml++/toml.h>
 
 #include "config/config.h"
 #include "config/dump.h"
 #include "config/nesting.h"
+#include "config/toml_library.h"
 #include "config/toml_reader.h"
 #include "util/text_position.h"
 

@@ -254,6 +254,13 @@ TEST(FromToml, ParseErrorTextShowsLineColumnAndQuotedLine) {
        "line 2, column 6: Error while parsing table header: expected ']', saw '\xC3\xA9'\n"
        "    [cycl\xC3\xA9]\n"
        "         ^"},
+      // A table header whose key starts with neither a bare-key character nor a quote, which
+      // the library's key reader assumes it does (toml_library.h).
+      {"source-roots = []\n[=cycles]\n",
+       "line 2, column 2: Error while parsing key: expected bare key starting character or string "
+       "delimiter, saw '='\n"
+       "    [=cycles]\n"
+       "     ^"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text));

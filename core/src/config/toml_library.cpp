@@ -1,4 +1,4 @@
 // The compiled half of the TOML library, built into this module (see
 // core/CMakeLists.txt): every other file includes its headers only.
 #define TOML_IMPLEMENTATION
-#include <toml++/toml.h>
+#include "config/toml_library.h"

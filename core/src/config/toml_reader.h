@@ -33,8 +33,7 @@
 #include <string_view>
 #include <vector>
 
-#include <toml++/toml.h>
-
+#include "config/toml_library.h"
 #include "util/result.h"
 
 namespace gyx {

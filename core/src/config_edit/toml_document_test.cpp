@@ -3,8 +3,8 @@
 #include <functional>
 
 #include <gtest/gtest.h>
-#include <toml++/toml.h>
 
+#include "config/toml_library.h"
 #include "config/toml_reader.h"
 
 namespace gyx {
