@@ -156,27 +156,7 @@ class ReportReader {
     return fail_type("string " + json_string(value));
   }
 
-  bool start_object() {
-    if (!enter()) return false;
-    Place place = expected();
-    return std::visit(
-        [&](auto p) {
-          using P = decltype(p);
-          if constexpr (std::is_same_v<P, Skipped>) {
-            frames_.push_back(Frame{Frame::Skip});
-            return true;
-          } else if constexpr (std::is_pointer_v<P> && JsonRecordType<std::remove_pointer_t<P>>) {
-            frames_.push_back(Frame{Frame::Record, p});
-            return true;
-          } else if constexpr (kIsRecordElement<P>) {
-            frames_.push_back(Frame{Frame::Record, &p.list->emplace_back()});
-            return true;
-          } else {
-            return fail_type("map");
-          }
-        },
-        place);
-  }
+  bool start_object() { return open(true); }
   bool key(std::string& name) {
     Frame& f = frames_.back();
     if (f.type != Frame::Record) return true;
@@ -206,26 +186,7 @@ class ReportReader {
     }
     return leave();
   }
-  bool start_array() {
-    if (!enter()) return false;
-    Place place = expected();
-    return std::visit(
-        [&](auto p) {
-          using P = decltype(p);
-          if constexpr (std::is_same_v<P, Skipped>) {
-            frames_.push_back(Frame{Frame::Skip});
-            return true;
-          } else if constexpr (std::is_pointer_v<P> && kIsJsonList<std::remove_pointer_t<P>>) {
-            Frame frame{Frame::List};
-            frame.list = p;
-            frames_.push_back(std::move(frame));
-            return true;
-          } else {
-            return fail_type("sequence");
-          }
-        },
-        place);
-  }
+  bool start_array() { return open(false); }
   bool end_array() { return leave(); }
 
   // Records the first failure with the place where reading stopped: the
@@ -315,6 +276,34 @@ class ReportReader {
     } else {
       std::get<Element<uint32_t>>(place).list->push_back(static_cast<uint32_t>(*value));
     }
+    return true;
+  }
+
+  // Opens a frame for the object (or array) that starts here, or fails
+  // when the place takes none.
+  bool open(bool object) {
+    if (!enter()) return false;
+    std::optional<Frame> frame = std::visit(
+        [&](auto p) -> std::optional<Frame> {
+          using P = decltype(p);
+          if constexpr (std::is_same_v<P, Skipped>) {
+            return Frame{Frame::Skip};
+          } else if constexpr (std::is_pointer_v<P> && JsonRecordType<std::remove_pointer_t<P>>) {
+            if (object) return Frame{Frame::Record, p};
+          } else if constexpr (kIsRecordElement<P>) {
+            if (object) return Frame{Frame::Record, &p.list->emplace_back()};
+          } else if constexpr (std::is_pointer_v<P> && kIsJsonList<std::remove_pointer_t<P>>) {
+            if (!object) {
+              Frame list{Frame::List};
+              list.list = p;
+              return list;
+            }
+          }
+          return std::nullopt;
+        },
+        expected());
+    if (!frame) return fail_type(object ? "map" : "sequence");
+    frames_.push_back(std::move(*frame));
     return true;
   }
 
